@@ -1,0 +1,417 @@
+#include "toolkit/controls.h"
+
+#include "toolkit/form.h"
+#include "toolkit/qt_support.h"
+
+#include <QCheckBox>
+#include <QEvent>
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPixmap>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include <array>
+#include <utility>
+
+namespace toolkit {
+
+QString installedFace(const std::string& face)
+{
+    // The window was drawn with faces of another system; these installed faces stand in for
+    // them on every machine, so that the window looks the same everywhere.
+    static const std::array<std::pair<const char*, const char*>, 3> substitutes{{
+        {"@Arial Unicode MS", "Liberation Sans"},
+        {"MS Sans Serif", "Liberation Sans"},
+        {"Verdana", "DejaVu Sans"},
+    }};
+    for (const auto& [stored, installed] : substitutes) {
+        if (face == stored)
+            return QString::fromLatin1(installed);
+    }
+    return toQString(face);
+}
+
+QFont toQFont(const Font& font)
+{
+    QFont result(installedFace(font.face));
+    result.setPixelSize(font.pixelHeight);
+    result.setBold(true);
+    return result;
+}
+
+namespace {
+
+void applyFont(QWidget* widget, const Font& font)
+{
+    widget->setFont(toQFont(font));
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, toQColor(font.color));
+    palette.setColor(QPalette::ButtonText, toQColor(font.color));
+    widget->setPalette(palette);
+}
+
+QWidget* placed(QWidget* widget, const ControlProps& props)
+{
+    widget->setObjectName(toQString(props.name));
+    widget->setGeometry(props.left, props.top, props.width, props.height);
+    if (!props.visible)
+        widget->hide();
+    return widget;
+}
+
+// The character that a key event types, as one byte of the Windows Latin code page, or -1 when
+// the key types none (arrows, Delete, Tab...). Ctrl+letter gives its control code.
+int typedCharacter(const QKeyEvent& event)
+{
+    const int key = event.key();
+    if (key == Qt::Key_Tab || key == Qt::Key_Backtab)
+        return -1;
+    const QString text = event.text();
+    if (!text.isEmpty()) {
+        const char16_t unicode = text.at(0).unicode();
+        return unicode < 256 ? unicode : '?';
+    }
+    if (event.modifiers().testFlag(Qt::ControlModifier) && key >= Qt::Key_A && key <= Qt::Key_Z)
+        return key - Qt::Key_A + 1;
+    switch (key) {
+    case Qt::Key_Backspace:
+        return 8;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        return 13;
+    case Qt::Key_Escape:
+        return 27;
+    default:
+        return -1;
+    }
+}
+
+class BevelWidget : public QWidget
+{
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        const int right = width() - 1;
+        const int bottom = height() - 1;
+        painter.setPen(QColor(160, 160, 160)); // button shadow
+        painter.drawLine(0, 0, right, 0);
+        painter.drawLine(0, 0, 0, bottom);
+        painter.setPen(QColor(255, 255, 255)); // button highlight
+        painter.drawLine(right, 0, right, bottom);
+        painter.drawLine(0, bottom, right, bottom);
+    }
+};
+
+// The arrow keys on a check box, a radio button or the button move the focus along the tab
+// order instead of Qt's own moves within a button group.
+class ArrowKeys : public QObject
+{
+public:
+    explicit ArrowKeys(TControl& control) : QObject(control.widget()), m_control(control) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->modifiers() & ~Qt::KeypadModifier)
+            return false;
+        switch (key->key()) {
+        case Qt::Key_Right:
+        case Qt::Key_Down:
+            m_control.form().moveFocus(&m_control, true);
+            return true;
+        case Qt::Key_Left:
+        case Qt::Key_Up:
+            m_control.form().moveFocus(&m_control, false);
+            return true;
+        default:
+            return false;
+        }
+    }
+
+private:
+    TControl& m_control;
+};
+
+} // namespace
+
+// Hands every typed character of an edit box to its OnKeyPress before the box takes it.
+class EditEvents : public QObject
+{
+public:
+    explicit EditEvents(TEdit& edit) : QObject(edit.widget()), m_edit(edit) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress || !m_edit.OnKeyPress)
+            return false;
+        auto* keyEvent = static_cast<QKeyEvent*>(event);
+        const int typed = typedCharacter(*keyEvent);
+        if (typed < 0)
+            return false;
+        char key = static_cast<char>(typed);
+        bool handled = false;
+        m_edit.form().dispatch([&] {
+            m_edit.OnKeyPress(&m_edit, key);
+            handled = true;
+        });
+        if (!handled || key == 0)
+            return true; // discarded
+        if (static_cast<unsigned char>(key) == typed)
+            return false;
+        // The handler replaced the character: the box receives the new one instead.
+        QKeyEvent replaced(QEvent::KeyPress, 0, Qt::NoModifier,
+                           QString(QChar(char16_t(static_cast<unsigned char>(key)))));
+        static_cast<QLineEdit*>(watched)->event(&replaced);
+        return true;
+    }
+
+private:
+    TEdit& m_edit;
+};
+
+TControl::TControl(TForm& form, const ControlProps& props, QWidget* widget)
+    : m_form(form), m_name(props.name), m_widget(placed(widget, props))
+{
+}
+
+TControl::~TControl() = default;
+
+bool TControl::visible() const
+{
+    return !m_widget->isHidden();
+}
+
+void TControl::setVisible(bool visible)
+{
+    m_widget->setVisible(visible);
+}
+
+int TControl::left() const
+{
+    return m_widget->x();
+}
+
+int TControl::top() const
+{
+    return m_widget->y();
+}
+
+int TControl::width() const
+{
+    return m_widget->width();
+}
+
+int TControl::height() const
+{
+    return m_widget->height();
+}
+
+void TControl::setTop(int top)
+{
+    m_widget->move(m_widget->x(), top);
+}
+
+void TControl::setHeight(int height)
+{
+    m_widget->resize(m_widget->width(), height);
+}
+
+// Labels
+
+TLabel::TLabel(TForm& form, const ControlProps& props) : TControl(form, props, new QLabel(form.widget()))
+{
+    auto* label = static_cast<QLabel*>(widget());
+    label->setTextFormat(Qt::PlainText);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    label->setMargin(0);
+    label->setIndent(0);
+    label->setAutoFillBackground(true); // the window colour behind the text
+    applyFont(label, props.font);
+    label->setText(toQString(props.text));
+    fitToCaption();
+}
+
+std::string TLabel::caption() const
+{
+    return toStdString(static_cast<QLabel*>(widget())->text());
+}
+
+void TLabel::setCaption(const std::string& caption)
+{
+    auto* label = static_cast<QLabel*>(widget());
+    const QString text = toQString(caption);
+    if (label->text() == text)
+        return;
+    label->setText(text);
+    fitToCaption();
+}
+
+Color TLabel::fontColor() const
+{
+    const QColor color = widget()->palette().color(QPalette::WindowText);
+    return {color.red(), color.green(), color.blue()};
+}
+
+void TLabel::setFontColor(Color color)
+{
+    QPalette palette = widget()->palette();
+    palette.setColor(QPalette::WindowText, toQColor(color));
+    widget()->setPalette(palette);
+}
+
+void TLabel::fitToCaption()
+{
+    const QFontMetrics metrics(widget()->font());
+    const QString text = static_cast<QLabel*>(widget())->text();
+    widget()->resize(metrics.horizontalAdvance(text), metrics.height());
+}
+
+// Edit boxes
+
+TEdit::TEdit(TForm& form, const ControlProps& props)
+    : TControl(form, props, new QLineEdit(form.widget())), m_lastText(props.text)
+{
+    auto* edit = static_cast<QLineEdit*>(widget());
+    applyFont(edit, props.font);
+    QPalette palette = edit->palette();
+    palette.setColor(QPalette::Text, toQColor(props.font.color));
+    edit->setPalette(palette);
+    edit->setText(toQString(props.text));
+    edit->installEventFilter(new EditEvents(*this));
+    // Every change the user makes (typing, deleting, pasting, cutting) comes through here.
+    QObject::connect(edit, &QLineEdit::textEdited, edit, [this] { this->form().dispatch([this] { userChanged(); }); });
+}
+
+std::string TEdit::text() const
+{
+    return toStdString(static_cast<QLineEdit*>(widget())->text());
+}
+
+void TEdit::setText(const std::string& text)
+{
+    if (text == m_lastText)
+        return;
+    m_lastText = text;
+    static_cast<QLineEdit*>(widget())->setText(toQString(text));
+    if (OnChange)
+        OnChange(this);
+}
+
+void TEdit::userChanged()
+{
+    std::string current = text();
+    if (current == m_lastText)
+        return;
+    m_lastText = std::move(current);
+    if (OnChange)
+        OnChange(this);
+}
+
+// Check boxes
+
+TCheckBox::TCheckBox(TForm& form, const ControlProps& props) : TControl(form, props, new QCheckBox(form.widget()))
+{
+    auto* box = static_cast<QCheckBox*>(widget());
+    applyFont(box, props.font);
+    box->setText(toQString(props.text));
+    box->setChecked(props.checked);
+    box->installEventFilter(new ArrowKeys(*this));
+    // clicked comes from the mouse and the space bar only, never from setChecked.
+    QObject::connect(box, &QCheckBox::clicked, box, [this] {
+        this->form().dispatch([this] {
+            if (OnClick)
+                OnClick(this);
+        });
+    });
+}
+
+bool TCheckBox::checked() const
+{
+    return static_cast<QCheckBox*>(widget())->isChecked();
+}
+
+void TCheckBox::setChecked(bool checked)
+{
+    auto* box = static_cast<QCheckBox*>(widget());
+    if (box->isChecked() == checked)
+        return;
+    box->setChecked(checked);
+    if (OnClick)
+        OnClick(this);
+}
+
+// Radio buttons
+
+TRadioButton::TRadioButton(TForm& form, const ControlProps& props)
+    : TControl(form, props, new QRadioButton(form.widget()))
+{
+    auto* button = static_cast<QRadioButton*>(widget());
+    applyFont(button, props.font);
+    button->setText(toQString(props.text));
+    button->setChecked(props.checked);
+    // Only the checked button of the group is reached with the Tab key.
+    button->setFocusPolicy(props.checked ? Qt::StrongFocus : Qt::ClickFocus);
+    button->installEventFilter(new ArrowKeys(*this));
+    QObject::connect(button, &QRadioButton::toggled, button, [this, button](bool on) {
+        button->setFocusPolicy(on ? Qt::StrongFocus : Qt::ClickFocus);
+        if (on) {
+            this->form().dispatch([this] {
+                if (OnClick)
+                    OnClick(this);
+            });
+        }
+    });
+}
+
+bool TRadioButton::checked() const
+{
+    return static_cast<QRadioButton*>(widget())->isChecked();
+}
+
+// Push buttons
+
+TButton::TButton(TForm& form, const ControlProps& props) : TControl(form, props, new QPushButton(form.widget()))
+{
+    auto* button = static_cast<QPushButton*>(widget());
+    applyFont(button, props.font);
+    button->setText(toQString(props.text));
+    button->setAutoDefault(false); // Enter and Escape do not press it
+    button->setDefault(false);
+    button->installEventFilter(new ArrowKeys(*this));
+    QObject::connect(button, &QPushButton::clicked, button, [this] {
+        this->form().dispatch([this] {
+            if (OnClick)
+                OnClick(this);
+        });
+    });
+}
+
+// Frames and pictures
+
+TBevel::TBevel(TForm& form, const ControlProps& props) : TControl(form, props, new BevelWidget(form.widget()))
+{
+    widget()->setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+TImage::TImage(TForm& form, const ControlProps& props) : TControl(form, props, new QLabel(form.widget()))
+{
+    auto* image = static_cast<QLabel*>(widget());
+    image->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    image->setPixmap(QPixmap(toQString(props.picture)));
+    image->setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+} // namespace toolkit

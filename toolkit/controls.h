@@ -1,0 +1,174 @@
+#pragma once
+
+// The controls of a window as the calculation code sees them: plain properties and events,
+// no Qt types. A write from code that changes a check state or an edit text raises the
+// control's event at once, before the write returns; the user's own actions reach the
+// events through the window's one dispatch point, which reports any failure.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QWidget;
+
+namespace toolkit {
+
+struct Color
+{
+    int red = 0;
+    int green = 0;
+    int blue = 0;
+    friend bool operator==(const Color&, const Color&) = default;
+};
+
+namespace colors {
+inline constexpr Color windowText{0, 0, 0};
+inline constexpr Color black{0, 0, 0};
+inline constexpr Color red{255, 0, 0};
+inline constexpr Color green{0, 128, 0};
+inline constexpr Color blue{0, 0, 255};
+inline constexpr Color skyBlue{166, 202, 240};
+} // namespace colors
+
+// A font as the window stores it: a face name (replaced by an installed face where the
+// machine lacks it), a character height in pixels and a colour. Every font of the window is bold.
+struct Font
+{
+    std::string face;
+    int pixelHeight = 11;
+    Color color = colors::windowText;
+};
+
+class TObject
+{
+public:
+    virtual ~TObject() = default;
+};
+
+using NotifyEvent = std::function<void(TObject* sender)>;
+using KeyPressEvent = std::function<void(TObject* sender, char& key)>;
+
+class TForm;
+
+// What the window stores for one control; each kind uses the fields that concern it.
+struct ControlProps
+{
+    std::string name;
+    int left = 0;
+    int top = 0;
+    int width = 0;
+    int height = 0;
+    std::string text;
+    Font font;
+    bool visible = true;
+    bool checked = false;
+    std::string picture; // resource path of a picture
+};
+
+class TControl : public TObject
+{
+public:
+    TControl(const TControl&) = delete;
+    TControl& operator=(const TControl&) = delete;
+    ~TControl() override;
+
+    const std::string& name() const { return m_name; }
+    TForm& form() const { return m_form; }
+
+    bool visible() const;
+    void setVisible(bool visible);
+    int left() const;
+    int top() const;
+    int width() const;
+    int height() const;
+    void setTop(int top);
+    void setHeight(int height);
+
+    // The Qt widget behind the control, for the window's builder and for tests.
+    QWidget* widget() const { return m_widget; }
+
+protected:
+    TControl(TForm& form, const ControlProps& props, QWidget* widget);
+
+private:
+    TForm& m_form;
+    std::string m_name;
+    QWidget* m_widget;
+};
+
+class TLabel : public TControl
+{
+public:
+    TLabel(TForm& form, const ControlProps& props);
+    std::string caption() const;
+    // A label sizes itself to its caption, keeping its left and top edges.
+    void setCaption(const std::string& caption);
+    Color fontColor() const;
+    void setFontColor(Color color);
+
+private:
+    void fitToCaption();
+};
+
+class TEdit : public TControl
+{
+public:
+    TEdit(TForm& form, const ControlProps& props);
+    std::string text() const;
+    // Writing a different text raises OnChange once the new text is in place.
+    void setText(const std::string& text);
+
+    NotifyEvent OnChange;
+    // Sees every typed character, control characters included; setting it to 0 discards the key.
+    KeyPressEvent OnKeyPress;
+
+private:
+    friend class EditEvents;
+    void userChanged();
+    std::string m_lastText;
+};
+
+class TCheckBox : public TControl
+{
+public:
+    TCheckBox(TForm& form, const ControlProps& props);
+    bool checked() const;
+    // Writing the other state raises OnClick before returning, hidden box or not.
+    void setChecked(bool checked);
+
+    NotifyEvent OnClick;
+};
+
+class TRadioButton : public TControl
+{
+public:
+    TRadioButton(TForm& form, const ControlProps& props);
+    bool checked() const;
+
+    // Raised only when the button goes from unchecked to checked.
+    NotifyEvent OnClick;
+};
+
+class TButton : public TControl
+{
+public:
+    TButton(TForm& form, const ControlProps& props);
+    NotifyEvent OnClick;
+};
+
+// A frame: a one-pixel sunken box along its rectangle, no fill, no mouse input.
+class TBevel : public TControl
+{
+public:
+    TBevel(TForm& form, const ControlProps& props);
+};
+
+// A picture drawn at its natural size at the control's top-left corner.
+class TImage : public TControl
+{
+public:
+    TImage(TForm& form, const ControlProps& props);
+};
+
+} // namespace toolkit

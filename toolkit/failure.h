@@ -1,0 +1,23 @@
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+namespace toolkit {
+
+// A failure raised inside a handler. It ends the handler and everything that called it,
+// up to the window's dispatch point, which shows its message to the user.
+class Failure : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// A text that is not a decimal integer within the signed 32-bit range.
+class ConversionError : public Failure
+{
+public:
+    using Failure::Failure;
+};
+
+} // namespace toolkit

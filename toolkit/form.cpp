@@ -1,0 +1,191 @@
+#include "toolkit/form.h"
+
+#include "toolkit/qt_support.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QRadioButton>
+#include <QScreen>
+#include <QWidget>
+
+#include <algorithm>
+
+namespace toolkit {
+
+Screen Screen::primary()
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (screen == nullptr)
+        return {};
+    return {screen->size().width(), screen->size().height()};
+}
+
+std::string failureText(const std::string& message)
+{
+    const QString text = toQString(message);
+    if (text.isEmpty() || text.back().unicode() <= u'.')
+        return message;
+    return message + ".";
+}
+
+std::string applicationTitle()
+{
+    const QString name = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
+    if (name.isEmpty())
+        return {};
+    return toStdString(name.left(1) + name.mid(1).toLower());
+}
+
+class TForm::Window : public QWidget
+{
+public:
+    explicit Window(TForm& form)
+        : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                               Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+          m_form(form)
+    {
+    }
+
+protected:
+    bool event(QEvent* event) override
+    {
+        const bool result = QWidget::event(event);
+        if (event->type() == QEvent::WindowActivate)
+            m_form.activated();
+        return result;
+    }
+
+private:
+    TForm& m_form;
+};
+
+TForm::TForm(const FormProps& props) : m_window(std::make_unique<Window>(*this))
+{
+    m_window->setObjectName(toQString(props.name));
+    m_window->setWindowTitle(toQString(props.caption));
+    m_window->setFixedSize(props.clientWidth, props.clientHeight);
+    m_window->setAutoFillBackground(true);
+    QPalette palette = m_window->palette();
+    palette.setColor(QPalette::Window, toQColor(props.color));
+    palette.setColor(QPalette::WindowText, toQColor(props.font.color));
+    m_window->setPalette(palette);
+    m_window->setFont(toQFont(props.font));
+}
+
+TForm::~TForm() = default;
+
+QWidget* TForm::widget() const
+{
+    return m_window.get();
+}
+
+void TForm::finishBuilding(const std::vector<TControl*>& tabOrder)
+{
+    for (const auto& component : m_components) {
+        const auto* control = dynamic_cast<const TControl*>(component.get());
+        if (control != nullptr && control->widget()->focusPolicy() != Qt::NoFocus)
+            control->widget()->raise();
+    }
+    m_tabOrder = tabOrder;
+    for (std::size_t i = 1; i < m_tabOrder.size(); ++i)
+        QWidget::setTabOrder(m_tabOrder[i - 1]->widget(), m_tabOrder[i]->widget());
+    // At start the focus goes to the first control that the Tab key reaches.
+    const auto first = std::find_if(m_tabOrder.begin(), m_tabOrder.end(), [](TControl* control) {
+        return !control->widget()->isHidden() && (control->widget()->focusPolicy() & Qt::TabFocus);
+    });
+    if (first != m_tabOrder.end())
+        (*first)->widget()->setFocus(Qt::TabFocusReason);
+}
+
+int TForm::left() const
+{
+    return m_window->x();
+}
+
+int TForm::top() const
+{
+    return m_window->y();
+}
+
+void TForm::setLeft(int left)
+{
+    m_window->move(left, m_window->y());
+}
+
+void TForm::setTop(int top)
+{
+    m_window->move(m_window->x(), top);
+}
+
+void TForm::show()
+{
+    m_window->show();
+    m_window->activateWindow();
+}
+
+void TForm::activated()
+{
+    if (m_activatedOnce)
+        return;
+    m_activatedOnce = true;
+    dispatch([this] {
+        if (OnActivate)
+            OnActivate(this);
+    });
+}
+
+void TForm::dispatch(const std::function<void()>& action) noexcept
+{
+    try {
+        action();
+    } catch (const std::exception& failure) {
+        report(failure.what());
+    } catch (...) {
+        report("Unknown failure");
+    }
+}
+
+void TForm::setFailureReport(FailureReport report)
+{
+    m_report = std::move(report);
+}
+
+void TForm::report(const std::string& message)
+{
+    // The report itself must not let anything escape into Qt's event code.
+    try {
+        const std::string title = applicationTitle();
+        const std::string text = failureText(message);
+        if (m_report) {
+            m_report(title, text);
+            return;
+        }
+        QMessageBox box(QMessageBox::Critical, toQString(title), toQString(text), QMessageBox::Ok, m_window.get());
+        box.exec();
+    } catch (...) {
+    }
+}
+
+void TForm::moveFocus(TControl* from, bool forward)
+{
+    const auto start = std::find(m_tabOrder.begin(), m_tabOrder.end(), from);
+    if (start == m_tabOrder.end())
+        return;
+    const auto count = static_cast<std::ptrdiff_t>(m_tabOrder.size());
+    std::ptrdiff_t index = start - m_tabOrder.begin();
+    for (std::ptrdiff_t step = 1; step < count; ++step) {
+        index = (index + (forward ? 1 : count - 1)) % count;
+        QWidget* target = m_tabOrder[static_cast<std::size_t>(index)]->widget();
+        if (target->isHidden() || !target->isEnabled())
+            continue;
+        target->setFocus(Qt::TabFocusReason);
+        if (auto* radio = qobject_cast<QRadioButton*>(target); radio != nullptr && !radio->isChecked())
+            radio->setChecked(true);
+        return;
+    }
+}
+
+} // namespace toolkit

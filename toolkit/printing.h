@@ -1,0 +1,87 @@
+#pragma once
+
+// Printing: the program's printer object with its drawing canvas, the print dialog, and
+// today's date as the user's regional settings write it.
+
+#include "toolkit/controls.h"
+
+#include <memory>
+#include <string>
+
+namespace toolkit {
+
+class TForm;
+
+// Where a sheet is drawn: positions in dots of a 600-dpi printer, from the top-left corner of
+// the printable area; text sizes in points. Each text is drawn over an opaque white cell.
+class Canvas
+{
+public:
+    virtual ~Canvas() = default;
+    virtual void setFontSize(int points) = 0;
+    virtual void setBold(bool bold) = 0;
+    virtual void textOut(int x, int y, const std::string& text) = 0;
+};
+
+// The program's one printer object, made at its first use and kept for the whole run. Its
+// current printer starts as the system's default printer; each confirmed print dialog replaces
+// it, with its settings, by the printer chosen there.
+class TPrinter
+{
+public:
+    TPrinter(const TPrinter&) = delete;
+    TPrinter& operator=(const TPrinter&) = delete;
+
+    // Opens a document with its first page on the current printer. Raises Failure "Printer
+    // selected is not valid" when the printer cannot be drawn on; no document is left open then.
+    void beginDoc();
+    // Ends the page and the document and hands them to the print system.
+    void endDoc();
+    bool printing() const;
+    // The canvas keeps its font size and style from one document to the next.
+    Canvas& canvas();
+
+private:
+    friend TPrinter& Printer();
+    friend class TPrintDialog;
+    TPrinter();
+    ~TPrinter();
+    struct Private;
+    std::unique_ptr<Private> d;
+};
+
+TPrinter& Printer();
+
+// The system's print dialog, owned by a window: the choice of printer, its properties and the
+// number of copies; no page range, no selection, no printing to a file.
+class TPrintDialog : public TObject
+{
+public:
+    TPrintDialog(TForm& owner, const ControlProps& props);
+    int copies() const { return m_copies; }
+    // Shows the dialog, modal over the window. True when the user confirms, and the printer
+    // object then prints on the chosen printer with the chosen settings. Raises Failure "There
+    // is no default printer currently selected" before showing anything when the print system
+    // has no default printer, and "Printing in progress" when a document is still open.
+    bool execute();
+
+private:
+    TForm& m_owner;
+    int m_copies = 1;
+};
+
+struct Date
+{
+    int year = 0;
+    int month = 0;
+    int day = 0;
+};
+
+// Today's date in local time.
+Date today();
+
+// The date written after a pattern: dddd the long weekday name, d the day of the month, mmmm
+// the long month name, yyyy the year; the names are those of the user's regional settings.
+std::string formatDateTime(const std::string& pattern, const Date& date);
+
+} // namespace toolkit
