@@ -1,0 +1,62 @@
+#include "fenetre.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+
+Fenetre::Fenetre(toolkit::Screen screen) : form(std::make_unique<TForm1>(screen))
+{
+    form->setFailureReport(
+        [this](const std::string& /*title*/, const std::string& message) { reports << QString::fromStdString(message); });
+    form->show();
+    if (!QTest::qWaitForWindowActive(form->widget()))
+        qFatal("the window did not become active");
+}
+
+Fenetre::~Fenetre() = default;
+
+QWidget* widget(const TForm1& form, const char* name)
+{
+    auto* found = form.widget()->findChild<QWidget*>(QString::fromLatin1(name));
+    if (found == nullptr)
+        qFatal("no control named %s", name);
+    return found;
+}
+
+QLineEdit* edit(const TForm1& form, const char* name)
+{
+    return qobject_cast<QLineEdit*>(widget(form, name));
+}
+
+QCheckBox* checkBox(const TForm1& form, int number)
+{
+    return qobject_cast<QCheckBox*>(widget(form, QByteArray("CheckBox" + QByteArray::number(number)).constData()));
+}
+
+QString caption(const TForm1& form, const char* name)
+{
+    return qobject_cast<QLabel*>(widget(form, name))->text();
+}
+
+void typeInto(QLineEdit* box, const QString& text)
+{
+    box->setFocus(Qt::TabFocusReason);
+    box->selectAll();
+    QTest::keyClicks(box, text);
+}
+
+void pasteInto(QLineEdit* box, const QString& text)
+{
+    box->setFocus(Qt::MouseFocusReason);
+    box->selectAll();
+    QApplication::clipboard()->setText(text);
+    QTest::keyClick(box, Qt::Key_Insert, Qt::ShiftModifier);
+}
+
+void click(QWidget* widget)
+{
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, QPoint(8, 8));
+}

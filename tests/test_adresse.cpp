@@ -1,0 +1,231 @@
+// The base address box: what typing and pasting show in the motor addresses, CV1 and CV9.
+
+#include "fenetre.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QRadioButton>
+#include <QTest>
+#include <QTimer>
+
+class TestAdresse : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void adresse_data();
+    void adresse();
+    void touchesRefusees_data();
+    void touchesRefusees();
+    void chaqueChangementRemetLeTableau();
+    void rapportDansUneVraieBoiteDeMessage();
+};
+
+namespace {
+
+void selectCard(Fenetre& f, bool douze)
+{
+    if (douze)
+        click(widget(*f, "RadioButton1"));
+}
+
+QStringList shownAddresses(const TForm1& form)
+{
+    QStringList addresses;
+    for (int i = 1; i <= 12; ++i)
+        addresses << caption(form, QByteArray("adr_M" + QByteArray::number(i)).constData());
+    return addresses;
+}
+
+QStringList addressesFrom(int first)
+{
+    QStringList addresses;
+    for (int i = 0; i < 12; ++i)
+        addresses << QString::number(first + i);
+    return addresses;
+}
+
+} // namespace
+
+void TestAdresse::adresse_data()
+{
+    QTest::addColumn<bool>("douze");
+    QTest::addColumn<bool>("colle");
+    QTest::addColumn<QString>("texte");
+    QTest::addColumn<int>("premiere");
+    QTest::addColumn<QString>("cv1");
+    QTest::addColumn<QString>("cv9");
+    QTest::addColumn<QString>("texteApres");
+    QTest::addColumn<QString>("rapport");
+    QTest::addColumn<bool>("zero");
+
+    // Each case starts from the address 300 (CV1 44, CV9 1), so unchanged values show.
+    for (const bool douze : {false, true}) {
+        const char* carte = douze ? "KZR-300" : "KZR-300-8";
+        const auto row = [&](const char* name, bool colle, const QString& texte, int premiere, const char* cv1,
+                             const char* cv9, const QString& apres, const QString& rapport = {}) {
+            const bool zero = texte == "0" || texte == "00" || texte == "-0";
+            QTest::addRow("%s %s", carte, name)
+                << douze << colle << texte << premiere << cv1 << cv9 << apres << rapport << zero;
+        };
+        row("1", false, "1", 1, "1", "0", "1");
+        row("255", false, "255", 255, "255", "0", "255");
+        row("256", false, "256", 256, "0", "1", "256");
+        row("007 keeps its zeros", false, "007", 7, "7", "0", "007");
+        row("0 is no address", false, "0", 1, "44", "1", "0");
+        row("00 is no address", false, "00", 1, "44", "1", "00");
+        row("empty", true, "", 1, "44", "1", "");
+        row("abc pasted", true, "abc", 1, "44", "1", "abc", "'abc' is not a valid integer value.");
+        row("1a pasted", true, "1a", 1, "44", "1", "1a", "'1a' is not a valid integer value.");
+        row("blank pasted in front", true, " 12", 1, "44", "1", " 12", "' 12' is not a valid integer value.");
+        row("hexadecimal pasted", true, "0x10", 1, "44", "1", "0x10", "'0x10' is not a valid integer value.");
+        row("above 32 bits pasted", true, "2147483648", 1, "44", "1", "2147483648",
+            "'2147483648' is not a valid integer value.");
+        row("-0 pasted", true, "-0", 1, "44", "1", "-0");
+        // A negative address is brought back to 1, as the bound brings larger ones back.
+        row("-300 pasted", true, "-300", 1, "1", "0", "1");
+        row("+5 pasted", true, "+5", 5, "5", "0", "+5");
+        if (douze) {
+            row("1012", false, "1012", 1012, "244", "3", "1012");
+            row("1013 clamped", false, "1013", 1012, "244", "3", "1012");
+            row("1016 clamped", false, "1016", 1012, "244", "3", "1012");
+            row("2000 clamped at its last digit", false, "2000", 1012, "244", "3", "1012");
+            row("huge paste clamped", true, "2147483647", 1012, "244", "3", "1012");
+        } else {
+            row("1016", false, "1016", 1016, "248", "3", "1016");
+            row("1017 clamped", false, "1017", 1016, "248", "3", "1016");
+        }
+    }
+}
+
+void TestAdresse::adresse()
+{
+    QFETCH(bool, douze);
+    QFETCH(bool, colle);
+    QFETCH(QString, texte);
+    QFETCH(int, premiere);
+    QFETCH(QString, cv1);
+    QFETCH(QString, cv9);
+    QFETCH(QString, texteApres);
+    QFETCH(QString, rapport);
+    QFETCH(bool, zero);
+
+    Fenetre f;
+    selectCard(f, douze);
+    QLineEdit* box = edit(*f, "saisie_adresse");
+    typeInto(box, "300");
+    QCOMPARE(caption(*f, "R_CV1"), "44");
+
+    if (colle) {
+        pasteInto(box, texte);
+    } else {
+        typeInto(box, texte);
+    }
+
+    QCOMPARE(box->text(), texteApres);
+    QCOMPARE(shownAddresses(*f), addressesFrom(premiere));
+    QCOMPARE(caption(*f, "R_CV1"), cv1);
+    QCOMPARE(caption(*f, "R_CV9"), cv9);
+    QCOMPARE(f.reports, rapport.isEmpty() ? QStringList{} : QStringList{rapport});
+    // The value 0 is stored before the run stops; an empty or failing text leaves 1.
+    QCOMPARE(adresse_base, zero ? 0 : premiere);
+}
+
+void TestAdresse::touchesRefusees_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("minus") << int(Qt::Key_Minus) << 0 << "-";
+    QTest::newRow("blank") << int(Qt::Key_Space) << 0 << " ";
+    QTest::newRow("letter") << int(Qt::Key_A) << 0 << "a";
+    QTest::newRow("accented letter") << int(Qt::Key_Eacute) << 0 << "é";
+    QTest::newRow("Enter") << int(Qt::Key_Return) << 0 << "\r";
+    QTest::newRow("Ctrl+V without text") << int(Qt::Key_V) << int(Qt::ControlModifier) << "";
+    QTest::newRow("Ctrl+V with its control code") << int(Qt::Key_V) << int(Qt::ControlModifier) << "\x16";
+}
+
+void TestAdresse::touchesRefusees()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(QString, text);
+
+    Fenetre f;
+    QLineEdit* box = edit(*f, "saisie_adresse");
+    typeInto(box, "300");
+    click(checkBox(*f, 13)); // a reset of the table would clear it again
+    QApplication::clipboard()->setText("999");
+    box->setFocus(Qt::MouseFocusReason);
+    box->end(false);
+
+    QTest::sendKeyEvent(QTest::Click, box, Qt::Key(key), text, Qt::KeyboardModifiers(modifiers));
+
+    QCOMPARE(box->text(), "300");
+    QVERIFY(checkBox(*f, 13)->isChecked());
+    QVERIFY(f.reports.isEmpty());
+}
+
+void TestAdresse::chaqueChangementRemetLeTableau()
+{
+    Fenetre f;
+    QLineEdit* box = edit(*f, "saisie_adresse");
+    typeInto(box, "300");
+    edit(*f, "Edit2")->setText("A12");
+    edit(*f, "numero_carte")->setText("7");
+    click(checkBox(*f, 13));
+    click(checkBox(*f, 27));
+    click(checkBox(*f, 4));
+
+    // Backspace is a typed character that passes the filter: "300" becomes "30".
+    box->setFocus(Qt::MouseFocusReason);
+    box->end(false);
+    QTest::keyClick(box, Qt::Key_Backspace);
+
+    QCOMPARE(box->text(), "30");
+    QCOMPARE(caption(*f, "adr_M1"), "30");
+    for (int number = 1; number <= 36; ++number)
+        QCOMPARE(checkBox(*f, number)->isChecked(), number <= 12);
+    QCOMPARE(caption(*f, "Label27"), "255");
+    QCOMPARE(caption(*f, "Label29"), "0");
+    QCOMPARE(caption(*f, "Label31"), "0");
+    QVERIFY(widget(*f, "adr_M4")->isVisible());
+    QVERIFY(!widget(*f, "Label39")->isVisible());
+    QCOMPARE(edit(*f, "Edit2")->text(), "A12");
+    QCOMPARE(edit(*f, "numero_carte")->text(), "7");
+}
+
+void TestAdresse::rapportDansUneVraieBoiteDeMessage()
+{
+    Fenetre f;
+    f->setFailureReport({}); // the real message box
+    QString title;
+    QString text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QMessageBox::StandardButtons buttons;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        QVERIFY(box != nullptr);
+        title = box->windowTitle();
+        text = box->text();
+        icon = box->icon();
+        buttons = box->standardButtons();
+        box->button(QMessageBox::Ok)->click();
+    });
+    pasteInto(edit(*f, "saisie_adresse"), "abc");
+
+    QCOMPARE(text, "'abc' is not a valid integer value.");
+    QCOMPARE(title, "test_adresse"); // the program file's name, first character as it stands
+    QCOMPARE(icon, QMessageBox::Critical);
+    QCOMPARE(buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    // The program goes on: the next edit works.
+    typeInto(edit(*f, "saisie_adresse"), "256");
+    QCOMPARE(caption(*f, "R_CV9"), "1");
+}
+
+QTEST_MAIN(TestAdresse)
+#include "test_adresse.moc"
