@@ -4,7 +4,6 @@
 #include "toolkit/printing.h"
 #include "window/motor_rows.h"
 
-
 namespace {
 
 const std::string entete_1 = "N° aiguille" + std::string(3, ' ') + "Moteur" + std::string(4, ' ') + "Adresse" +

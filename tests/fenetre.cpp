@@ -9,8 +9,9 @@
 
 Fenetre::Fenetre(toolkit::Screen screen) : form(std::make_unique<TForm1>(screen))
 {
-    form->setFailureReport(
-        [this](const std::string& /*title*/, const std::string& message) { reports << QString::fromStdString(message); });
+    form->setFailureReport([this](const std::string& /*title*/, const std::string& message) {
+        reports << QString::fromStdString(message);
+    });
     form->show();
     if (!QTest::qWaitForWindowActive(form->widget()))
         qFatal("the window did not become active");

@@ -70,11 +70,11 @@ void TestDemarrage::controlesALeurPlace()
     Fenetre f;
     int drawn = 0;
     for (const window::ControlDef& def : window::controlTable()) {
-        if (std::holds_alternative<TPrintDialog* TForm1::*>(def.slot))
+        if (std::holds_alternative<TPrintDialog * TForm1::*>(def.slot))
             continue;
         ++drawn;
         QWidget* control = widget(*f, def.props.name.c_str());
-        const bool isLabel = std::holds_alternative<TLabel* TForm1::*>(def.slot);
+        const bool isLabel = std::holds_alternative<TLabel * TForm1::*>(def.slot);
         QCOMPARE(control->pos(), QPoint(def.props.left, def.props.top));
         // Labels size themselves to their caption; every other control has its stored size.
         if (!isLabel)
@@ -157,7 +157,8 @@ void TestDemarrage::tabulation()
     for (const int first : {1, 13, 25})
         for (int i = first; i < first + 8; ++i)
             expected << QString("CheckBox%1").arg(i);
-    expected << "numero_carte" << "Button1";
+    expected << "numero_carte"
+             << "Button1";
     for (int i = 1; i <= 8; ++i)
         expected << QString("Edit%1").arg(i);
     expected << "RadioButton2";

@@ -21,9 +21,8 @@ struct Banc
           edit(form.add<toolkit::TEdit>(props("edit", 40))), label(form.add<toolkit::TLabel>(props("label", 70)))
     {
         form.finishBuilding({a, b, edit});
-        form.setFailureReport([this](const std::string&, const std::string& message) {
-            reports << QString::fromStdString(message);
-        });
+        form.setFailureReport(
+            [this](const std::string&, const std::string& message) { reports << QString::fromStdString(message); });
         a->OnClick = [this](toolkit::TObject*) {
             ++raisedA;
             if (cascade)
@@ -64,8 +63,16 @@ struct Banc
     QStringList reports;
 };
 
-enum class Action { WriteOtherState, WriteSameState, WriteWhileHidden, ClickByUser, SpaceByUser, WriteNewText,
-                    WriteSameText, TypeByUser };
+enum class Action {
+    WriteOtherState,
+    WriteSameState,
+    WriteWhileHidden,
+    ClickByUser,
+    SpaceByUser,
+    WriteNewText,
+    WriteSameText,
+    TypeByUser
+};
 
 } // namespace
 
@@ -172,11 +179,16 @@ void TestEvenements::failureText_data()
 {
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("a full stop is added") << "boom" << "boom.";
-    QTest::newRow("empty stays empty") << "" << "";
-    QTest::newRow("a full stop is not doubled") << "boom." << "boom.";
-    QTest::newRow("nothing after a lower character") << "boom!" << "boom!";
-    QTest::newRow("added after an accented letter") << "arrêté" << "arrêté.";
+    QTest::newRow("a full stop is added") << "boom"
+                                          << "boom.";
+    QTest::newRow("empty stays empty") << ""
+                                       << "";
+    QTest::newRow("a full stop is not doubled") << "boom."
+                                                << "boom.";
+    QTest::newRow("nothing after a lower character") << "boom!"
+                                                     << "boom!";
+    QTest::newRow("added after an accented letter") << "arrêté"
+                                                    << "arrêté.";
 }
 
 void TestEvenements::failureText()

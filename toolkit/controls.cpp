@@ -184,8 +184,7 @@ private:
 
 TControl::TControl(TForm& form, const ControlProps& props, QWidget* widget)
     : m_form(form), m_name(props.name), m_widget(placed(widget, props))
-{
-}
+{}
 
 TControl::~TControl() = default;
 

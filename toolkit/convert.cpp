@@ -8,7 +8,9 @@ namespace toolkit {
 
 std::int32_t strToInt(const std::string& text)
 {
-    const auto fail = [&text]() -> std::int32_t { throw ConversionError("'" + text + "' is not a valid integer value"); };
+    const auto fail = [&text]() -> std::int32_t {
+        throw ConversionError("'" + text + "' is not a valid integer value");
+    };
     std::size_t pos = 0;
     bool negative = false;
     if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) {

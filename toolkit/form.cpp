@@ -46,8 +46,7 @@ public:
         : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                                Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
           m_form(form)
-    {
-    }
+    {}
 
 protected:
     bool event(QEvent* event) override

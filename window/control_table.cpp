@@ -39,11 +39,7 @@ struct Place
     int left, top, width, height;
 };
 
-enum Shown : bool
-{
-    hidden = false,
-    shown = true
-};
+enum Shown : bool { hidden = false, shown = true };
 
 ControlDef control(ControlSlot slot, std::string name, Place place, std::string text, Font font, Shown visible)
 {
@@ -89,11 +85,11 @@ ControlDef checkBox(int column, int numero)
 {
     static constexpr std::array<int, 3> lefts{236, 317, 384};
     const MotorRowDef& row = motorRowDefs[static_cast<std::size_t>(numero - 1)];
-    const std::array<TCheckBox* TForm1::*, 3> slots{row.validation, row.inversion, row.itineraire};
+    const std::array<TCheckBox * TForm1::*, 3> slots{row.validation, row.inversion, row.itineraire};
     const int number = column * nombre_de_moteurs + numero;
-    ControlDef def = control(slots[static_cast<std::size_t>(column)], "CheckBox" + std::to_string(number),
-                             {lefts[static_cast<std::size_t>(column)], row.top, 17, 17}, "CheckBox1", windowFont,
-                             rowShown(numero));
+    ControlDef def =
+        control(slots[static_cast<std::size_t>(column)], "CheckBox" + std::to_string(number),
+                {lefts[static_cast<std::size_t>(column)], row.top, 17, 17}, "CheckBox1", windowFont, rowShown(numero));
     def.props.checked = column == 0; // every motor starts under DCC
     def.tabOrder = 2 + number;
     def.onClick = checkBoxHandlers[static_cast<std::size_t>(number - 1)];
@@ -120,8 +116,8 @@ std::vector<ControlDef> buildTable()
                     "M" + std::to_string(i), mss11(), rowShown(i)));
     });
     rows([&](int i, const MotorRowDef& row) {
-        const Place place = i <= 8 ? Place{139, row.top_adresse, 8, 13}
-                                   : Place{139, row.top_adresse, i == 9 ? 7 : 14, 15};
+        const Place place =
+            i <= 8 ? Place{139, row.top_adresse, 8, 13} : Place{139, row.top_adresse, i == 9 ? 7 : 14, 15};
         add(control(row.adresse, "adr_M" + std::to_string(i), place, std::to_string(i),
                     i <= 8 ? mss11(colors::red) : au11(colors::red), rowShown(i)));
     });

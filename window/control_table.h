@@ -11,8 +11,8 @@
 namespace window {
 
 // The member of TForm1 that designates the control; its type is the control's kind.
-using ControlSlot = std::variant<TLabel* TForm1::*, TEdit* TForm1::*, TCheckBox* TForm1::*, TRadioButton* TForm1::*,
-                                 TButton* TForm1::*, TBevel* TForm1::*, TImage* TForm1::*, TPrintDialog* TForm1::*>;
+using ControlSlot = std::variant<TLabel * TForm1::*, TEdit * TForm1::*, TCheckBox * TForm1::*, TRadioButton * TForm1::*,
+                                 TButton * TForm1::*, TBevel * TForm1::*, TImage * TForm1::*, TPrintDialog * TForm1::*>;
 using NotifyHandler = void (TForm1::*)(TObject*);
 using KeyPressHandler = void (TForm1::*)(TObject*, char&);
 

@@ -1,0 +1,44 @@
+#pragma once
+
+// A canvas that records what the sheet draws, for checking the whole sheet as a list.
+
+#include "toolkit/printing.h"
+
+#include <QDebug>
+#include <QList>
+#include <QString>
+
+struct Texte
+{
+    int x;
+    int y;
+    int size;
+    bool bold;
+    QString text;
+    friend bool operator==(const Texte&, const Texte&) = default;
+};
+
+inline QDebug operator<<(QDebug debug, const Texte& t)
+{
+    QDebugStateSaver saver(debug);
+    debug.nospace() << "(" << t.x << ", " << t.y << ", " << t.size << (t.bold ? " bold, " : ", ") << t.text << ")";
+    return debug;
+}
+
+class FeuilleEnregistree : public toolkit::Canvas
+{
+public:
+    void setFontSize(int points) override { m_size = points; }
+    void setBold(bool bold) override { m_bold = bold; }
+    void textOut(int x, int y, const std::string& text) override
+    {
+        textes.append({x, y, m_size, m_bold, QString::fromStdString(text)});
+    }
+    bool bold() const { return m_bold; }
+
+    QList<Texte> textes;
+
+private:
+    int m_size = 8;
+    bool m_bold = false;
+};

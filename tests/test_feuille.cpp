@@ -1,0 +1,124 @@
+// The configuration sheet as a list of texts: place, size, weight and text, in drawing order.
+
+#include "fenetre.h"
+#include "feuille_enregistree.h"
+#include "print/feuille.h"
+
+#include <QCheckBox>
+#include <QTest>
+
+namespace {
+
+const QString entete1 = "N° aiguille   Moteur    Adresse     Mouvement    Itinéraire" + QString(38, ' ') + "CVs ";
+const QString entete2 = " DCC          inversé           initial";
+const QString filet = QString(45, '_') + QString(32, ' ') + QString(12, '_');
+
+QList<Texte> tete(const QString& carte, const QString& base)
+{
+    return {
+        {2800, 360, 10, false, "mercredi 16 décembre 2026"},
+        {200, 360, 10, true, "Carte KZR-310 n° "},
+        {200, 600, 10, true, "Carte de commande : "},
+        {1000, 340, 12, true, carte},
+        {1200, 580, 12, true, base},
+        {200, 800, 10, false, entete1},
+        {1050, 900, 10, false, entete2},
+        {200, 1000, 10, false, filet},
+    };
+}
+
+// One motor row as printed: turnout number, motor, then address and route or "par levier",
+// then "X" for an inverted movement.
+QList<Texte> moteur(int i, const QString& aiguille, const QString& adresse, const QString& route, bool inverse = false)
+{
+    const int y = 1000 + 100 * i;
+    QList<Texte> row{{200, y, 10, false, aiguille}, {700, y, 10, false, QString("M%1").arg(i)}};
+    if (adresse.isEmpty())
+        row.append({1000, y, 10, false, "par levier"});
+    else
+        row.append({{1080, y, 10, false, adresse}, {1920, y, 10, false, route}});
+    if (inverse)
+        row.append({1600, y, 10, false, "X"});
+    return row;
+}
+
+QList<Texte> cv(int y, const QString& nom, const QString& valeur)
+{
+    return {{3000, y, 11, true, nom}, {3400, y, 11, true, valeur}};
+}
+
+} // namespace
+
+class TestFeuille : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void huitMoteursAuDemarrage();
+    void douzeMoteurs();
+    void secondeFeuilleCommenceEnMaigre();
+};
+
+void TestFeuille::huitMoteursAuDemarrage()
+{
+    Fenetre f;
+    FeuilleEnregistree feuille;
+    dessine_feuille(feuille, *f, "mercredi 16 décembre 2026");
+
+    QList<Texte> attendu = tete("1", "KZR - 300 - ECO");
+    for (int i = 1; i <= 8; ++i)
+        attendu += moteur(i, "", QString::number(i), "Droite");
+    attendu += cv(1100, "CV1  = ", "1") + cv(1200, "CV9  = ", "0") + cv(1400, "CV35 = ", "255") +
+               cv(1700, "CV37 = ", "0") + cv(2000, "CV39 = ", "0");
+    QCOMPARE(feuille.textes, attendu);
+    QVERIFY(!feuille.bold());
+}
+
+void TestFeuille::douzeMoteurs()
+{
+    Fenetre f;
+    click(widget(*f, "RadioButton1"));
+    typeInto(edit(*f, "saisie_adresse"), "300");
+    for (const int number : {14, 3, 32, 34, 11})
+        click(checkBox(*f, number));
+    typeInto(edit(*f, "numero_carte"), "7");
+    typeInto(edit(*f, "Edit1"), "12a");
+    typeInto(edit(*f, "Edit10"), "5");
+
+    FeuilleEnregistree feuille;
+    dessine_feuille(feuille, *f, "mercredi 16 décembre 2026");
+
+    QList<Texte> attendu = tete("7", "KZR - 300");
+    attendu += moteur(1, "12a", "300", "Droite");
+    attendu += moteur(2, "", "301", "Droite", true);
+    attendu += moteur(3, "", "", "");
+    attendu += moteur(4, "", "303", "Droite");
+    attendu += moteur(5, "", "304", "Droite");
+    attendu += moteur(6, "", "305", "Droite");
+    attendu += moteur(7, "", "306", "Droite");
+    attendu += moteur(8, "", "307", "Gauche");
+    attendu += moteur(9, "", "308", "Droite");
+    attendu += moteur(10, "5", "309", "Gauche");
+    attendu += moteur(11, "", "", "");
+    attendu += moteur(12, "", "311", "Droite");
+    attendu += cv(1100, "CV1  = ", "44") + cv(1200, "CV9  = ", "1") + cv(1400, "CV35 = ", "251") +
+               cv(1500, "CV36 = ", "11") + cv(1700, "CV37 = ", "2") + cv(1800, "CV38 = ", "0") +
+               cv(2000, "CV39 = ", "128") + cv(2100, "CV40 = ", "2");
+    QCOMPARE(feuille.textes, attendu);
+}
+
+void TestFeuille::secondeFeuilleCommenceEnMaigre()
+{
+    Fenetre f;
+    FeuilleEnregistree feuille;
+    dessine_feuille(feuille, *f, "d");
+    const qsizetype premiere = feuille.textes.size();
+    dessine_feuille(feuille, *f, "d");
+
+    QCOMPARE(feuille.textes.size(), 2 * premiere);
+    QCOMPARE(feuille.textes[premiere], (Texte{2800, 360, 10, false, "d"}));
+    QCOMPARE(feuille.textes[premiere + 3], (Texte{1000, 340, 12, true, "1"}));
+}
+
+QTEST_MAIN(TestFeuille)
+#include "test_feuille.moc"
