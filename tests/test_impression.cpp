@@ -35,15 +35,16 @@ QString run(const QString& program, const QStringList& arguments)
     return QString::fromUtf8(process.readAllStandardOutput());
 }
 
-// Confirms the print dialog as soon as it is up, and says what it offered.
+// Confirms (or cancels) the print dialog as soon as it is up, and says what it offered.
 struct ConfirmeDialogue : QObject
 {
     QTimer timer;
+    bool confirme = true;
     bool seen = false;
     QString title;
     QAbstractPrintDialog::PrintDialogOptions options;
 
-    ConfirmeDialogue()
+    explicit ConfirmeDialogue(bool confirm = true) : confirme(confirm)
     {
         timer.setInterval(50);
         connect(&timer, &QTimer::timeout, this, [this] {
@@ -51,7 +52,10 @@ struct ConfirmeDialogue : QObject
                 seen = true;
                 title = dialog->windowTitle();
                 options = dialog->options();
-                dialog->accept();
+                if (confirme)
+                    dialog->accept();
+                else
+                    dialog->reject();
             }
         });
         timer.start();
@@ -67,6 +71,7 @@ class TestImpression : public QObject
 private slots:
     void initTestCase() { toolkit::loadFrenchTranslation(); }
     void feuilleSurPapier();
+    void annulerNImprimeRien();
 };
 
 void TestImpression::feuilleSurPapier()
@@ -136,6 +141,26 @@ void TestImpression::feuilleSurPapier()
         QVERIFY2(std::abs(mot->y - y - dy) < 0.6,
                  qPrintable(QString("%1: y %2 expected, %3 printed").arg(texte.text).arg(y + dy).arg(mot->y)));
     }
+}
+
+void TestImpression::annulerNImprimeRien()
+{
+    const QString pdf = qEnvironmentVariable("KZR_PDF_OUTPUT");
+    if (pdf.isEmpty())
+        QFAIL("no PDF test printer: scripts/test.sh sets one up in CUPS and names its output in KZR_PDF_OUTPUT");
+    Fenetre f;
+    typeInto(edit(*f, "saisie_adresse"), "300");
+    QFile::remove(pdf);
+
+    ConfirmeDialogue annule(false);
+    click(widget(*f, "Button1"));
+
+    QVERIFY(annule.seen);
+    QVERIFY(f.reports.isEmpty());
+    QVERIFY(run("lpstat", {"-o"}).trimmed().isEmpty());
+    QTest::qWait(500);
+    QVERIFY(!QFile::exists(pdf));
+    QCOMPARE(caption(*f, "R_CV1"), "44");
 }
 
 QTEST_MAIN(TestImpression)
