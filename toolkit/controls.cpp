@@ -59,6 +59,10 @@ QWidget* placed(QWidget* widget, const ControlProps& props)
 {
     widget->setObjectName(toQString(props.name));
     widget->setGeometry(props.left, props.top, props.width, props.height);
+    if (!props.accessibleName.empty())
+        widget->setAccessibleName(toQString(props.accessibleName));
+    if (!props.accessibleDescription.empty())
+        widget->setAccessibleDescription(toQString(props.accessibleDescription));
     if (!props.visible)
         widget->hide();
     return widget;

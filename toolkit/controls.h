@@ -64,6 +64,9 @@ struct ControlProps
     bool visible = true;
     bool checked = false;
     std::string picture; // resource path of a picture
+    // What a screen reader says of the control, where its shown text does not say it.
+    std::string accessibleName;
+    std::string accessibleDescription;
 };
 
 class TControl : public TObject

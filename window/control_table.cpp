@@ -55,6 +55,15 @@ ControlDef control(ControlSlot slot, std::string name, Place place, std::string 
     return def;
 }
 
+// A label that shows the value of a CV.
+ControlDef valeurCv(TLabel* TForm1::*slot, std::string name, Place place, std::string text, const char* cv,
+                    Shown visible)
+{
+    ControlDef def = control(slot, std::move(name), place, std::move(text), au11(colors::red), visible);
+    def.props.accessibleDescription = std::string("Valeur de la ") + cv;
+    return def;
+}
+
 ControlDef frame(TBevel* TForm1::*slot, std::string name, Place place)
 {
     return control(slot, std::move(name), place, {}, {}, shown);
@@ -90,6 +99,8 @@ ControlDef checkBox(int column, int numero)
     ControlDef def =
         control(slots[static_cast<std::size_t>(column)], "CheckBox" + std::to_string(number),
                 {lefts[static_cast<std::size_t>(column)], row.top, 17, 17}, "CheckBox1", windowFont, rowShown(numero));
+    static constexpr std::array<const char*, 3> roles{"Validation DCC", "Inversion du mouvement", "Itinéraire initial"};
+    def.props.accessibleName = std::string(roles[static_cast<std::size_t>(column)]) + " M" + std::to_string(numero);
     def.props.checked = column == 0; // every motor starts under DCC
     def.tabOrder = 2 + number;
     def.onClick = checkBoxHandlers[static_cast<std::size_t>(number - 1)];
@@ -108,9 +119,9 @@ std::vector<ControlDef> buildTable()
     add(control(&TForm1::Label1, "Label1", {16, 110, 122, 18}, "Carte KZR-310  n°", au13(), shown));
     add(control(&TForm1::Label2, "Label2", {16, 176, 264, 18}, "Adresse de base du groupe de moteurs", au13(), shown));
     add(control(&TForm1::CV1, "CV1", {488, 264, 39, 15}, "CV1 = ", au11(), shown));
-    add(control(&TForm1::R_CV1, "R_CV1", {544, 264, 25, 15}, "1", au11(colors::red), shown));
+    add(valeurCv(&TForm1::R_CV1, "R_CV1", {544, 264, 25, 15}, "1", "CV1", shown));
     add(control(&TForm1::CV9, "CV9", {488, 280, 39, 15}, "CV9 = ", au11(), shown));
-    add(control(&TForm1::R_CV9, "R_CV9", {544, 280, 25, 15}, "0", au11(colors::red), shown));
+    add(valeurCv(&TForm1::R_CV9, "R_CV9", {544, 280, 25, 15}, "0", "CV9", shown));
     rows([&](int i, const MotorRowDef& row) {
         add(control(row.moteur, "Label" + std::to_string(2 + i), {16, row.top, i <= 9 ? 18 : 25, 13},
                     "M" + std::to_string(i), mss11(), rowShown(i)));
@@ -132,12 +143,12 @@ std::vector<ControlDef> buildTable()
     add(control(&TForm1::Label24, "Label24", {488, 472, 46, 15}, "CV38 = ", au11(), hidden));
     add(control(&TForm1::Label25, "Label25", {488, 392, 46, 15}, "CV39 = ", au11(), shown));
     add(control(&TForm1::Label26, "Label26", {488, 488, 46, 15}, "CV40 = ", au11(), hidden));
-    add(control(&TForm1::Label27, "Label27", {544, 328, 21, 15}, "255", au11(colors::red), shown));
-    add(control(&TForm1::Label28, "Label28", {544, 456, 25, 15}, "15", au11(colors::red), hidden));
-    add(control(&TForm1::Label29, "Label29", {544, 360, 25, 15}, "0", au11(colors::red), shown));
-    add(control(&TForm1::Label30, "Label30", {544, 472, 25, 15}, "0", au11(colors::red), hidden));
-    add(control(&TForm1::Label31, "Label31", {544, 392, 25, 15}, "0", au11(colors::red), shown));
-    add(control(&TForm1::Label32, "Label32", {544, 488, 25, 15}, "0", au11(colors::red), hidden));
+    add(valeurCv(&TForm1::Label27, "Label27", {544, 328, 21, 15}, "255", "CV35", shown));
+    add(valeurCv(&TForm1::Label28, "Label28", {544, 456, 25, 15}, "15", "CV36", hidden));
+    add(valeurCv(&TForm1::Label29, "Label29", {544, 360, 25, 15}, "0", "CV37", shown));
+    add(valeurCv(&TForm1::Label30, "Label30", {544, 472, 25, 15}, "0", "CV38", hidden));
+    add(valeurCv(&TForm1::Label31, "Label31", {544, 392, 25, 15}, "0", "CV39", shown));
+    add(valeurCv(&TForm1::Label32, "Label32", {544, 488, 25, 15}, "0", "CV40", hidden));
     add(control(&TForm1::Label33, "Label33", {382, 216, 64, 18}, " Itinéraire", au13(), shown));
     add(control(&TForm1::Label34, "Label34", {389, 232, 47, 18}, "  Initial", au13(), shown));
     add(control(&TForm1::Label35, "Label35", {296, 176, 79, 18}, "de 1 à 1016", au13(colors::red), shown));
@@ -188,6 +199,7 @@ std::vector<ControlDef> buildTable()
     {
         ControlDef edit = control(&TForm1::saisie_adresse, "saisie_adresse", {384, 174, 49, 26}, "1", au13(), shown);
         edit.tabOrder = 2;
+        edit.props.accessibleName = "Adresse de base";
         edit.onChange = &TForm1::saisie_adresseChange;
         edit.onKeyPress = &TForm1::saisie_adresseKeyPress;
         add(std::move(edit));
@@ -197,6 +209,7 @@ std::vector<ControlDef> buildTable()
     {
         ControlDef edit = control(&TForm1::numero_carte, "numero_carte", {160, 107, 49, 26}, "1", au13(), shown);
         edit.tabOrder = 39;
+        edit.props.accessibleName = "Numéro de carte";
         add(std::move(edit));
     }
     {
@@ -209,6 +222,7 @@ std::vector<ControlDef> buildTable()
         ControlDef edit = control(row.numero_aiguille, "Edit" + std::to_string(i),
                                   {48, row.top_numero_aiguille, 67, 23}, {}, au11(colors::black), rowShown(i));
         edit.tabOrder = 40 + i;
+        edit.props.accessibleName = "Numéro d'aiguille M" + std::to_string(i);
         add(std::move(edit));
     });
     add(control(&TForm1::PrintDialog1, "PrintDialog1", {}, {}, {}, shown));
