@@ -17,7 +17,7 @@ void dessine_ligne_moteur(toolkit::Canvas& canvas, const TForm1& form, int numer
     const window::MotorRow ligne = window::motorRow(form, numero);
     const int y = 1000 + 100 * numero;
     canvas.textOut(200, y, ligne.numero_aiguille->text());
-    canvas.textOut(700, y, "M" + std::to_string(numero));
+    canvas.textOut(700, y, window::numbered("M", numero));
     if (ligne.validation->checked()) {
         canvas.textOut(1080, y, ligne.adresse->caption());
         canvas.textOut(1920, y, ligne.libelle_itineraire->caption());

@@ -4,7 +4,7 @@
 set -euo pipefail
 
 run_packages=(cmake g++ make qt6-base-dev libgl-dev qt6-translations-l10n fonts-liberation2 fonts-dejavu-core)
-test_packages=("${run_packages[@]}" cups cups-client cups-filters poppler-utils)
+test_packages=("${run_packages[@]}" cups cups-client cups-filters poppler-utils desktop-file-utils appstream dpkg-dev)
 
 case "${1:-run}" in
 run) wanted=("${run_packages[@]}") ;;

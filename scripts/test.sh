@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, starts the print system with its PDF test printer, builds, and runs
 # every test twice: in a plain build and under AddressSanitizer and UndefinedBehaviorSanitizer.
+# Then builds the Debian package, installs it and starts the installed program.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh test
@@ -15,3 +16,5 @@ cmake --build build -j"$jobs"
 cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DKZR_SANITIZE=ON >/dev/null
 cmake --build build-sanitize -j"$jobs"
 (cd build-sanitize && ctest --output-on-failure)
+
+scripts/package-check.sh

@@ -97,10 +97,10 @@ ControlDef checkBox(int column, int numero)
     const std::array<TCheckBox * TForm1::*, 3> slots{row.validation, row.inversion, row.itineraire};
     const int number = column * nombre_de_moteurs + numero;
     ControlDef def =
-        control(slots[static_cast<std::size_t>(column)], "CheckBox" + std::to_string(number),
+        control(slots[static_cast<std::size_t>(column)], numbered("CheckBox", number),
                 {lefts[static_cast<std::size_t>(column)], row.top, 17, 17}, "CheckBox1", windowFont, rowShown(numero));
     static constexpr std::array<const char*, 3> roles{"Validation DCC", "Inversion du mouvement", "Itinéraire initial"};
-    def.props.accessibleName = std::string(roles[static_cast<std::size_t>(column)]) + " M" + std::to_string(numero);
+    def.props.accessibleName = numbered(std::string(roles[static_cast<std::size_t>(column)]) + " M", numero);
     def.props.checked = column == 0; // every motor starts under DCC
     def.tabOrder = 2 + number;
     def.onClick = checkBoxHandlers[static_cast<std::size_t>(number - 1)];
@@ -123,13 +123,13 @@ std::vector<ControlDef> buildTable()
     add(control(&TForm1::CV9, "CV9", {488, 280, 39, 15}, "CV9 = ", au11(), shown));
     add(valeurCv(&TForm1::R_CV9, "R_CV9", {544, 280, 25, 15}, "0", "CV9", shown));
     rows([&](int i, const MotorRowDef& row) {
-        add(control(row.moteur, "Label" + std::to_string(2 + i), {16, row.top, i <= 9 ? 18 : 25, 13},
-                    "M" + std::to_string(i), mss11(), rowShown(i)));
+        add(control(row.moteur, numbered("Label", 2 + i), {16, row.top, i <= 9 ? 18 : 25, 13}, numbered("M", i),
+                    mss11(), rowShown(i)));
     });
     rows([&](int i, const MotorRowDef& row) {
         const Place place =
             i <= 8 ? Place{139, row.top_adresse, 8, 13} : Place{139, row.top_adresse, i == 9 ? 7 : 14, 15};
-        add(control(row.adresse, "adr_M" + std::to_string(i), place, std::to_string(i),
+        add(control(row.adresse, numbered("adr_M", i), place, std::to_string(i),
                     i <= 8 ? mss11(colors::red) : au11(colors::red), rowShown(i)));
     });
     add(control(&TForm1::Label16, "Label16", {128, 216, 63, 18}, "Adresses", au13(), shown));
@@ -154,11 +154,11 @@ std::vector<ControlDef> buildTable()
     add(control(&TForm1::Label35, "Label35", {296, 176, 79, 18}, "de 1 à 1016", au13(colors::red), shown));
     add(frame(&TForm1::Bevel2, "Bevel2", {368, 256, 97, 177}));
     rows([&](int i, const MotorRowDef& row) {
-        add(control(row.par_levier, "Label" + std::to_string(35 + i), {130, row.top, 56, 15}, "Par levier",
-                    au11(colors::blue), rowShown(i)));
+        add(control(row.par_levier, numbered("Label", 35 + i), {130, row.top, 56, 15}, "Par levier", au11(colors::blue),
+                    rowShown(i)));
     });
     rows([&](int i, const MotorRowDef& row) {
-        add(control(row.libelle_itineraire, "Label" + std::to_string(48 + i), {408, row.top, 35, 15}, "Droite",
+        add(control(row.libelle_itineraire, numbered("Label", 48 + i), {408, row.top, 35, 15}, "Droite",
                     au11(colors::green), rowShown(i)));
     });
     add(control(&TForm1::Label61, "Label61", {232, 110, 88, 18}, "installée sur ", au13(), shown));
@@ -219,10 +219,10 @@ std::vector<ControlDef> buildTable()
         add(std::move(button));
     }
     rows([&](int i, const MotorRowDef& row) {
-        ControlDef edit = control(row.numero_aiguille, "Edit" + std::to_string(i),
-                                  {48, row.top_numero_aiguille, 67, 23}, {}, au11(colors::black), rowShown(i));
+        ControlDef edit = control(row.numero_aiguille, numbered("Edit", i), {48, row.top_numero_aiguille, 67, 23}, {},
+                                  au11(colors::black), rowShown(i));
         edit.tabOrder = 40 + i;
-        edit.props.accessibleName = "Numéro d'aiguille M" + std::to_string(i);
+        edit.props.accessibleName = numbered("Numéro d'aiguille M", i);
         add(std::move(edit));
     });
     add(control(&TForm1::PrintDialog1, "PrintDialog1", {}, {}, {}, shown));

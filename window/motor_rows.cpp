@@ -27,4 +27,10 @@ MotorRow motorRow(const TForm1& form, int numero)
             form.*def.validation, form.*def.inversion,       form.*def.itineraire, form.*def.libelle_itineraire};
 }
 
+std::string numbered(std::string prefix, int number)
+{
+    prefix += std::to_string(number);
+    return prefix;
+}
+
 } // namespace window

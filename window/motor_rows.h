@@ -5,6 +5,7 @@
 #include "app/convertisseur.h"
 
 #include <array>
+#include <string>
 
 namespace window {
 
@@ -41,5 +42,8 @@ struct MotorRow
 };
 
 MotorRow motorRow(const TForm1& form, int numero);
+
+// A name or text followed by a number: "M" and 3 give "M3", "CheckBox" and 15 "CheckBox15".
+std::string numbered(std::string prefix, int number);
 
 } // namespace window
