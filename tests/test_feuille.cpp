@@ -2,10 +2,15 @@
 
 #include "fenetre.h"
 #include "feuille_enregistree.h"
+#include "pdf.h"
 #include "print/feuille.h"
 
 #include <QCheckBox>
+#include <QDir>
+#include <QFile>
 #include <QTest>
+
+#include <cmath>
 
 namespace {
 
@@ -57,6 +62,8 @@ private slots:
     void huitMoteursAuDemarrage();
     void douzeMoteurs();
     void secondeFeuilleCommenceEnMaigre();
+    void memesPlacesQuelleQueSoitLaResolution_data();
+    void memesPlacesQuelleQueSoitLaResolution();
 };
 
 void TestFeuille::huitMoteursAuDemarrage()
@@ -118,6 +125,44 @@ void TestFeuille::secondeFeuilleCommenceEnMaigre()
     QCOMPARE(feuille.textes.size(), 2 * premiere);
     QCOMPARE(feuille.textes[premiere], (Texte{2800, 360, 10, false, "d"}));
     QCOMPARE(feuille.textes[premiere + 3], (Texte{1000, 340, 12, true, "1"}));
+}
+
+void TestFeuille::memesPlacesQuelleQueSoitLaResolution_data()
+{
+    QTest::addColumn<int>("dpi");
+    QTest::newRow("300 dpi") << 300;
+    QTest::newRow("1200 dpi") << 1200;
+}
+
+// Every text lands on paper where a 600-dpi printer puts it, whatever the printer's resolution.
+void TestFeuille::memesPlacesQuelleQueSoitLaResolution()
+{
+    QFETCH(int, dpi);
+    Fenetre f;
+    click(widget(*f, "RadioButton1"));
+    click(checkBox(*f, 3));
+    FeuilleEnregistree feuille;
+    dessine_feuille(feuille, *f, "mercredi 16 décembre 2026");
+    const auto imprime = [&f](int resolution) {
+        const QString path = QDir::temp().filePath(QString("kzrcalcul-feuille-%1.pdf").arg(resolution));
+        toolkit::PdfPrinter printer(path.toStdString(), resolution);
+        printer.beginDoc();
+        dessine_feuille(printer.canvas(), *f, "mercredi 16 décembre 2026");
+        printer.endDoc();
+        const PagePdf page = litPdf(path);
+        QFile::remove(path);
+        return page;
+    };
+    const PagePdf reference = imprime(600);
+    const PagePdf page = imprime(dpi);
+
+    QCOMPARE(page.pages, 1);
+    const QString ecart = ecartAuxPlaces(page, feuille.textes);
+    QVERIFY2(ecart.isEmpty(), qPrintable(ecart));
+    // The same origin too: the first text of the sheet stands where it stands at 600 dpi.
+    QVERIFY(!page.mots.isEmpty() && !reference.mots.isEmpty());
+    QVERIFY(std::abs(page.mots.first().x - reference.mots.first().x) < 0.3);
+    QVERIFY(std::abs(page.mots.first().y - reference.mots.first().y) < 0.3);
 }
 
 QTEST_MAIN(TestFeuille)

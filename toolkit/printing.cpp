@@ -55,13 +55,41 @@ private:
     bool m_bold = false;
 };
 
+// A document being drawn on a printer device through the canvas.
+class Document
+{
+public:
+    explicit Document(QPrinter& printer) : m_printer(printer) {}
+
+    void begin()
+    {
+        if (!m_painter.begin(&m_printer))
+            throw Failure("Printer selected is not valid");
+        m_canvas.attach(&m_painter, m_printer.resolution() / sheetDotsPerInch);
+    }
+
+    void end()
+    {
+        m_canvas.attach(nullptr, 1.0);
+        if (m_painter.isActive())
+            m_painter.end();
+    }
+
+    bool open() const { return m_painter.isActive(); }
+    Canvas& canvas() { return m_canvas; }
+
+private:
+    QPrinter& m_printer;
+    QPainter m_painter;
+    PrinterCanvas m_canvas;
+};
+
 } // namespace
 
 struct TPrinter::Private
 {
     QPrinter printer{QPrinter::HighResolution};
-    QPainter painter;
-    PrinterCanvas canvas;
+    Document document{printer};
 };
 
 TPrinter::TPrinter() : d(std::make_unique<Private>()) {}
@@ -79,26 +107,55 @@ TPrinter& Printer()
 void TPrinter::beginDoc()
 {
     d->printer.setDocName(QString());
-    if (!d->painter.begin(&d->printer))
-        throw Failure("Printer selected is not valid");
-    d->canvas.attach(&d->painter, d->printer.resolution() / sheetDotsPerInch);
+    d->document.begin();
 }
 
 void TPrinter::endDoc()
 {
-    d->canvas.attach(nullptr, 1.0);
-    if (d->painter.isActive())
-        d->painter.end();
+    d->document.end();
 }
 
 bool TPrinter::printing() const
 {
-    return d->painter.isActive();
+    return d->document.open();
 }
 
 Canvas& TPrinter::canvas()
 {
-    return d->canvas;
+    return d->document.canvas();
+}
+
+struct PdfPrinter::Private
+{
+    QPrinter printer{QPrinter::HighResolution};
+    Document document{printer};
+};
+
+PdfPrinter::PdfPrinter(const std::string& path, int dotsPerInch) : d(std::make_unique<Private>())
+{
+    d->printer.setOutputFormat(QPrinter::PdfFormat);
+    d->printer.setOutputFileName(toQString(path));
+    d->printer.setResolution(dotsPerInch);
+}
+
+PdfPrinter::~PdfPrinter()
+{
+    d->document.end();
+}
+
+void PdfPrinter::beginDoc()
+{
+    d->document.begin();
+}
+
+void PdfPrinter::endDoc()
+{
+    d->document.end();
+}
+
+Canvas& PdfPrinter::canvas()
+{
+    return d->document.canvas();
 }
 
 TPrintDialog::TPrintDialog(TForm& owner, const ControlProps&) : m_owner(owner) {}

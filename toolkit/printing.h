@@ -43,6 +43,25 @@ public:
 
 private:
     friend TPrinter& Printer();
+
+    // A sheet printed into a PDF file instead of on a printer, at the resolution a printer would
+    // have: for pictures of the sheet, and to measure drawing it.
+    class PdfPrinter
+    {
+    public:
+        PdfPrinter(const std::string& path, int dotsPerInch);
+        ~PdfPrinter();
+        PdfPrinter(const PdfPrinter&) = delete;
+        PdfPrinter& operator=(const PdfPrinter&) = delete;
+
+        void beginDoc();
+        void endDoc();
+        Canvas& canvas();
+
+    private:
+        struct Private;
+        std::unique_ptr<Private> d;
+    };
     friend class TPrintDialog;
     TPrinter();
     ~TPrinter();
@@ -51,6 +70,25 @@ private:
 };
 
 TPrinter& Printer();
+
+// A sheet printed into a PDF file instead of on a printer, at the resolution a printer would
+// have: for pictures of the sheet, and to measure drawing it.
+class PdfPrinter
+{
+public:
+    PdfPrinter(const std::string& path, int dotsPerInch);
+    ~PdfPrinter();
+    PdfPrinter(const PdfPrinter&) = delete;
+    PdfPrinter& operator=(const PdfPrinter&) = delete;
+
+    void beginDoc();
+    void endDoc();
+    Canvas& canvas();
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
+};
 
 // The system's print dialog, owned by a window: the choice of printer, its properties and the
 // number of copies; no page range, no selection, no printing to a file.
