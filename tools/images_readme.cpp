@@ -1,0 +1,49 @@
+// Makes the pictures of the README: the window with an example configuration, and the
+// configuration sheet it prints, drawn into a PDF as a printer would print it.
+// Usage: kzr_images <window.png> <sheet.pdf>
+
+#include "app/convertisseur.h"
+#include "print/feuille.h"
+#include "toolkit/printing.h"
+
+#include <QApplication>
+#include <QRadioButton>
+#include <QWidget>
+
+#include <cstdio>
+
+int main(int argc, char** argv)
+{
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: %s <window.png> <sheet.pdf>\n", argv[0]);
+        return 2;
+    }
+    QApplication application(argc, argv);
+    TForm1 form(toolkit::Screen{1024, 768});
+    form.show();
+    while (QGuiApplication::focusWindow() == nullptr)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+
+    // An example: a 12-motor card, motors from address 300, M3 by lever, M2 inverted, M8 on the left.
+    qobject_cast<QRadioButton*>(form.RadioButton1->widget())->click();
+    form.saisie_adresse->setText("300");
+    form.numero_carte->setText("7");
+    form.CheckBox3->setChecked(false);
+    form.CheckBox14->setChecked(true);
+    form.CheckBox32->setChecked(true);
+    const char* aiguilles[] = {"12", "13", "14a", "14b", "21", "22", "23", "31", "32", "33", "40", "41"};
+    TEdit* boxes[] = {form.Edit1, form.Edit2, form.Edit3,  form.Edit4,  form.Edit5,  form.Edit6,
+                      form.Edit7, form.Edit8, form.Edit9, form.Edit10, form.Edit11, form.Edit12};
+    for (int i = 0; i < 12; ++i)
+        boxes[i]->setText(aiguilles[i]);
+    QCoreApplication::processEvents();
+
+    if (!form.widget()->grab().save(QString::fromLocal8Bit(argv[1])))
+        return 1;
+
+    toolkit::PdfPrinter printer(argv[2], 600);
+    printer.beginDoc();
+    dessine_feuille(printer.canvas(), form, "mercredi 16 décembre 2026");
+    printer.endDoc();
+    return 0;
+}
