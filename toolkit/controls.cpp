@@ -16,6 +16,7 @@
 #include <QRadioButton>
 
 #include <array>
+#include <limits>
 #include <utility>
 
 namespace toolkit {
@@ -289,6 +290,7 @@ TEdit::TEdit(TForm& form, const ControlProps& props)
 {
     auto* edit = static_cast<QLineEdit*>(widget());
     applyFont(edit, props.font);
+    edit->setMaxLength(std::numeric_limits<int>::max()); // no length limit
     QPalette palette = edit->palette();
     palette.setColor(QPalette::Text, toQColor(props.font.color));
     edit->setPalette(palette);

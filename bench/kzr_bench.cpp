@@ -1,0 +1,288 @@
+// How fast KZRcalcul answers: building the window, each user action with its whole cascade,
+// drawing the sheet into a PDF, and the whole process from start to first frame against a bare
+// Qt window. Prints the figures, then the ratios and targets.
+
+#include "app/convertisseur.h"
+#include "print/feuille.h"
+#include "toolkit/printing.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QDir>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QRadioButton>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+std::unique_ptr<TForm1> startedWindow()
+{
+    auto form = std::make_unique<TForm1>(toolkit::Screen{1024, 768});
+    form->setFailureReport([](const std::string&, const std::string&) {});
+    form->show();
+    while (!form->widget()->isActiveWindow())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return form;
+}
+
+template <class Widget> Widget* qt(toolkit::TControl* control)
+{
+    return qobject_cast<Widget*>(control->widget());
+}
+
+void pressKey(QWidget* target, Qt::Key key, const QString& text)
+{
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QApplication::sendEvent(target, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+    QApplication::sendEvent(target, &release);
+}
+
+void BM_FenetreEtPremiereActivation(benchmark::State& state)
+{
+    for (auto _ : state) {
+        auto form = startedWindow();
+        benchmark::DoNotOptimize(form.get());
+        state.PauseTiming();
+        form.reset();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_FenetreEtPremiereActivation)->Unit(benchmark::kMillisecond);
+
+// One digit typed or erased in the address box: reset, addresses, CV1 and CV9.
+void BM_FrappeAdresse(benchmark::State& state)
+{
+    auto form = startedWindow();
+    auto* box = qt<QLineEdit>(form->saisie_adresse);
+    box->setFocus();
+    box->end(false);
+    bool digit = true;
+    for (auto _ : state) {
+        if (digit)
+            pressKey(box, Qt::Key_5, "5");
+        else
+            pressKey(box, Qt::Key_Backspace, "\b");
+        digit = !digit;
+    }
+    if (form->R_CV1->caption() != "1" && form->R_CV1->caption() != "15")
+        state.SkipWithError("the address box did not follow the keys");
+}
+BENCHMARK(BM_FrappeAdresse)->Unit(benchmark::kMicrosecond);
+
+// A click that clears a validation box whose inversion and route boxes are checked.
+void BM_ClicValidation(benchmark::State& state)
+{
+    auto form = startedWindow();
+    auto* validation = qt<QCheckBox>(form->CheckBox3);
+    for (auto _ : state) {
+        state.PauseTiming();
+        form->CheckBox3->setChecked(true);
+        form->CheckBox15->setChecked(true);
+        form->CheckBox27->setChecked(true);
+        state.ResumeTiming();
+        validation->click();
+    }
+    if (form->Label27->caption() != "251")
+        state.SkipWithError("the click did not clear the row");
+}
+BENCHMARK(BM_ClicValidation)->Unit(benchmark::kMicrosecond);
+
+// One switch of base card, alternately to the 12-motor and the 8-motor card.
+void BM_ChangementDeCarte(benchmark::State& state)
+{
+    auto form = startedWindow();
+    auto* douze = qt<QRadioButton>(form->RadioButton1);
+    auto* huit = qt<QRadioButton>(form->RadioButton2);
+    bool versDouze = true;
+    for (auto _ : state) {
+        (versDouze ? douze : huit)->click();
+        versDouze = !versDouze;
+    }
+}
+BENCHMARK(BM_ChangementDeCarte)->Unit(benchmark::kMicrosecond);
+
+// A megabyte pasted into the address box: refused with a message, the window goes on.
+void BM_CollerUnMegaoctet(benchmark::State& state)
+{
+    auto form = startedWindow();
+    auto* box = qt<QLineEdit>(form->saisie_adresse);
+    const QString megaoctet(1 << 20, QLatin1Char('7'));
+    for (auto _ : state) {
+        state.PauseTiming();
+        box->selectAll();
+        QApplication::clipboard()->setText(megaoctet);
+        state.ResumeTiming();
+        box->paste();
+        state.PauseTiming();
+        box->selectAll();
+        QApplication::clipboard()->setText("1");
+        box->paste();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_CollerUnMegaoctet)->Unit(benchmark::kMillisecond);
+
+void BM_FeuilleEnPdf(benchmark::State& state)
+{
+    auto form = startedWindow();
+    qt<QRadioButton>(form->RadioButton1)->click();
+    const std::string path = QDir::temp().filePath("kzrcalcul-bench.pdf").toStdString();
+    for (auto _ : state) {
+        toolkit::PdfPrinter printer(path, 600);
+        printer.beginDoc();
+        dessine_feuille(printer.canvas(), *form, "mercredi 16 décembre 2026");
+        printer.endDoc();
+    }
+    std::remove(path.c_str());
+}
+BENCHMARK(BM_FeuilleEnPdf)->Unit(benchmark::kMillisecond);
+
+struct ProcessRun
+{
+    double milliseconds;
+    double peakMiB;
+};
+
+ProcessRun runProcess(const char* program)
+{
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        execl(program, program, static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    const auto end = std::chrono::steady_clock::now();
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return {-1, -1};
+    return {std::chrono::duration<double, std::milli>(end - start).count(), usage.ru_maxrss / 1024.0};
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+struct StartFigures
+{
+    std::vector<double> kzrMs, bareMs, kzrMiB, bareMiB;
+} start;
+
+// The whole process to its first painted frame, KZRcalcul and the bare window in turn.
+void BM_DemarrageProcessus(benchmark::State& state)
+{
+    for (auto _ : state) {
+        const ProcessRun bare = runProcess(KZR_PROBE_NUE);
+        const ProcessRun kzr = runProcess(KZR_PROBE_FENETRE);
+        if (bare.milliseconds < 0 || kzr.milliseconds < 0) {
+            state.SkipWithError("a probe did not run to its first frame");
+            return;
+        }
+        start.bareMs.push_back(bare.milliseconds);
+        start.kzrMs.push_back(kzr.milliseconds);
+        start.bareMiB.push_back(bare.peakMiB);
+        start.kzrMiB.push_back(kzr.peakMiB);
+        state.SetIterationTime(kzr.milliseconds / 1000.0);
+    }
+    state.counters["bare_ms"] = median(start.bareMs);
+    state.counters["kzr_peak_MiB"] = median(start.kzrMiB);
+    state.counters["bare_peak_MiB"] = median(start.bareMiB);
+}
+BENCHMARK(BM_DemarrageProcessus)->UseManualTime()->Iterations(15)->Unit(benchmark::kMillisecond);
+
+// Keeps the median of each benchmark's repetitions for the summary.
+class Summary : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
+                medians[run.run_name.function_name] = run.GetAdjustedRealTime() * unitToMs(run.time_unit);
+        }
+    }
+    static double unitToMs(benchmark::TimeUnit unit)
+    {
+        switch (unit) {
+        case benchmark::kNanosecond:
+            return 1e-6;
+        case benchmark::kMicrosecond:
+            return 1e-3;
+        case benchmark::kMillisecond:
+            return 1;
+        case benchmark::kSecond:
+            return 1e3;
+        }
+        return 1;
+    }
+    std::map<std::string, double> medians;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    std::vector<char*> args(argv, argv + argc);
+    std::string repetitions = "--benchmark_repetitions=5";
+    args.push_back(repetitions.data());
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
+    Summary summary;
+    benchmark::RunSpecifiedBenchmarks(&summary);
+
+    std::printf("\nTargets\n");
+    bool met = true;
+    for (const char* action : {"BM_FrappeAdresse", "BM_ClicValidation", "BM_ChangementDeCarte"}) {
+        const auto found = summary.medians.find(action);
+        if (found == summary.medians.end()) {
+            std::printf("  %-24s not run\n", action);
+            continue;
+        }
+        const double ms = found->second;
+        const bool ok = ms < 1.0;
+        met = met && ok;
+        std::printf("  %-24s median %8.3f ms   target < 1 ms            %s\n", action, ms, ok ? "met" : "MISSED");
+    }
+    if (start.kzrMs.empty()) {
+        std::printf("  start to first frame and peak memory: not run\n");
+        benchmark::Shutdown();
+        return met ? 0 : 1;
+    }
+    const double kzr = median(start.kzrMs);
+    const double bare = median(start.bareMs);
+    const double ratio = bare > 0 ? kzr / bare : 0;
+    const bool startOk = ratio > 0 && ratio <= 1.2;
+    std::printf("  start to first frame     %8.1f ms vs bare %6.1f ms: ratio %.2f, target <= 1.20   %s\n", kzr, bare,
+                ratio, startOk ? "met" : "MISSED");
+    const double kzrMiB = median(start.kzrMiB);
+    const double bareMiB = median(start.bareMiB);
+    const double bound = 1.2 * bareMiB + 5;
+    const bool memoryOk = kzrMiB > 0 && kzrMiB <= bound;
+    std::printf("  peak memory              %8.1f MiB vs bare %5.1f MiB: ratio %.2f, target <= %.1f MiB  %s\n", kzrMiB,
+                bareMiB, bareMiB > 0 ? kzrMiB / bareMiB : 0, bound, memoryOk ? "met" : "MISSED");
+    met = met && startOk && memoryOk;
+    benchmark::Shutdown();
+    return met ? 0 : 1;
+}

@@ -1,0 +1,39 @@
+// KZRcalcul as it starts, ending as soon as its window has been painted once: the benchmark
+// times the whole process from start to first frame.
+
+#include "app/convertisseur.h"
+#include "toolkit/application.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QTimer>
+#include <QWidget>
+
+namespace {
+
+class QuitAfterFirstPaint : public QObject
+{
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && !m_done) {
+            m_done = true;
+            QTimer::singleShot(0, QCoreApplication::instance(), &QCoreApplication::quit);
+        }
+        return false;
+    }
+
+private:
+    bool m_done = false;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    toolkit::Application application(argc, argv, {":/kzrcalcul/icone-16.png", ":/kzrcalcul/icone-32.png"});
+    TForm1 window;
+    QuitAfterFirstPaint probe;
+    window.widget()->installEventFilter(&probe);
+    return application.run(window);
+}
