@@ -22,6 +22,7 @@ private slots:
     void touchesRefusees();
     void chaqueChangementRemetLeTableau();
     void rapportDansUneVraieBoiteDeMessage();
+    void collerUnMegaoctet();
 };
 
 namespace {
@@ -225,6 +226,37 @@ void TestAdresse::rapportDansUneVraieBoiteDeMessage()
     // The program goes on: the next edit works.
     typeInto(edit(*f, "saisie_adresse"), "256");
     QCOMPARE(caption(*f, "R_CV9"), "1");
+}
+
+void TestAdresse::collerUnMegaoctet()
+{
+    Fenetre f;
+    typeInto(edit(*f, "saisie_adresse"), "300");
+    const QString megaoctet(1 << 20, QLatin1Char('7'));
+
+    pasteInto(edit(*f, "saisie_adresse"), megaoctet);
+    pasteInto(edit(*f, "Edit1"), megaoctet);
+
+    QCOMPARE(f.reports, QStringList{"'" + megaoctet + "' is not a valid integer value."});
+    QCOMPARE(edit(*f, "saisie_adresse")->text(), megaoctet); // no length limit
+    QCOMPARE(edit(*f, "Edit1")->text(), megaoctet);
+    QCOMPARE(caption(*f, "R_CV1"), "44");
+    QCOMPARE(caption(*f, "adr_M1"), "1");
+
+    // The message box shows the beginning and the end of so long a message.
+    f->setFailureReport({});
+    QString shown;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        QVERIFY(box != nullptr);
+        shown = box->text();
+        box->button(QMessageBox::Ok)->click();
+    });
+    pasteInto(edit(*f, "saisie_adresse"), megaoctet + "8");
+    QVERIFY(shown.size() <= 1001);
+    QVERIFY(shown.startsWith("'777"));
+    QVERIFY(shown.endsWith("778' is not a valid integer value."));
+    QVERIFY(shown.contains(QChar(0x2026)));
 }
 
 QTEST_MAIN(TestAdresse)

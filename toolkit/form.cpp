@@ -162,7 +162,13 @@ void TForm::report(const std::string& message)
             m_report(title, text);
             return;
         }
-        QMessageBox box(QMessageBox::Critical, toQString(title), toQString(text), QMessageBox::Ok, m_window.get());
+        // A pasted megabyte would make a message box wider than any screen and slow to lay out:
+        // show its beginning and its end.
+        QString shown = toQString(text);
+        constexpr qsizetype longest = 1000;
+        if (shown.size() > longest)
+            shown = shown.left(longest / 2) + QChar(0x2026) + shown.right(longest / 2);
+        QMessageBox box(QMessageBox::Critical, toQString(title), shown, QMessageBox::Ok, m_window.get());
         box.exec();
     } catch (...) {
     }
