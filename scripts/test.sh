@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, starts the print system with its PDF test printer, builds, and runs
 # every test twice: in a plain build and under AddressSanitizer and UndefinedBehaviorSanitizer.
-# Then builds the Debian package, installs it and starts the installed program.
+# Then fuzzes the window for a minute where clang is installed, builds the Debian package,
+# installs it and starts the installed program.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh test
@@ -17,4 +18,5 @@ cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DKZR_SANITIZE=ON >/dev/nu
 cmake --build build-sanitize -j"$jobs"
 (cd build-sanitize && ctest --output-on-failure)
 
+scripts/fuzz.sh 60
 scripts/package-check.sh
