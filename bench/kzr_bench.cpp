@@ -213,6 +213,8 @@ BENCHMARK(BM_DemarrageProcessus)->UseManualTime()->Iterations(15)->Unit(benchmar
 class Summary : public benchmark::ConsoleReporter
 {
 public:
+    Summary() : ConsoleReporter(isatty(STDOUT_FILENO) != 0 ? OO_ColorTabular : OO_Tabular) {}
+
     void ReportRuns(const std::vector<Run>& runs) override
     {
         ConsoleReporter::ReportRuns(runs);

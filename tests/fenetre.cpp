@@ -61,3 +61,14 @@ void click(QWidget* widget)
 {
     QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, QPoint(8, 8));
 }
+
+void configureExemple(Fenetre& f)
+{
+    click(widget(*f, "RadioButton1"));
+    typeInto(edit(*f, "saisie_adresse"), "300");
+    for (const int number : {14, 3, 32, 34, 11})
+        click(checkBox(*f, number));
+    typeInto(edit(*f, "numero_carte"), "7");
+    typeInto(edit(*f, "Edit1"), "12a");
+    typeInto(edit(*f, "Edit10"), "5");
+}

@@ -38,3 +38,8 @@ void typeInto(QLineEdit* box, const QString& text);
 void pasteInto(QLineEdit* box, const QString& text);
 // Clicks the box with the mouse.
 void click(QWidget* widget);
+
+// The example configuration of the sheet's tests, set at the window as a person would: the
+// 12-motor card, motors from address 300, M2 inverted, M3 and M11 by lever, M8 and M10 on
+// "Gauche", card number 7, turnout numbers 12a for M1 and 5 for M10.
+void configureExemple(Fenetre& f);

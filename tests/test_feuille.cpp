@@ -84,13 +84,7 @@ void TestFeuille::huitMoteursAuDemarrage()
 void TestFeuille::douzeMoteurs()
 {
     Fenetre f;
-    click(widget(*f, "RadioButton1"));
-    typeInto(edit(*f, "saisie_adresse"), "300");
-    for (const int number : {14, 3, 32, 34, 11})
-        click(checkBox(*f, number));
-    typeInto(edit(*f, "numero_carte"), "7");
-    typeInto(edit(*f, "Edit1"), "12a");
-    typeInto(edit(*f, "Edit10"), "5");
+    configureExemple(f);
 
     FeuilleEnregistree feuille;
     dessine_feuille(feuille, *f, "mercredi 16 décembre 2026");

@@ -62,12 +62,7 @@ void TestImpression::feuilleSurPapier()
         QFAIL("no PDF test printer: scripts/test.sh sets one up in CUPS and names its output in KZR_PDF_OUTPUT");
 
     Fenetre f;
-    click(widget(*f, "RadioButton1"));
-    typeInto(edit(*f, "saisie_adresse"), "300");
-    for (const int number : {14, 3, 32, 34, 11})
-        click(checkBox(*f, number));
-    typeInto(edit(*f, "numero_carte"), "7");
-    typeInto(edit(*f, "Edit1"), "12a");
+    configureExemple(f);
     QFile::remove(pdf);
 
     ConfirmeDialogue confirme;
