@@ -21,6 +21,7 @@ private slots:
     void touchesRefusees_data();
     void touchesRefusees();
     void chaqueChangementRemetLeTableau();
+    void toucheSupprFonctionne();
     void rapportDansUneVraieBoiteDeMessage();
     void collerUnMegaoctet();
 };
@@ -198,6 +199,21 @@ void TestAdresse::chaqueChangementRemetLeTableau()
     QVERIFY(!widget(*f, "Label39")->isVisible());
     QCOMPARE(edit(*f, "Edit2")->text(), "A12");
     QCOMPARE(edit(*f, "numero_carte")->text(), "7");
+}
+
+void TestAdresse::toucheSupprFonctionne()
+{
+    Fenetre f;
+    QLineEdit* box = edit(*f, "saisie_adresse");
+    typeInto(box, "300");
+    box->setFocus(Qt::MouseFocusReason);
+    box->home(false);
+
+    // Under X11 the Delete key carries the text DEL; it edits and types nothing.
+    QTest::sendKeyEvent(QTest::Click, box, Qt::Key_Delete, QString(QChar(0x7f)), Qt::NoModifier);
+
+    QCOMPARE(box->text(), "00");
+    QCOMPARE(caption(*f, "adr_M1"), "1");
 }
 
 void TestAdresse::rapportDansUneVraieBoiteDeMessage()

@@ -5,7 +5,6 @@
 
 #include <QCheckBox>
 #include <QEvent>
-#include <QFontDatabase>
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
@@ -69,12 +68,13 @@ QWidget* placed(QWidget* widget, const ControlProps& props)
     return widget;
 }
 
-// The character that a key event types, as one byte of the Windows Latin code page, or -1 when
-// the key types none (arrows, Delete, Tab...). Ctrl+letter gives its control code.
+// The character that a key event types, as one Latin-1 byte ('?' beyond), or -1 when the key
+// types none (arrows, Delete, Tab...). Ctrl+letter gives its control code.
 int typedCharacter(const QKeyEvent& event)
 {
     const int key = event.key();
-    if (key == Qt::Key_Tab || key == Qt::Key_Backtab)
+    // Tab moves the focus, and Delete edits (X11 gives it the text DEL): neither is typed.
+    if (key == Qt::Key_Tab || key == Qt::Key_Backtab || key == Qt::Key_Delete)
         return -1;
     const QString text = event.text();
     if (!text.isEmpty()) {
