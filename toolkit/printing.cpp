@@ -86,15 +86,35 @@ private:
 
 } // namespace
 
-struct TPrinter::Private
+struct PrinterDevice::Private
 {
     QPrinter printer{QPrinter::HighResolution};
     Document document{printer};
 };
 
-TPrinter::TPrinter() : d(std::make_unique<Private>()) {}
+PrinterDevice::PrinterDevice() : d(std::make_unique<Private>()) {}
 
-TPrinter::~TPrinter() = default;
+PrinterDevice::~PrinterDevice() = default;
+
+void PrinterDevice::beginDoc()
+{
+    d->document.begin();
+}
+
+void PrinterDevice::endDoc()
+{
+    d->document.end();
+}
+
+bool PrinterDevice::printing() const
+{
+    return d->document.open();
+}
+
+Canvas& PrinterDevice::canvas()
+{
+    return d->document.canvas();
+}
 
 TPrinter& Printer()
 {
@@ -104,34 +124,7 @@ TPrinter& Printer()
     return *printer;
 }
 
-void TPrinter::beginDoc()
-{
-    d->printer.setDocName(QString());
-    d->document.begin();
-}
-
-void TPrinter::endDoc()
-{
-    d->document.end();
-}
-
-bool TPrinter::printing() const
-{
-    return d->document.open();
-}
-
-Canvas& TPrinter::canvas()
-{
-    return d->document.canvas();
-}
-
-struct PdfPrinter::Private
-{
-    QPrinter printer{QPrinter::HighResolution};
-    Document document{printer};
-};
-
-PdfPrinter::PdfPrinter(const std::string& path, int dotsPerInch) : d(std::make_unique<Private>())
+PdfPrinter::PdfPrinter(const std::string& path, int dotsPerInch)
 {
     d->printer.setOutputFormat(QPrinter::PdfFormat);
     d->printer.setOutputFileName(toQString(path));
@@ -141,21 +134,6 @@ PdfPrinter::PdfPrinter(const std::string& path, int dotsPerInch) : d(std::make_u
 PdfPrinter::~PdfPrinter()
 {
     d->document.end();
-}
-
-void PdfPrinter::beginDoc()
-{
-    d->document.begin();
-}
-
-void PdfPrinter::endDoc()
-{
-    d->document.end();
-}
-
-Canvas& PdfPrinter::canvas()
-{
-    return d->document.canvas();
 }
 
 TPrintDialog::TPrintDialog(TForm& owner, const ControlProps&) : m_owner(owner) {}

@@ -23,71 +23,50 @@ public:
     virtual void textOut(int x, int y, const std::string& text) = 0;
 };
 
-// The program's one printer object, made at its first use and kept for the whole run. Its
-// current printer starts as the system's default printer; each confirmed print dialog replaces
-// it, with its settings, by the printer chosen there.
-class TPrinter
+// A printer with its canvas: documents of one page each, drawn through the canvas.
+class PrinterDevice
 {
 public:
-    TPrinter(const TPrinter&) = delete;
-    TPrinter& operator=(const TPrinter&) = delete;
+    PrinterDevice(const PrinterDevice&) = delete;
+    PrinterDevice& operator=(const PrinterDevice&) = delete;
 
-    // Opens a document with its first page on the current printer. Raises Failure "Printer
-    // selected is not valid" when the printer cannot be drawn on; no document is left open then.
+    // Opens a document with its first page. Raises Failure "Printer selected is not valid" when
+    // the printer cannot be drawn on; no document is left open then.
     void beginDoc();
-    // Ends the page and the document and hands them to the print system.
+    // Ends the page and the document and hands them on.
     void endDoc();
     bool printing() const;
     // The canvas keeps its font size and style from one document to the next.
     Canvas& canvas();
 
-private:
-    friend TPrinter& Printer();
-
-    // A sheet printed into a PDF file instead of on a printer, at the resolution a printer would
-    // have: for pictures of the sheet, and to measure drawing it.
-    class PdfPrinter
-    {
-    public:
-        PdfPrinter(const std::string& path, int dotsPerInch);
-        ~PdfPrinter();
-        PdfPrinter(const PdfPrinter&) = delete;
-        PdfPrinter& operator=(const PdfPrinter&) = delete;
-
-        void beginDoc();
-        void endDoc();
-        Canvas& canvas();
-
-    private:
-        struct Private;
-        std::unique_ptr<Private> d;
-    };
-    friend class TPrintDialog;
-    TPrinter();
-    ~TPrinter();
+protected:
+    PrinterDevice();
+    ~PrinterDevice();
     struct Private;
     std::unique_ptr<Private> d;
+};
+
+// The program's one printer object, made at its first use and kept for the whole run. Its
+// current printer starts as the system's default printer; each confirmed print dialog replaces
+// it, with its settings, by the printer chosen there. Documents go to the print system.
+class TPrinter : public PrinterDevice
+{
+private:
+    friend TPrinter& Printer();
+    friend class TPrintDialog;
+    TPrinter() = default;
+    ~TPrinter() = default;
 };
 
 TPrinter& Printer();
 
 // A sheet printed into a PDF file instead of on a printer, at the resolution a printer would
 // have: for pictures of the sheet, and to measure drawing it.
-class PdfPrinter
+class PdfPrinter : public PrinterDevice
 {
 public:
     PdfPrinter(const std::string& path, int dotsPerInch);
     ~PdfPrinter();
-    PdfPrinter(const PdfPrinter&) = delete;
-    PdfPrinter& operator=(const PdfPrinter&) = delete;
-
-    void beginDoc();
-    void endDoc();
-    Canvas& canvas();
-
-private:
-    struct Private;
-    std::unique_ptr<Private> d;
 };
 
 // The system's print dialog, owned by a window: the choice of printer, its properties and the
