@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 sudo=()
 [ "$(id -u)" -eq 0 ] || sudo=(sudo)
 
-cmake -S . -B build-package -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake -S . -B build-package -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
 cmake --build build-package -j"$(nproc)" --target KZRcalcul
 (cd build-package && rm -f kzrcalcul_*.deb && cpack -G DEB >/dev/null)
 package="$(ls "$PWD"/build-package/kzrcalcul_*.deb)"
