@@ -3,12 +3,12 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh run
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j"$(nproc)" --target KZRcalcul
+cmake -S . -B build-release -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF >/dev/null
+cmake --build build-release -j"$(nproc)" --target KZRcalcul
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
-    echo "KZRcalcul is built (build/KZRcalcul) but needs a graphical session to show its window." >&2
+    echo "KZRcalcul is built (build-release/KZRcalcul) but needs a graphical session to show its window." >&2
     echo "Start it from a desktop session, or without a screen under a virtual one:" >&2
-    echo "    sudo apt-get install -y xvfb && xvfb-run -a build/KZRcalcul" >&2
+    echo "    sudo apt-get install -y xvfb && xvfb-run -a build-release/KZRcalcul" >&2
     exit 1
 fi
-exec build/KZRcalcul
+exec build-release/KZRcalcul
