@@ -9,8 +9,11 @@
 #include "toolkit/application.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFile>
 #include <QPrintDialog>
+#include <QPrinterInfo>
+#include <QSpinBox>
 #include <QTest>
 #include <QTimer>
 
@@ -22,6 +25,9 @@ struct ConfirmeDialogue : QObject
     QTimer timer;
     bool confirme = true;
     bool seen = false;
+    int copiesToSet = 0; // 0: leave the number of copies as the dialog shows it
+    int copiesShown = 0;
+    QString printerShown;
     QString title;
     QAbstractPrintDialog::PrintDialogOptions options;
 
@@ -32,6 +38,12 @@ struct ConfirmeDialogue : QObject
             if (auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget())) {
                 seen = true;
                 title = dialog->windowTitle();
+                auto* copies = dialog->findChild<QSpinBox*>("copies");
+                auto* printers = dialog->findChild<QComboBox*>("printers");
+                copiesShown = copies != nullptr ? copies->value() : -1;
+                printerShown = printers != nullptr ? printers->currentText() : QString();
+                if (copies != nullptr && copiesToSet > 0)
+                    copies->setValue(copiesToSet);
                 options = dialog->options();
                 if (confirme)
                     dialog->accept();
@@ -53,6 +65,7 @@ private slots:
     void initTestCase() { toolkit::loadFrenchTranslation(); }
     void feuilleSurPapier();
     void annulerNImprimeRien();
+    void secondeImpressionSurLesMemesReglages();
 };
 
 void TestImpression::feuilleSurPapier()
@@ -104,6 +117,29 @@ void TestImpression::annulerNImprimeRien()
     QTest::qWait(500);
     QVERIFY(!QFile::exists(pdf));
     QCOMPARE(caption(*f, "R_CV1"), "44");
+}
+
+void TestImpression::secondeImpressionSurLesMemesReglages()
+{
+    const QString pdf = qEnvironmentVariable("KZR_PDF_OUTPUT");
+    if (pdf.isEmpty())
+        QFAIL("no PDF test printer: scripts/test.sh sets one up in CUPS and names its output in KZR_PDF_OUTPUT");
+    Fenetre f;
+    {
+        ConfirmeDialogue premiere;
+        premiere.copiesToSet = 2;
+        click(widget(*f, "Button1"));
+        QVERIFY(premiere.seen);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(sortieDe("lpstat", {"-o"}).trimmed().isEmpty(), 60000);
+
+    ConfirmeDialogue seconde(false);
+    click(widget(*f, "Button1"));
+
+    QVERIFY(seconde.seen);
+    QCOMPARE(seconde.copiesShown, 2);
+    QCOMPARE(seconde.printerShown, QPrinterInfo::defaultPrinterName());
+    QVERIFY(f.reports.isEmpty());
 }
 
 QTEST_MAIN(TestImpression)
