@@ -4,6 +4,7 @@
 #include "feuille_enregistree.h"
 #include "pdf.h"
 #include "print/feuille.h"
+#include "toolkit/failure.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -64,6 +65,7 @@ private slots:
     void secondeFeuilleCommenceEnMaigre();
     void memesPlacesQuelleQueSoitLaResolution_data();
     void memesPlacesQuelleQueSoitLaResolution();
+    void imprimanteQuiNePeutPasDessiner();
 };
 
 void TestFeuille::huitMoteursAuDemarrage()
@@ -157,6 +159,19 @@ void TestFeuille::memesPlacesQuelleQueSoitLaResolution()
     QVERIFY(!page.mots.isEmpty() && !reference.mots.isEmpty());
     QVERIFY(std::abs(page.mots.first().x - reference.mots.first().x) < 0.3);
     QVERIFY(std::abs(page.mots.first().y - reference.mots.first().y) < 0.3);
+}
+
+void TestFeuille::imprimanteQuiNePeutPasDessiner()
+{
+    toolkit::PdfPrinter printer("/nonexistent/kzrcalcul/feuille.pdf", 600);
+    QString message;
+    try {
+        printer.beginDoc();
+    } catch (const toolkit::Failure& failure) {
+        message = failure.what();
+    }
+    QCOMPARE(message, "Printer selected is not valid");
+    QVERIFY(!printer.printing()); // no document is left open
 }
 
 QTEST_MAIN(TestFeuille)
