@@ -12,7 +12,6 @@
 class QWidget;
 class QLineEdit;
 class QCheckBox;
-class QLabel;
 
 // A started window: built, placed, shown and activated once. Failure reports are collected
 // instead of being shown in a message box.

@@ -6,9 +6,7 @@
 // events through the window's one dispatch point, which reports any failure.
 
 #include <functional>
-#include <memory>
 #include <string>
-#include <vector>
 
 class QWidget;
 

@@ -75,7 +75,6 @@ class TPrintDialog : public TObject
 {
 public:
     TPrintDialog(TForm& owner, const ControlProps& props);
-    int copies() const { return m_copies; }
     // Shows the dialog, modal over the window. True when the user confirms, and the printer
     // object then prints on the chosen printer with the chosen settings. Raises Failure "There
     // is no default printer currently selected" before showing anything when the print system
@@ -84,7 +83,6 @@ public:
 
 private:
     TForm& m_owner;
-    int m_copies = 1;
 };
 
 struct Date

@@ -32,7 +32,7 @@ int main(int argc, char** argv)
     form.CheckBox14->setChecked(true);
     form.CheckBox32->setChecked(true);
     const char* aiguilles[] = {"12", "13", "14a", "14b", "21", "22", "23", "31", "32", "33", "40", "41"};
-    TEdit* boxes[] = {form.Edit1, form.Edit2, form.Edit3,  form.Edit4,  form.Edit5,  form.Edit6,
+    TEdit* boxes[] = {form.Edit1, form.Edit2, form.Edit3, form.Edit4,  form.Edit5,  form.Edit6,
                       form.Edit7, form.Edit8, form.Edit9, form.Edit10, form.Edit11, form.Edit12};
     for (int i = 0; i < 12; ++i)
         boxes[i]->setText(aiguilles[i]);
