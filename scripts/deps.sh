@@ -1,18 +1,27 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that the project needs and that are missing, and nothing else.
-# Usage: scripts/deps.sh run|test|bench
+# Usage: scripts/deps.sh run|test|package|fuzz|bench
 set -euo pipefail
 
-run_packages=(cmake g++ make qt6-base-dev libgl-dev qt6-translations-l10n fonts-liberation2 fonts-dejavu-core)
-test_packages=("${run_packages[@]}" cups cups-client cups-filters poppler-utils desktop-file-utils appstream dpkg-dev)
+run_packages=(cmake g++ make qt6-base-dev libgl-dev libcups2-dev qt6-translations-l10n fonts-liberation2 fonts-dejavu-core)
+# The package step needs file and dpkg-dev: cpack reads the program's library dependencies with them.
+package_packages=("${run_packages[@]}" file dpkg-dev)
+# The fuzz target is built with clang and its libFuzzer runtime.
+fuzz_packages=("${run_packages[@]}" clang libclang-rt-14-dev)
+# The tests print through CUPS and read the page back, and start the window under a Wayland
+# compositor (weston) and an X server (Xvfb) as well as headless.
+test_packages=("${package_packages[@]}" clang libclang-rt-14-dev cups cups-client cups-filters poppler-utils
+    desktop-file-utils appstream weston qt6-wayland xvfb xdotool)
 
-bench_packages=("${run_packages[@]}" libbenchmark-dev)
+bench_packages=("${run_packages[@]}" libbenchmark-dev cups cups-client cups-filters xvfb)
 
 case "${1:-run}" in
 run) wanted=("${run_packages[@]}") ;;
 test) wanted=("${test_packages[@]}") ;;
+package) wanted=("${package_packages[@]}") ;;
+fuzz) wanted=("${fuzz_packages[@]}") ;;
 bench) wanted=("${bench_packages[@]}") ;;
-*) echo "usage: $0 run|test|bench" >&2; exit 2 ;;
+*) echo "usage: $0 run|test|package|fuzz|bench" >&2; exit 2 ;;
 esac
 
 missing=()

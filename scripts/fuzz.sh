@@ -1,13 +1,10 @@
 #!/usr/bin/env bash
 # Builds the fuzz target with clang's libFuzzer and runs it for a bounded time (seconds, default
-# 60) from the committed corpus. Without clang there is nothing to build and it says so.
+# 60) from the committed corpus. Installs clang and its libFuzzer runtime when they are missing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${1:-60}"
-if ! command -v clang++ >/dev/null 2>&1 || ! ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1; then
-    echo "fuzz: clang with libFuzzer is not installed; the fuzz target is not built"
-    exit 0
-fi
+scripts/deps.sh fuzz
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKZR_FUZZ=ON >/dev/null
 cmake --build build-fuzz -j"$(nproc)" --target kzr_fuzz
 # New inputs go to a scratch folder; the committed corpus only seeds the run.

@@ -3,6 +3,7 @@
 # a few seconds to prove that it runs with what the package brought.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+scripts/deps.sh package
 
 sudo=()
 [ "$(id -u)" -eq 0 ] || sudo=(sudo)
