@@ -19,8 +19,8 @@ void loadFrenchTranslation()
         QCoreApplication::installTranslator(translator);
 }
 
-Application::Application(int& argc, char** argv, const std::vector<std::string>& icons)
-    : m_app(std::make_unique<QApplication>(argc, argv))
+Application::Application(int argc, char** argv, const std::vector<std::string>& icons)
+    : m_argv{argc > 0 ? argv[0] : nullptr, nullptr}, m_app(std::make_unique<QApplication>(m_argc, m_argv.data()))
 {
     QIcon icon;
     for (const std::string& picture : icons)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,8 +16,10 @@ class TForm;
 class Application
 {
 public:
-    // icons: the program icon, one picture per size.
-    Application(int& argc, char** argv, const std::vector<std::string>& icons);
+    // icons: the program icon, one picture per size. The program takes no command line: Qt is
+    // handed the program's name only, so that its own options (-reverse, -style, -stylesheet...)
+    // cannot change the window; the display platform's environment variables still apply.
+    Application(int argc, char** argv, const std::vector<std::string>& icons);
     ~Application();
     Application(const Application&) = delete;
     Application& operator=(const Application&) = delete;
@@ -25,6 +28,8 @@ public:
     int run(TForm& mainWindow);
 
 private:
+    int m_argc = 1;
+    std::array<char*, 2> m_argv;
     std::unique_ptr<QApplication> m_app;
 };
 

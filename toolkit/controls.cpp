@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QEvent>
 #include <QFontMetrics>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -16,6 +17,7 @@
 
 #include <array>
 #include <limits>
+#include <optional>
 #include <utility>
 
 namespace toolkit {
@@ -46,12 +48,25 @@ QFont toQFont(const Font& font)
 
 namespace {
 
-void applyFont(QWidget* widget, const Font& font)
+// Whether a control draws its text straight on the window, or on a field of its own.
+enum class Field { window, own };
+
+// Text drawn straight on the window keeps its stored colour; the desktop's window-text colour is
+// black there, legible on the window's fixed sky blue whatever the desktop's colour scheme. A
+// control with a field of its own (edit box, button) takes text and field colours from the
+// desktop's palette as a pair, so that a dark scheme stays legible; only a colour that the window
+// fixes besides black replaces its text colour.
+void applyFont(QWidget* widget, const Font& font, Field field = Field::window)
 {
     widget->setFont(toQFont(font));
+    if (field == Field::own && (font.color.system || font.color == colors::black))
+        return;
+    const QColor color = toQColor(font.color);
     QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, toQColor(font.color));
-    palette.setColor(QPalette::ButtonText, toQColor(font.color));
+    palette.setColor(QPalette::WindowText, color);
+    palette.setColor(QPalette::ButtonText, color);
+    if (field == Field::own)
+        palette.setColor(QPalette::Text, color);
     widget->setPalette(palette);
 }
 
@@ -68,6 +83,13 @@ QWidget* placed(QWidget* widget, const ControlProps& props)
     return widget;
 }
 
+// A character as the key handler sees it: one Latin-1 byte, '?' beyond.
+int asByte(QChar character)
+{
+    const char16_t unicode = character.unicode();
+    return unicode < 256 ? unicode : '?';
+}
+
 // The character that a key event types, as one Latin-1 byte ('?' beyond), or -1 when the key
 // types none (arrows, Delete, Tab...). Ctrl+letter gives its control code.
 int typedCharacter(const QKeyEvent& event)
@@ -77,10 +99,8 @@ int typedCharacter(const QKeyEvent& event)
     if (key == Qt::Key_Tab || key == Qt::Key_Backtab || key == Qt::Key_Delete)
         return -1;
     const QString text = event.text();
-    if (!text.isEmpty()) {
-        const char16_t unicode = text.at(0).unicode();
-        return unicode < 256 ? unicode : '?';
-    }
+    if (!text.isEmpty())
+        return asByte(text.at(0));
     if (event.modifiers().testFlag(Qt::ControlModifier) && key >= Qt::Key_A && key <= Qt::Key_Z)
         return key - Qt::Key_A + 1;
     switch (key) {
@@ -104,13 +124,14 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override
     {
+        // The desktop's shadow and highlight colours, as its own frames use them.
         QPainter painter(this);
         const int right = width() - 1;
         const int bottom = height() - 1;
-        painter.setPen(QColor(160, 160, 160)); // button shadow
+        painter.setPen(palette().color(QPalette::Dark));
         painter.drawLine(0, 0, right, 0);
         painter.drawLine(0, 0, 0, bottom);
-        painter.setPen(QColor(255, 255, 255)); // button highlight
+        painter.setPen(palette().color(QPalette::Light));
         painter.drawLine(right, 0, right, bottom);
         painter.drawLine(0, bottom, right, bottom);
     }
@@ -151,7 +172,9 @@ private:
 
 } // namespace
 
-// Hands every typed character of an edit box to its OnKeyPress before the box takes it.
+// Hands every character typed into an edit box to its OnKeyPress before the box takes it,
+// whether it comes from a key or is committed by an input method (dead keys, compose sequences,
+// IBus, Fcitx).
 class EditEvents : public QObject
 {
 public:
@@ -160,12 +183,23 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() != QEvent::KeyPress || !m_edit.OnKeyPress)
+        if (!m_edit.OnKeyPress)
             return false;
-        auto* keyEvent = static_cast<QKeyEvent*>(event);
-        const int typed = typedCharacter(*keyEvent);
-        if (typed < 0)
-            return false;
+        auto* box = static_cast<QLineEdit*>(watched);
+        if (event->type() == QEvent::KeyPress)
+            return filterKey(box, *static_cast<QKeyEvent*>(event));
+        if (event->type() == QEvent::InputMethod)
+            return filterCommit(box, *static_cast<QInputMethodEvent*>(event));
+        return false;
+    }
+
+private:
+    // Offers one typed character (a Latin-1 byte) to the handler: the character that the box is
+    // to receive, the same one or a replacement, or nothing when the handler discards it (or
+    // fails, which the dispatch point reports).
+    std::optional<QChar> offer(QChar character)
+    {
+        const int typed = asByte(character);
         char key = static_cast<char>(typed);
         bool handled = false;
         m_edit.form().dispatch([&] {
@@ -173,17 +207,49 @@ protected:
             handled = true;
         });
         if (!handled || key == 0)
-            return true; // discarded
+            return std::nullopt;
         if (static_cast<unsigned char>(key) == typed)
+            return character;
+        return QChar(char16_t(static_cast<unsigned char>(key)));
+    }
+
+    bool filterKey(QLineEdit* box, const QKeyEvent& keyEvent)
+    {
+        const int typed = typedCharacter(keyEvent);
+        if (typed < 0)
+            return false;
+        const QString text = keyEvent.text();
+        const QChar character = text.isEmpty() ? QChar(char16_t(typed)) : text.at(0);
+        const std::optional<QChar> kept = offer(character);
+        if (!kept)
+            return true; // discarded
+        if (*kept == character)
             return false;
         // The handler replaced the character: the box receives the new one instead.
-        QKeyEvent replaced(QEvent::KeyPress, 0, Qt::NoModifier,
-                           QString(QChar(char16_t(static_cast<unsigned char>(key)))));
-        static_cast<QLineEdit*>(watched)->event(&replaced);
+        QKeyEvent replaced(QEvent::KeyPress, 0, Qt::NoModifier, QString(*kept));
+        box->event(&replaced);
         return true;
     }
 
-private:
+    // An input method's commit reaches the box with only the characters that the handler keeps;
+    // its pre-edit text, which is not in the box's text, passes unchanged.
+    bool filterCommit(QLineEdit* box, const QInputMethodEvent& commit)
+    {
+        if (commit.commitString().isEmpty())
+            return false;
+        QString kept;
+        for (const QChar character : commit.commitString()) {
+            if (const std::optional<QChar> result = offer(character))
+                kept += *result;
+        }
+        if (kept == commit.commitString())
+            return false;
+        QInputMethodEvent filtered(commit.preeditString(), commit.attributes());
+        filtered.setCommitString(kept, commit.replacementStart(), commit.replacementLength());
+        box->event(&filtered);
+        return true;
+    }
+
     TEdit& m_edit;
 };
 
@@ -289,15 +355,14 @@ TEdit::TEdit(TForm& form, const ControlProps& props)
     : TControl(form, props, new QLineEdit(form.widget())), m_lastText(props.text)
 {
     auto* edit = static_cast<QLineEdit*>(widget());
-    applyFont(edit, props.font);
+    applyFont(edit, props.font, Field::own);
     edit->setMaxLength(std::numeric_limits<int>::max()); // no length limit
-    QPalette palette = edit->palette();
-    palette.setColor(QPalette::Text, toQColor(props.font.color));
-    edit->setPalette(palette);
     edit->setText(toQString(props.text));
     edit->installEventFilter(new EditEvents(*this));
-    // Every change the user makes (typing, deleting, pasting, cutting) comes through here.
-    QObject::connect(edit, &QLineEdit::textEdited, edit, [this] { this->form().dispatch([this] { userChanged(); }); });
+    // Every change of the text comes through here: typing, deleting, pasting, cutting, undo and
+    // redo, drag and drop, an input method, a screen reader. The program's own writes have
+    // already raised OnChange and find the text unchanged here.
+    QObject::connect(edit, &QLineEdit::textChanged, edit, [this] { this->form().dispatch([this] { userChanged(); }); });
 }
 
 std::string TEdit::text() const
@@ -391,7 +456,7 @@ bool TRadioButton::checked() const
 TButton::TButton(TForm& form, const ControlProps& props) : TControl(form, props, new QPushButton(form.widget()))
 {
     auto* button = static_cast<QPushButton*>(widget());
-    applyFont(button, props.font);
+    applyFont(button, props.font, Field::own);
     button->setText(toQString(props.text));
     button->setAutoDefault(false); // Enter and Escape do not press it
     button->setDefault(false);

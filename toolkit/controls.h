@@ -12,16 +12,19 @@ class QWidget;
 
 namespace toolkit {
 
+// A colour the window fixes, or the desktop's window-text colour (system): that one follows the
+// desktop's colour scheme wherever a control draws its own field behind the text.
 struct Color
 {
     int red = 0;
     int green = 0;
     int blue = 0;
+    bool system = false;
     friend bool operator==(const Color&, const Color&) = default;
 };
 
 namespace colors {
-inline constexpr Color windowText{0, 0, 0};
+inline constexpr Color windowText{0, 0, 0, true};
 inline constexpr Color black{0, 0, 0};
 inline constexpr Color red{255, 0, 0};
 inline constexpr Color green{0, 128, 0};

@@ -10,7 +10,12 @@ namespace toolkit {
 class Failure : public std::runtime_error
 {
 public:
-    using std::runtime_error::runtime_error;
+    explicit Failure(const std::string& message) : std::runtime_error(message), m_message(message) {}
+    // The whole message, null characters included (what() ends at the first one).
+    const std::string& message() const { return m_message; }
+
+private:
+    std::string m_message;
 };
 
 // A text that is not a decimal integer within the signed 32-bit range.

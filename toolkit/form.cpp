@@ -1,5 +1,6 @@
 #include "toolkit/form.h"
 
+#include "toolkit/failure.h"
 #include "toolkit/qt_support.h"
 
 #include <QCoreApplication>
@@ -52,7 +53,10 @@ protected:
     bool event(QEvent* event) override
     {
         const bool result = QWidget::event(event);
-        if (event->type() == QEvent::WindowActivate)
+        // The first activation's work is done before the window first reaches the screen, also
+        // where the desktop gives a new window no keyboard focus (a Wayland compositor, a window
+        // manager that prevents focus stealing): the user never sees the window as stored.
+        if (event->type() == QEvent::Show || event->type() == QEvent::WindowActivate)
             m_form.activated();
         return result;
     }
@@ -140,6 +144,8 @@ void TForm::dispatch(const std::function<void()>& action) noexcept
 {
     try {
         action();
+    } catch (const Failure& failure) {
+        report(failure.message());
     } catch (const std::exception& failure) {
         report(failure.what());
     } catch (...) {
@@ -168,7 +174,12 @@ void TForm::report(const std::string& message)
         constexpr qsizetype longest = 1000;
         if (shown.size() > longest)
             shown = shown.left(longest / 2) + QChar(0x2026) + shown.right(longest / 2);
-        QMessageBox box(QMessageBox::Critical, toQString(title), shown, QMessageBox::Ok, m_window.get());
+        // A null character would end the text on screen: it is shown by its symbol.
+        shown.replace(QChar(u'\0'), QChar(0x2400));
+        QMessageBox box(QMessageBox::Critical, toQString(title), {}, QMessageBox::Ok, m_window.get());
+        // What the user pasted is shown as it stands, never as markup or links.
+        box.setTextFormat(Qt::PlainText);
+        box.setText(shown);
         box.exec();
     } catch (...) {
     }

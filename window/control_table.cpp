@@ -129,8 +129,10 @@ std::vector<ControlDef> buildTable()
     rows([&](int i, const MotorRowDef& row) {
         const Place place =
             i <= 8 ? Place{139, row.top_adresse, 8, 13} : Place{139, row.top_adresse, i == 9 ? 7 : 14, 15};
-        add(control(row.adresse, numbered("adr_M", i), place, std::to_string(i),
-                    i <= 8 ? mss11(colors::red) : au11(colors::red), rowShown(i)));
+        ControlDef adresse = control(row.adresse, numbered("adr_M", i), place, std::to_string(i),
+                                     i <= 8 ? mss11(colors::red) : au11(colors::red), rowShown(i));
+        adresse.props.accessibleDescription = numbered("Adresse DCC de M", i);
+        add(std::move(adresse));
     });
     add(control(&TForm1::Label16, "Label16", {128, 216, 63, 18}, "Adresses", au13(), shown));
     add(control(&TForm1::Label17, "Label17", {210, 216, 67, 18}, "Validation", au13(), shown));
