@@ -30,13 +30,16 @@ class FeuilleEnregistree : public toolkit::Canvas
 public:
     void setFontSize(int points) override { m_size = points; }
     void setBold(bool bold) override { m_bold = bold; }
-    void textOut(int x, int y, const std::string& text) override
+    void textOut(int x, int y, const std::string& text, int right) override
     {
         textes.append({x, y, m_size, m_bold, QString::fromStdString(text)});
+        bords.append(right);
     }
     bool bold() const { return m_bold; }
 
     QList<Texte> textes;
+    // The right edge that each text was given, in drawing order.
+    QList<int> bords;
 
 private:
     int m_size = 8;

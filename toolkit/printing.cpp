@@ -2,15 +2,21 @@
 
 #include "toolkit/failure.h"
 #include "toolkit/form.h"
+#include "toolkit/print_system.h"
 #include "toolkit/qt_support.h"
 
+#include <QBuffer>
 #include <QDate>
 #include <QFontMetrics>
 #include <QLocale>
 #include <QPainter>
+#include <QPdfWriter>
 #include <QPrintDialog>
+#include <QPrintEngine>
 #include <QPrinter>
-#include <QPrinterInfo>
+
+#include <algorithm>
+#include <utility>
 
 namespace toolkit {
 
@@ -19,6 +25,23 @@ namespace {
 // The sheet's positions are dots of a 600-dpi printer. They are scaled to the device's own
 // resolution so that each text lands on paper where a 600-dpi printer puts it.
 constexpr double sheetDotsPerInch = 600.0;
+// Texts too long for their place shrink down to this size before they are cut.
+constexpr qreal smallestPoints = 6.0;
+// The room kept between a text and the next one on its line, in sheet dots.
+constexpr int gapBeforeNext = 20;
+
+// One line of text as drawn: line separators, tabs and other control characters become spaces.
+QString oneLine(const std::string& text)
+{
+    QString line = toQString(text);
+    for (QChar& character : line) {
+        const QChar::Category category = character.category();
+        if (category == QChar::Other_Control || category == QChar::Separator_Line ||
+            category == QChar::Separator_Paragraph)
+            character = QLatin1Char(' ');
+    }
+    return line;
+}
 
 class PrinterCanvas : public Canvas
 {
@@ -26,51 +49,65 @@ public:
     void setFontSize(int points) override { m_points = points; }
     void setBold(bool bold) override { m_bold = bold; }
 
-    void textOut(int x, int y, const std::string& text) override
+    void textOut(int x, int y, const std::string& text, int right) override
     {
         if (m_painter == nullptr || !m_painter->isActive())
             return;
+        QString line = oneLine(text);
+        const int left = qRound(x * m_scale);
+        int room = m_printableWidth - left;
+        if (right != printableEdge)
+            room = std::min(room, qRound((right - gapBeforeNext) * m_scale) - left);
+
         QFont font(installedFace("MS Sans Serif"));
-        font.setPointSize(m_points);
         font.setBold(m_bold);
-        m_painter->setFont(font);
+        qreal points = m_points;
+        font.setPointSizeF(points);
+        while (QFontMetrics(font, m_painter->device()).horizontalAdvance(line) > room && points > smallestPoints) {
+            points = std::max(smallestPoints, points - 0.5);
+            font.setPointSizeF(points);
+        }
         const QFontMetrics metrics(font, m_painter->device());
-        const QString line = toQString(text);
-        const QRect cell(qRound(x * m_scale), qRound(y * m_scale), metrics.horizontalAdvance(line), metrics.height());
+        if (metrics.horizontalAdvance(line) > room)
+            line = metrics.elidedText(line, Qt::ElideRight, std::max(room, 0));
+
+        m_painter->setFont(font);
+        const QRect cell(left, qRound(y * m_scale), metrics.horizontalAdvance(line), metrics.height());
         m_painter->fillRect(cell, Qt::white);
         m_painter->setPen(Qt::black);
         m_painter->drawText(cell, Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip | Qt::TextSingleLine, line);
     }
 
-    void attach(QPainter* painter, double scale)
+    void attach(QPainter* painter, double scale, int printableWidth)
     {
         m_painter = painter;
         m_scale = scale;
+        m_printableWidth = printableWidth;
     }
 
 private:
     QPainter* m_painter = nullptr;
     double m_scale = 1.0;
+    int m_printableWidth = 0;
     int m_points = 10;
     bool m_bold = false;
 };
 
-// A document being drawn on a printer device through the canvas.
+// A document being drawn on a paged device through the canvas.
 class Document
 {
 public:
-    explicit Document(QPrinter& printer) : m_printer(printer) {}
-
-    void begin()
+    void begin(QPagedPaintDevice& device, int resolution)
     {
-        if (!m_painter.begin(&m_printer))
+        if (!m_painter.begin(&device))
             throw Failure("Printer selected is not valid");
-        m_canvas.attach(&m_painter, m_printer.resolution() / sheetDotsPerInch);
+        m_canvas.attach(&m_painter, resolution / sheetDotsPerInch,
+                        device.pageLayout().paintRectPixels(resolution).width());
     }
 
     void end()
     {
-        m_canvas.attach(nullptr, 1.0);
+        m_canvas.attach(nullptr, 1.0, 0);
         if (m_painter.isActive())
             m_painter.end();
     }
@@ -79,17 +116,61 @@ public:
     Canvas& canvas() { return m_canvas; }
 
 private:
-    QPrinter& m_printer;
     QPainter m_painter;
     PrinterCanvas m_canvas;
 };
+
+// The settings of the dialog and of its printer's properties, as the print system takes them.
+print_system::Options jobOptions(QPrinter& printer)
+{
+    print_system::Options options;
+    const QPageLayout layout = printer.pageLayout();
+    options.emplace_back("media", layout.pageSize().key().toStdString());
+    const int copies = printer.copyCount();
+    if (copies > 1) {
+        options.emplace_back("copies", std::to_string(copies));
+        if (printer.collateCopies())
+            options.emplace_back("Collate", "True");
+    }
+    switch (printer.duplex()) {
+    case QPrinter::DuplexNone:
+        options.emplace_back("sides", "one-sided");
+        break;
+    case QPrinter::DuplexAuto:
+        options.emplace_back("sides", layout.orientation() == QPageLayout::Portrait ? "two-sided-long-edge"
+                                                                                    : "two-sided-short-edge");
+        break;
+    case QPrinter::DuplexLongSide:
+        options.emplace_back("sides", "two-sided-long-edge");
+        break;
+    case QPrinter::DuplexShortSide:
+        options.emplace_back("sides", "two-sided-short-edge");
+        break;
+    }
+    if (layout.orientation() == QPageLayout::Landscape)
+        options.emplace_back("landscape", "");
+    // The printer's own options chosen in its properties, as name and value pairs.
+    constexpr auto printerOwnOptions = QPrintEngine::PrintEnginePropertyKey(0xfe00);
+    const QStringList own = printer.printEngine()->property(printerOwnOptions).toStringList();
+    for (qsizetype i = 0; i + 1 < own.size(); i += 2)
+        options.emplace_back(own.at(i).toStdString(), own.at(i + 1).toStdString());
+    return options;
+}
+
+// Whether a print dialog has been confirmed in this run: from then on the printer object prints
+// on the printer chosen there, whatever the system's default printer becomes.
+bool dialogConfirmed = false;
 
 } // namespace
 
 struct PrinterDevice::Private
 {
     QPrinter printer{QPrinter::HighResolution};
-    Document document{printer};
+    Document document;
+    // The program's printer draws the document as PDF in memory, then hands it to the print system.
+    bool toPrintSystem = false;
+    QBuffer pdf;
+    std::unique_ptr<QPdfWriter> writer;
 };
 
 PrinterDevice::PrinterDevice() : d(std::make_unique<Private>()) {}
@@ -98,12 +179,33 @@ PrinterDevice::~PrinterDevice() = default;
 
 void PrinterDevice::beginDoc()
 {
-    d->document.begin();
+    if (!d->toPrintSystem) {
+        d->document.begin(d->printer, d->printer.resolution());
+        return;
+    }
+    d->pdf.setData(QByteArray());
+    d->pdf.open(QIODevice::WriteOnly);
+    d->writer = std::make_unique<QPdfWriter>(&d->pdf);
+    d->writer->setResolution(d->printer.resolution());
+    d->writer->setPageLayout(d->printer.pageLayout());
+    try {
+        d->document.begin(*d->writer, d->printer.resolution());
+    } catch (...) {
+        d->writer.reset();
+        d->pdf.close();
+        throw;
+    }
 }
 
 void PrinterDevice::endDoc()
 {
     d->document.end();
+    if (!d->toPrintSystem || d->writer == nullptr)
+        return;
+    d->writer.reset();
+    d->pdf.close();
+    const QByteArray sheet = std::exchange(d->pdf.buffer(), QByteArray());
+    print_system::submitPdf(d->printer.printerName().toStdString(), sheet.toStdString(), jobOptions(d->printer));
 }
 
 bool PrinterDevice::printing() const
@@ -114,6 +216,11 @@ bool PrinterDevice::printing() const
 Canvas& PrinterDevice::canvas()
 {
     return d->document.canvas();
+}
+
+TPrinter::TPrinter()
+{
+    d->toPrintSystem = true;
 }
 
 TPrinter& Printer()
@@ -140,13 +247,28 @@ TPrintDialog::TPrintDialog(TForm& owner, const ControlProps&) : m_owner(owner) {
 
 bool TPrintDialog::execute()
 {
-    if (QPrinterInfo::defaultPrinterName().isEmpty() || QPrinterInfo::defaultPrinter().isNull())
+    // Asked within a bound, before Qt's own lookups, which wait a minute or more on a print
+    // system that does not answer.
+    const print_system::DefaultPrinter system = print_system::defaultPrinter();
+    if (system.answer == print_system::DefaultPrinter::Answer::systemError)
+        throw Failure(print_system::systemErrorMessage(system.code, system.description));
+    if (system.answer == print_system::DefaultPrinter::Answer::none && !dialogConfirmed)
         throw Failure("There is no default printer currently selected");
+
     TPrinter& printer = Printer();
     QPrintDialog dialog(&printer.d->printer, m_owner.widget());
-    dialog.setOptions(QAbstractPrintDialog::PrintCollateCopies);
+    // The page size option brings the printer's Properties button (paper, orientation, the
+    // printer's own options).
+    dialog.setOptions(QAbstractPrintDialog::PrintShowPageSize | QAbstractPrintDialog::PrintCollateCopies);
+    // The sheet is one page: printing only even pages would print nothing, and the order of the
+    // pages means nothing.
+    for (const char* choice : {"pageSetCombo", "pageSetLabel", "reverse"}) {
+        if (auto* widget = dialog.findChild<QWidget*>(QLatin1String(choice)))
+            widget->hide();
+    }
     if (dialog.exec() != QDialog::Accepted)
         return false;
+    dialogConfirmed = true;
     if (printer.printing())
         throw Failure("Printing in progress");
     return true;

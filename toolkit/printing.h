@@ -17,10 +17,17 @@ class TForm;
 class Canvas
 {
 public:
+    // The right edge of a text that may run to the edge of the printable area.
+    static constexpr int printableEdge = 0;
+
     virtual ~Canvas() = default;
     virtual void setFontSize(int points) = 0;
     virtual void setBold(bool bold) = 0;
-    virtual void textOut(int x, int y, const std::string& text) = 0;
+    // Draws a text on one line with the top-left corner of its cell at (x, y), keeping it left of
+    // `right` (the next text of its line) and inside the printable area: a text too long for
+    // its place is drawn in a smaller size, down to 6 points, and only then cut with an ellipsis.
+    // Line separators and other control characters are drawn as spaces.
+    virtual void textOut(int x, int y, const std::string& text, int right) = 0;
 };
 
 // A printer with its canvas: documents of one page each, drawn through the canvas.
@@ -33,7 +40,8 @@ public:
     // Opens a document with its first page. Raises Failure "Printer selected is not valid" when
     // the printer cannot be drawn on; no document is left open then.
     void beginDoc();
-    // Ends the page and the document and hands them on.
+    // Ends the page and the document and hands them on. On the program's printer, raises Failure
+    // naming the cause when the print system does not take the document within a few seconds.
     void endDoc();
     bool printing() const;
     // The canvas keeps its font size and style from one document to the next.
@@ -48,13 +56,15 @@ protected:
 
 // The program's one printer object, made at its first use and kept for the whole run. Its
 // current printer starts as the system's default printer; each confirmed print dialog replaces
-// it, with its settings, by the printer chosen there. Documents go to the print system.
+// it, with its settings, by the printer chosen there. Documents go to the print system as PDF,
+// with the settings chosen in the dialog and its printer's properties, and are never written
+// to a file on the way.
 class TPrinter : public PrinterDevice
 {
 private:
     friend TPrinter& Printer();
     friend class TPrintDialog;
-    TPrinter() = default;
+    TPrinter();
     ~TPrinter() = default;
 };
 
@@ -76,9 +86,11 @@ class TPrintDialog : public TObject
 public:
     TPrintDialog(TForm& owner, const ControlProps& props);
     // Shows the dialog, modal over the window. True when the user confirms, and the printer
-    // object then prints on the chosen printer with the chosen settings. Raises Failure "There
-    // is no default printer currently selected" before showing anything when the print system
-    // has no default printer, and "Printing in progress" when a document is still open.
+    // object then prints on the chosen printer with the chosen settings. Before showing
+    // anything, raises Failure "There is no default printer currently selected" when the print
+    // system has no default printer and no dialog has been confirmed in this run yet, and a
+    // system error when the print system does not answer within a few seconds. Raises
+    // "Printing in progress" when a document is still open.
     bool execute();
 
 private:

@@ -1,0 +1,267 @@
+#include "toolkit/print_system.h"
+
+#include "toolkit/failure.h"
+
+#include <cups/cups.h>
+
+#include <cerrno>
+#include <cstring>
+#include <optional>
+#include <thread>
+
+namespace toolkit::print_system {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+int abortWhenTimedOut(http_t*, void*)
+{
+    return 0;
+}
+
+// A connection to the print system whose every wait ends within the bound.
+class Connection
+{
+public:
+    Connection()
+    {
+        int cancel = 0;
+        const Clock::time_point start = Clock::now();
+        m_http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
+                              static_cast<int>(bound.count()), &cancel);
+        if (m_http != nullptr)
+            httpSetTimeout(m_http, std::chrono::duration<double>(bound).count(), abortWhenTimedOut, nullptr);
+        // libcups leaves no reliable error code here: a connection refused at once (nothing
+        // listens, no socket) and one that was never answered are told apart by the time taken.
+        else if (Clock::now() - start >= bound)
+            m_connectError = ETIMEDOUT;
+    }
+    ~Connection()
+    {
+        if (m_http != nullptr)
+            httpClose(m_http);
+    }
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    http_t* http() const { return m_http; }
+    // Why the connection failed: refused (no print system listens) or timed out.
+    int connectError() const { return m_connectError; }
+
+    // Why the last exchange failed, as a system error code: what the connection met (a timeout,
+    // a reset), or a protocol error for an answer that is not the print system's (garbage, an
+    // HTTP error).
+    int exchangeError() const
+    {
+        const int error = m_http != nullptr ? httpError(m_http) : 0;
+        if (error != 0)
+            return error;
+        if (m_http != nullptr && httpGetFd(m_http) < 0)
+            return ECONNRESET;
+        return EPROTO;
+    }
+
+private:
+    http_t* m_http = nullptr;
+    int m_connectError = ECONNREFUSED;
+};
+
+// Whether the last request failed because the print system could not be talked to, rather than
+// because it answered with a refusal of its own.
+bool transportFailed()
+{
+    const ipp_status_t status = cupsLastError();
+    return status == IPP_STATUS_ERROR_INTERNAL || status == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE ||
+           status == IPP_STATUS_ERROR_CUPS_PKI || status == IPP_STATUS_ERROR_CUPS_AUTHENTICATION_CANCELED;
+}
+
+std::string describe(int code)
+{
+    return std::strerror(code);
+}
+
+struct Ipp
+{
+    ipp_t* ipp = nullptr;
+    explicit Ipp(ipp_t* response) : ipp(response) {}
+    ~Ipp() { ippDelete(ipp); }
+    Ipp(const Ipp&) = delete;
+    Ipp& operator=(const Ipp&) = delete;
+
+    int integer(const char* name) const
+    {
+        ipp_attribute_t* attribute = ippFindAttribute(ipp, name, IPP_TAG_ZERO);
+        return attribute != nullptr ? ippGetInteger(attribute, 0) : 0;
+    }
+    std::string text(const char* name) const
+    {
+        ipp_attribute_t* attribute = ippFindAttribute(ipp, name, IPP_TAG_ZERO);
+        const char* value = attribute != nullptr ? ippGetString(attribute, 0, nullptr) : nullptr;
+        return value != nullptr ? value : "";
+    }
+};
+
+std::string printerUri(const std::string& printer)
+{
+    char uri[HTTP_MAX_URI];
+    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(), "/printers/%s",
+                     printer.c_str());
+    return uri;
+}
+
+class Job
+{
+public:
+    Job(const Connection& connection, std::string printer) : m_connection(connection), m_printer(std::move(printer)) {}
+
+    [[noreturn]] void fail(const std::string& cause) const
+    {
+        if (m_id > 0)
+            cupsCancelJob2(m_connection.http(), m_printer.c_str(), m_id, 0);
+        std::string message = "The sheet was not printed on " + m_printer + ": " + cause;
+        throw Failure(message);
+    }
+
+    [[noreturn]] void failLastRequest() const
+    {
+        if (transportFailed())
+            fail(describe(m_connection.exchangeError()));
+        fail(cupsLastErrorString());
+    }
+
+    Ipp printerState() const
+    {
+        ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, printerUri(m_printer).c_str());
+        static const char* const wanted[] = {"printer-state", "printer-state-message", "printer-is-accepting-jobs"};
+        ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 3, nullptr, wanted);
+        Ipp response(cupsDoRequest(m_connection.http(), request, "/"));
+        if (response.ipp == nullptr || cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE)
+            failLastRequest();
+        return Ipp(std::exchange(response.ipp, nullptr));
+    }
+
+    Ipp jobState() const
+    {
+        ipp_t* request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
+        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, printerUri(m_printer).c_str());
+        ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", m_id);
+        static const char* const wanted[] = {"job-state", "job-printer-state-message", "job-state-reasons"};
+        ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 3, nullptr, wanted);
+        Ipp response(cupsDoRequest(m_connection.http(), request, "/"));
+        if (response.ipp == nullptr || cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE)
+            failLastRequest();
+        return Ipp(std::exchange(response.ipp, nullptr));
+    }
+
+    void submit(const std::string& pdf, const Options& options)
+    {
+        m_pausedBefore = printerState().integer("printer-state") == IPP_PSTATE_STOPPED;
+
+        std::vector<cups_option_t> cupsOptions;
+        for (const auto& [name, value] : options)
+            cupsOptions.push_back({const_cast<char*>(name.c_str()), const_cast<char*>(value.c_str())});
+        // The document has no name for the print system.
+        m_id = cupsCreateJob(m_connection.http(), m_printer.c_str(), "", static_cast<int>(cupsOptions.size()),
+                             cupsOptions.data());
+        if (m_id <= 0) {
+            m_id = 0;
+            failLastRequest();
+        }
+        if (cupsStartDocument(m_connection.http(), m_printer.c_str(), m_id, "", CUPS_FORMAT_PDF, 1) !=
+                HTTP_STATUS_CONTINUE ||
+            cupsWriteRequestData(m_connection.http(), pdf.data(), pdf.size()) != HTTP_STATUS_CONTINUE)
+            fail(describe(m_connection.exchangeError()));
+        if (cupsFinishDocument(m_connection.http(), m_printer.c_str()) > IPP_STATUS_OK_EVENTS_COMPLETE)
+            failLastRequest();
+    }
+
+    // The print system has the job. Watches it for a moment, within the bound, so that a printer
+    // whose device fails at once (it cannot be opened or written) is reported: done, held in a
+    // queue that was already paused, or at work for a while counts as taken.
+    void watch() const
+    {
+        using namespace std::chrono_literals;
+        const Clock::time_point deadline = Clock::now() + bound;
+        std::optional<Clock::time_point> processingSince;
+        while (Clock::now() < deadline) {
+            const Ipp job = jobState();
+            const int state = job.integer("job-state");
+            if (state == IPP_JSTATE_COMPLETED)
+                return;
+            if (state == IPP_JSTATE_CANCELED || state == IPP_JSTATE_ABORTED || state == IPP_JSTATE_STOPPED)
+                fail(cause(job, printerState()));
+            const Ipp printer = printerState();
+            if (printer.integer("printer-state") == IPP_PSTATE_STOPPED) {
+                if (m_pausedBefore)
+                    return; // waits in a paused queue until the queue is resumed
+                fail(cause(job, printer));
+            }
+            if (state == IPP_JSTATE_PROCESSING) {
+                if (!processingSince)
+                    processingSince = Clock::now();
+                else if (Clock::now() - *processingSince > 600ms)
+                    return;
+            }
+            std::this_thread::sleep_for(100ms);
+        }
+    }
+
+private:
+    static std::string cause(const Ipp& job, const Ipp& printer)
+    {
+        for (const std::string& text : {job.text("job-printer-state-message"), printer.text("printer-state-message"),
+                                        job.text("job-state-reasons")}) {
+            if (!text.empty())
+                return text;
+        }
+        return "the print system stopped the job";
+    }
+
+    const Connection& m_connection;
+    std::string m_printer;
+    int m_id = 0;
+    bool m_pausedBefore = false;
+};
+
+} // namespace
+
+std::string systemErrorMessage(int code, const std::string& description)
+{
+    return "System error. Code: " + std::to_string(code) + ". " + description;
+}
+
+DefaultPrinter defaultPrinter()
+{
+    const Connection connection;
+    if (connection.http() == nullptr) {
+        const int error = connection.connectError();
+        // No print system on this machine: no printer is installed.
+        if (error == ECONNREFUSED)
+            return {};
+        return {DefaultPrinter::Answer::systemError, {}, error, describe(error)};
+    }
+    cups_dest_t* dest = cupsGetNamedDest(connection.http(), nullptr, nullptr);
+    if (dest != nullptr) {
+        DefaultPrinter found{DefaultPrinter::Answer::found, dest->name, 0, {}};
+        cupsFreeDests(1, dest);
+        return found;
+    }
+    if (!transportFailed())
+        return {};
+    const int error = connection.exchangeError();
+    return {DefaultPrinter::Answer::systemError, {}, error, describe(error)};
+}
+
+void submitPdf(const std::string& printer, const std::string& pdf, const Options& options)
+{
+    const Connection connection;
+    Job job(connection, printer);
+    if (connection.http() == nullptr)
+        job.fail(describe(connection.connectError()));
+    job.submit(pdf, options);
+    job.watch();
+}
+
+} // namespace toolkit::print_system
