@@ -70,6 +70,12 @@ void TestAccessibilite::noms_data()
     QTest::newRow("CV40 value") << "Label32"
                                 << "0"
                                 << "Valeur de la CV40" << QAccessible::StaticText;
+    QTest::newRow("address of M1") << "adr_M1"
+                                   << "1"
+                                   << "Adresse DCC de M1" << QAccessible::StaticText;
+    QTest::newRow("address of M12") << "adr_M12"
+                                    << "12"
+                                    << "Adresse DCC de M12" << QAccessible::StaticText;
     QTest::newRow("range caption") << "Label35"
                                    << "de 1 à 1016"
                                    << "" << QAccessible::StaticText;

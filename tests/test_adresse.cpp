@@ -23,6 +23,8 @@ private slots:
     void chaqueChangementRemetLeTableau();
     void toucheSupprFonctionne();
     void rapportDansUneVraieBoiteDeMessage();
+    void rapportEnTexteBrut_data();
+    void rapportEnTexteBrut();
     void collerUnMegaoctet();
 };
 
@@ -242,6 +244,47 @@ void TestAdresse::rapportDansUneVraieBoiteDeMessage()
     // The program goes on: the next edit works.
     typeInto(edit(*f, "saisie_adresse"), "256");
     QCOMPARE(caption(*f, "R_CV9"), "1");
+}
+
+void TestAdresse::rapportEnTexteBrut_data()
+{
+    QTest::addColumn<QString>("pasted");
+    QTest::addColumn<QString>("shown");
+
+    QTest::newRow("markup") << "<b>5</b>"
+                            << "'<b>5</b>' is not a valid integer value.";
+    QTest::newRow("link") << "<a href=\"file:///etc/passwd\">5</a>"
+                          << "'<a href=\"file:///etc/passwd\">5</a>' is not a valid integer value.";
+    QTest::newRow("null character") << QString("12") + QChar(0) + "abc"
+                                    << "'12\u2400abc' is not a valid integer value.";
+}
+
+void TestAdresse::rapportEnTexteBrut()
+{
+    QFETCH(QString, pasted);
+    QFETCH(QString, shown);
+
+    Fenetre f;
+    QLineEdit* box = edit(*f, "saisie_adresse");
+    pasteInto(box, pasted);
+    // The failure carries the whole text, null character included.
+    QCOMPARE(f.reports, QStringList{"'" + pasted + "' is not a valid integer value."});
+
+    typeInto(box, "1");
+    f->setFailureReport({}); // the real message box
+    QString text;
+    Qt::TextFormat format = Qt::AutoText;
+    QTimer::singleShot(0, [&] {
+        auto* messageBox = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        QVERIFY(messageBox != nullptr);
+        text = messageBox->text();
+        format = messageBox->textFormat();
+        messageBox->button(QMessageBox::Ok)->click();
+    });
+    pasteInto(box, pasted);
+
+    QCOMPARE(text, shown);
+    QCOMPARE(format, Qt::PlainText);
 }
 
 void TestAdresse::collerUnMegaoctet()

@@ -17,6 +17,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <functional>
+
 namespace {
 
 // Confirms (or cancels) the print dialog as soon as it is up, and says what it offered.
@@ -28,6 +30,11 @@ struct ConfirmeDialogue : QObject
     int copiesToSet = 0; // 0: leave the number of copies as the dialog shows it
     int copiesShown = 0;
     QString printerShown;
+    QString printerToChoose; // empty: leave the printer as the dialog shows it
+    std::function<void()> beforeAnswer;
+    bool propertiesShown = false;
+    bool pageSetShown = true;
+    bool reverseShown = true;
     QString title;
     QAbstractPrintDialog::PrintDialogOptions options;
 
@@ -45,6 +52,17 @@ struct ConfirmeDialogue : QObject
                 if (copies != nullptr && copiesToSet > 0)
                     copies->setValue(copiesToSet);
                 options = dialog->options();
+                const auto shown = [dialog](const char* name) {
+                    auto* child = dialog->findChild<QWidget*>(name);
+                    return child != nullptr && child->isVisibleTo(dialog);
+                };
+                propertiesShown = shown("properties");
+                pageSetShown = shown("pageSetCombo");
+                reverseShown = shown("reverse");
+                if (!printerToChoose.isEmpty() && printers != nullptr)
+                    printers->setCurrentText(printerToChoose);
+                if (beforeAnswer)
+                    beforeAnswer();
                 if (confirme)
                     dialog->accept();
                 else
@@ -85,6 +103,11 @@ void TestImpression::feuilleSurPapier()
     QVERIFY(!confirme.options.testFlag(QAbstractPrintDialog::PrintToFile));
     QVERIFY(!confirme.options.testFlag(QAbstractPrintDialog::PrintPageRange));
     QVERIFY(!confirme.options.testFlag(QAbstractPrintDialog::PrintSelection));
+    // The printer's properties (paper, orientation, its own options) are offered; choices with
+    // which the one-page sheet could print nothing are not.
+    QVERIFY(confirme.propertiesShown);
+    QVERIFY(!confirme.pageSetShown);
+    QVERIFY(!confirme.reverseShown);
     QVERIFY(f.reports.isEmpty());
 
     QTRY_VERIFY_WITH_TIMEOUT(QFile(pdf).size() > 0 && sortieDe("lpstat", {"-o"}).trimmed().isEmpty(), 60000);

@@ -1,13 +1,24 @@
-// "Imprimer" when the print system cannot be reached: a message, no dialog, the window unchanged.
+// "Imprimer" when the print system cannot be reached or does not answer as it should: a
+// message within a few seconds, no dialog, the window unchanged.
 
 #include "fenetre.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 #include <QTimer>
+
+#include <cups/cups.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <thread>
 
 namespace {
 
@@ -28,7 +39,92 @@ QStringList etat(const TForm1& form)
     return state;
 }
 
+// Counts the dialogs that come up, closing each.
+struct CompteDialogues
+{
+    CompteDialogues()
+    {
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            if (QWidget* modal = QApplication::activeModalWidget()) {
+                ++count;
+                modal->close();
+            }
+        });
+        timer.start(20);
+    }
+    QTimer timer;
+    int count = 0;
+};
+
+enum class Conduite { Muet, Ferme, Charabia, ErreurHttp };
+
+// A print server on a local port that misbehaves: it never answers, closes every connection at
+// once, answers garbage, or answers with an HTTP error. It runs on a thread of its own, since
+// the window waits for it on the main thread.
+class FauxServeur
+{
+public:
+    explicit FauxServeur(Conduite conduite) : m_conduite(conduite)
+    {
+        m_socket = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (bind(m_socket, reinterpret_cast<sockaddr*>(&address), length) != 0 || listen(m_socket, 16) != 0 ||
+            getsockname(m_socket, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            qFatal("the fake print server cannot listen");
+        m_port = ntohs(address.sin_port);
+        if (m_conduite != Conduite::Muet) // a silent server leaves connections in the backlog
+            m_thread = std::thread([this] { serve(); });
+    }
+    ~FauxServeur()
+    {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+        close(m_socket);
+    }
+    FauxServeur(const FauxServeur&) = delete;
+    FauxServeur& operator=(const FauxServeur&) = delete;
+
+    QByteArray adresse() const { return "127.0.0.1:" + QByteArray::number(m_port); }
+
+private:
+    void serve()
+    {
+        while (!m_stop) {
+            pollfd waiting{m_socket, POLLIN, 0};
+            if (poll(&waiting, 1, 50) <= 0)
+                continue;
+            const int client = accept(m_socket, nullptr, nullptr);
+            if (client < 0)
+                continue;
+            if (m_conduite != Conduite::Ferme) {
+                char request[65536];
+                pollfd reading{client, POLLIN, 0};
+                if (poll(&reading, 1, 1000) > 0)
+                    (void)!read(client, request, sizeof request);
+                const QByteArray answer =
+                    m_conduite == Conduite::Charabia
+                        ? QByteArray("\x01\xffpas du tout HTTP\r\n\r\n")
+                        : QByteArray("HTTP/1.1 500 Internal Server Error\r\nContent-Length: 0\r\n\r\n");
+                (void)!write(client, answer.constData(), static_cast<size_t>(answer.size()));
+            }
+            close(client);
+        }
+    }
+
+    Conduite m_conduite;
+    int m_socket = -1;
+    quint16 m_port = 0;
+    std::atomic<bool> m_stop = false;
+    std::thread m_thread;
+};
+
 } // namespace
+
+Q_DECLARE_METATYPE(Conduite)
 
 class TestSansImprimante : public QObject
 {
@@ -36,6 +132,8 @@ class TestSansImprimante : public QObject
 
 private slots:
     void messageEtRienDAutre();
+    void systemeQuiRepondMal_data();
+    void systemeQuiRepondMal();
 };
 
 void TestSansImprimante::messageEtRienDAutre()
@@ -45,21 +143,54 @@ void TestSansImprimante::messageEtRienDAutre()
     click(checkBox(*f, 3));
     const QStringList avant = etat(*f);
 
-    int dialogues = 0;
-    QTimer surveille;
-    connect(&surveille, &QTimer::timeout, [&] {
-        if (QWidget* modal = QApplication::activeModalWidget()) {
-            ++dialogues;
-            modal->close();
-        }
-    });
-    surveille.start(20);
-
+    CompteDialogues dialogues;
     for (int press = 0; press < 2; ++press)
         click(widget(*f, "Button1"));
 
     QCOMPARE(f.reports, QStringList(2, "There is no default printer currently selected."));
-    QCOMPARE(dialogues, 0);
+    QCOMPARE(dialogues.count, 0);
+    QCOMPARE(etat(*f), avant);
+}
+
+void TestSansImprimante::systemeQuiRepondMal_data()
+{
+    QTest::addColumn<Conduite>("conduite");
+    QTest::addColumn<QStringList>("messages"); // any of them, depending on when the server acts
+
+    QTest::newRow("never answers") << Conduite::Muet << QStringList{"System error. Code: 110. Connection timed out."};
+    QTest::newRow("closes the connection")
+        << Conduite::Ferme
+        << QStringList{"System error. Code: 32. Broken pipe.", "System error. Code: 104. Connection reset by peer."};
+    QTest::newRow("answers garbage") << Conduite::Charabia
+                                     << QStringList{"System error. Code: 71. Protocol error.",
+                                                    "System error. Code: 104. Connection reset by peer."};
+    QTest::newRow("answers an HTTP error")
+        << Conduite::ErreurHttp << QStringList{"System error. Code: 71. Protocol error."};
+}
+
+void TestSansImprimante::systemeQuiRepondMal()
+{
+    QFETCH(Conduite, conduite);
+    QFETCH(QStringList, messages);
+
+    Fenetre f;
+    typeInto(edit(*f, "saisie_adresse"), "300");
+    click(checkBox(*f, 3));
+    const QStringList avant = etat(*f);
+    FauxServeur serveur(conduite);
+    cupsSetServer(serveur.adresse().constData());
+
+    CompteDialogues dialogues;
+    QElapsedTimer montre;
+    montre.start();
+    click(widget(*f, "Button1"));
+    const qint64 duree = montre.elapsed();
+    cupsSetServer(nullptr);
+
+    QCOMPARE(f.reports.size(), 1);
+    QVERIFY2(messages.contains(f.reports.first()), qPrintable(f.reports.first()));
+    QVERIFY2(duree < 8000, qPrintable(QString("the window waited %1 ms").arg(duree)));
+    QCOMPARE(dialogues.count, 0);
     QCOMPARE(etat(*f), avant);
 }
 

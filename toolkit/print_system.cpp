@@ -50,31 +50,21 @@ public:
     int connectError() const { return m_connectError; }
 
     // Why the last exchange failed, as a system error code: what the connection met (a timeout,
-    // a reset), or a protocol error for an answer that is not the print system's (garbage, an
-    // HTTP error).
+    // a reset, a closed pipe), or a protocol error for an answer that is not the print system's
+    // (garbage, an HTTP error); 0 when the print system answered.
     int exchangeError() const
     {
-        const int error = m_http != nullptr ? httpError(m_http) : 0;
-        if (error != 0)
+        if (m_http == nullptr)
+            return m_connectError;
+        if (const int error = httpError(m_http); error != 0)
             return error;
-        if (m_http != nullptr && httpGetFd(m_http) < 0)
-            return ECONNRESET;
-        return EPROTO;
+        return httpGetStatus(m_http) == HTTP_STATUS_OK ? 0 : EPROTO;
     }
 
 private:
     http_t* m_http = nullptr;
     int m_connectError = ECONNREFUSED;
 };
-
-// Whether the last request failed because the print system could not be talked to, rather than
-// because it answered with a refusal of its own.
-bool transportFailed()
-{
-    const ipp_status_t status = cupsLastError();
-    return status == IPP_STATUS_ERROR_INTERNAL || status == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE ||
-           status == IPP_STATUS_ERROR_CUPS_PKI || status == IPP_STATUS_ERROR_CUPS_AUTHENTICATION_CANCELED;
-}
 
 std::string describe(int code)
 {
@@ -125,8 +115,8 @@ public:
 
     [[noreturn]] void failLastRequest() const
     {
-        if (transportFailed())
-            fail(describe(m_connection.exchangeError()));
+        if (const int error = m_connection.exchangeError(); error != 0)
+            fail(describe(error));
         fail(cupsLastErrorString());
     }
 
@@ -172,7 +162,7 @@ public:
         if (cupsStartDocument(m_connection.http(), m_printer.c_str(), m_id, "", CUPS_FORMAT_PDF, 1) !=
                 HTTP_STATUS_CONTINUE ||
             cupsWriteRequestData(m_connection.http(), pdf.data(), pdf.size()) != HTTP_STATUS_CONTINUE)
-            fail(describe(m_connection.exchangeError()));
+            failLastRequest();
         if (cupsFinishDocument(m_connection.http(), m_printer.c_str()) > IPP_STATUS_OK_EVENTS_COMPLETE)
             failLastRequest();
     }
@@ -248,9 +238,10 @@ DefaultPrinter defaultPrinter()
         cupsFreeDests(1, dest);
         return found;
     }
-    if (!transportFailed())
-        return {};
+    // libcups says "no default destination" whatever went wrong: the connection tells.
     const int error = connection.exchangeError();
+    if (error == 0)
+        return {};
     return {DefaultPrinter::Answer::systemError, {}, error, describe(error)};
 }
 
