@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QPrintDialog>
 #include <QPrinterInfo>
+#include <QProcess>
 #include <QSpinBox>
 #include <QTest>
 #include <QTimer>
@@ -73,6 +74,24 @@ struct ConfirmeDialogue : QObject
     }
 };
 
+const char* const file = "KZR_PDF";
+
+// Runs an administration command of the print system, as root.
+bool administre(const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::ForwardedChannels);
+    process.start(program, arguments);
+    return process.waitForFinished(30000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+// Puts the test printer back as scripts/test.sh made it: a fresh queue, accepting, the default.
+bool restaureFile()
+{
+    administre("lpadmin", {"-x", file});
+    return administre(KZR_CUPS_SH, {});
+}
+
 } // namespace
 
 class TestImpression : public QObject
@@ -84,6 +103,11 @@ private slots:
     void feuilleSurPapier();
     void annulerNImprimeRien();
     void secondeImpressionSurLesMemesReglages();
+    void imprimanteChoisieSansDefautSysteme();
+    void feuilleRefusee_data();
+    void feuilleRefusee();
+    void fileEnPauseAccepte();
+    void cleanup() { QVERIFY(restaureFile()); }
 };
 
 void TestImpression::feuilleSurPapier()
@@ -163,6 +187,105 @@ void TestImpression::secondeImpressionSurLesMemesReglages()
     QCOMPARE(seconde.copiesShown, 2);
     QCOMPARE(seconde.printerShown, QPrinterInfo::defaultPrinterName());
     QVERIFY(f.reports.isEmpty());
+}
+
+void TestImpression::imprimanteChoisieSansDefautSysteme()
+{
+    const QString pdf = qEnvironmentVariable("KZR_PDF_OUTPUT");
+    // Another printer is the system's default; the user prints on the test printer.
+    QVERIFY(administre("lpadmin", {"-p", "KZR_AUTRE", "-E", "-v", "file:///dev/null", "-m",
+                                   "lsb/usr/cupsfilters/Generic-PDF_Printer-PDF.ppd"}));
+    QVERIFY(administre("lpadmin", {"-d", "KZR_AUTRE"}));
+    Fenetre f;
+    {
+        ConfirmeDialogue premiere;
+        premiere.printerToChoose = file;
+        click(widget(*f, "Button1"));
+        QVERIFY(premiere.seen);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(sortieDe("lpstat", {"-o"}).trimmed().isEmpty(), 60000);
+    // The default printer goes away: the system has none left.
+    QVERIFY(administre("lpadmin", {"-x", "KZR_AUTRE"}));
+    QVERIFY(sortieDe("lpstat", {"-d"}).contains("no system default"));
+    QFile::remove(pdf);
+
+    ConfirmeDialogue seconde;
+    click(widget(*f, "Button1"));
+
+    QVERIFY(seconde.seen);
+    QCOMPARE(seconde.printerShown, file);
+    QVERIFY(f.reports.isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(QFile(pdf).size() > 0 && sortieDe("lpstat", {"-o"}).trimmed().isEmpty(), 60000);
+}
+
+enum class Refus { FileSupprimee, FileRefuseLesTravaux, SortieImpossible };
+
+void TestImpression::feuilleRefusee_data()
+{
+    QTest::addColumn<int>("refus");
+    QTest::addColumn<QString>("cause");
+
+    QTest::newRow("queue deleted") << int(Refus::FileSupprimee) << "The printer or class does not exist.";
+    QTest::newRow("queue rejects jobs") << int(Refus::FileRefuseLesTravaux) << "not accepting jobs";
+    QTest::newRow("device cannot write its output")
+        << int(Refus::SortieImpossible) << "the print system stopped the job";
+}
+
+// Between opening the dialog and confirming it, the chosen printer stops taking sheets: the press
+// ends with a message naming the cause, nothing is printed and nothing in the window changes.
+void TestImpression::feuilleRefusee()
+{
+    QFETCH(int, refus);
+    QFETCH(QString, cause);
+    const QString pdf = qEnvironmentVariable("KZR_PDF_OUTPUT");
+    Fenetre f;
+    typeInto(edit(*f, "saisie_adresse"), "300");
+    QFile::remove(pdf);
+
+    ConfirmeDialogue confirme;
+    confirme.beforeAnswer = [refus] {
+        switch (Refus(refus)) {
+        case Refus::FileSupprimee:
+            administre("lpadmin", {"-x", file});
+            break;
+        case Refus::FileRefuseLesTravaux:
+            administre("cupsreject", {file});
+            break;
+        case Refus::SortieImpossible:
+            administre("lpadmin", {"-p", file, "-v", "file:///nonexistent/kzrcalcul/sortie.pdf"});
+            break;
+        }
+    };
+    click(widget(*f, "Button1"));
+
+    QVERIFY(confirme.seen);
+    QCOMPARE(f.reports.size(), 1);
+    const QString message = f.reports.first();
+    QVERIFY2(message.startsWith("The sheet was not printed on KZR_PDF: "), qPrintable(message));
+    QVERIFY2(message.contains(cause), qPrintable(message));
+    QVERIFY(message.size() > QString("The sheet was not printed on KZR_PDF: ").size() + 1);
+    qInfo("%s", qPrintable(message));
+    QCOMPARE(caption(*f, "R_CV1"), "44");
+    QTest::qWait(500);
+    QVERIFY(!QFile::exists(pdf));
+}
+
+// A queue that the administrator paused keeps the sheet until it resumes: that is not a failure.
+void TestImpression::fileEnPauseAccepte()
+{
+    const QString pdf = qEnvironmentVariable("KZR_PDF_OUTPUT");
+    QVERIFY(administre("cupsdisable", {file}));
+    Fenetre f;
+    QFile::remove(pdf);
+
+    ConfirmeDialogue confirme;
+    click(widget(*f, "Button1"));
+
+    QVERIFY(confirme.seen);
+    QVERIFY2(f.reports.isEmpty(), qPrintable(f.reports.join('\n')));
+    QVERIFY(!sortieDe("lpstat", {"-o", file}).trimmed().isEmpty()); // waiting in the queue
+    QVERIFY(administre("cupsenable", {file}));
+    QTRY_VERIFY_WITH_TIMEOUT(QFile(pdf).size() > 0 && sortieDe("lpstat", {"-o"}).trimmed().isEmpty(), 60000);
 }
 
 QTEST_MAIN(TestImpression)

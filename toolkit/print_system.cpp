@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <iterator>
 #include <optional>
 #include <thread>
 
@@ -125,7 +126,8 @@ public:
         ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
         ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, printerUri(m_printer).c_str());
         static const char* const wanted[] = {"printer-state", "printer-state-message", "printer-is-accepting-jobs"};
-        ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 3, nullptr, wanted);
+        ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
+                      static_cast<int>(std::size(wanted)), nullptr, wanted);
         Ipp response(cupsDoRequest(m_connection.http(), request, "/"));
         if (response.ipp == nullptr || cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE)
             failLastRequest();
@@ -137,8 +139,9 @@ public:
         ipp_t* request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
         ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, printerUri(m_printer).c_str());
         ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", m_id);
-        static const char* const wanted[] = {"job-state", "job-printer-state-message", "job-state-reasons"};
-        ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 3, nullptr, wanted);
+        static const char* const wanted[] = {"job-state", "job-printer-state-message"};
+        ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
+                      static_cast<int>(std::size(wanted)), nullptr, wanted);
         Ipp response(cupsDoRequest(m_connection.http(), request, "/"));
         if (response.ipp == nullptr || cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE)
             failLastRequest();
@@ -199,14 +202,23 @@ public:
     }
 
 private:
+    // What the print system says of a job it did not print, or else what became of the job.
     static std::string cause(const Ipp& job, const Ipp& printer)
     {
-        for (const std::string& text : {job.text("job-printer-state-message"), printer.text("printer-state-message"),
-                                        job.text("job-state-reasons")}) {
+        for (const std::string& text : {job.text("job-printer-state-message"), printer.text("printer-state-message")}) {
             if (!text.empty())
                 return text;
         }
-        return "the print system stopped the job";
+        switch (job.integer("job-state")) {
+        case IPP_JSTATE_CANCELED:
+            return "the job was canceled";
+        case IPP_JSTATE_ABORTED:
+            return "the print system aborted the job";
+        case IPP_JSTATE_STOPPED:
+            return "the print system stopped the job";
+        default:
+            return "the printer stopped";
+        }
     }
 
     const Connection& m_connection;
