@@ -10,7 +10,7 @@ bool base_8_moteurs = false;
 std::int32_t demi_largeur_ecran = 0;
 std::int32_t demi_hauteur_ecran = 0;
 
-TForm1::TForm1(toolkit::Screen screen) : TForm(window::formDef().props), Screen(screen)
+TForm1::TForm1(toolkit::Screen screen) : TForm(window::formDef().props, screen), Screen(screen)
 {
     // A window is a run of the program: its state starts at zero.
     adresse_base = 0;

@@ -17,6 +17,8 @@ class TestDemarrage : public QObject
 private slots:
     void placement_data();
     void placement();
+    void placementALAffichage_data();
+    void placementALAffichage();
     void cadre();
     void controlesALeurPlace();
     void avantEtApresLaPremiereActivation();
@@ -49,6 +51,56 @@ void TestDemarrage::placement()
     QCOMPARE(form.top(), top);
     QCOMPARE(demi_largeur_ecran, width / 2);
     QCOMPARE(demi_hauteur_ecran, height / 2);
+}
+
+void TestDemarrage::placementALAffichage_data()
+{
+    // A screen of so many pixels at a scale factor, as Qt gives it to the program: in logical
+    // pixels, the physical ones divided by the scale; optionally a desktop panel along its top.
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<double>("scale");
+    QTest::addColumn<int>("panel");
+    QTest::addColumn<int>("left");
+    QTest::addColumn<int>("top");
+
+    // Where the frame fits, the window is shown where it was put.
+    QTest::newRow("1024 x 768") << 1024 << 768 << 1.0 << 0 << 212 << 99;
+    QTest::newRow("800 x 600") << 800 << 600 << 1.0 << 0 << 100 << 15;
+    QTest::newRow("1366 x 768 at 125 %") << 1366 << 768 << 1.25 << 0 << 246 << 22;
+    QTest::newRow("1920 x 1080 with a panel of 32") << 1920 << 1080 << 1.0 << 32 << 660 << 255;
+    // Where it does not, it moves just enough, title bar first.
+    QTest::newRow("640 x 480") << 640 << 480 << 1.0 << 0 << 20 << 0;
+    QTest::newRow("1280 x 720 at 150 %") << 1280 << 720 << 1.5 << 0 << 126 << 0;
+    QTest::newRow("1920 x 1080 at 200 %") << 1920 << 1080 << 2.0 << 0 << 180 << 0;
+    QTest::newRow("800 x 600 with a panel of 32") << 800 << 600 << 1.0 << 32 << 100 << 32;
+    QTest::newRow("narrower than the window: 480 x 800") << 480 << 800 << 1.0 << 0 << 0 << 115;
+    QTest::newRow("low and wide: 1600 x 500") << 1600 << 500 << 1.0 << 0 << 500 << 0;
+}
+
+void TestDemarrage::placementALAffichage()
+{
+    QFETCH(int, width);
+    QFETCH(int, height);
+    QFETCH(double, scale);
+    QFETCH(int, panel);
+    QFETCH(int, left);
+    QFETCH(int, top);
+    const int logicalWidth = int(width / scale);
+    const int logicalHeight = int(height / scale);
+    const toolkit::Area available{0, panel, logicalWidth, logicalHeight - panel};
+
+    TForm1 form(toolkit::Screen{logicalWidth, logicalHeight, available});
+    form.show();
+
+    QCOMPARE(form.left(), left);
+    QCOMPARE(form.top(), top);
+    // The title bar lies inside the available area, and so does the whole frame where it fits.
+    QVERIFY(form.top() >= available.top);
+    QVERIFY(form.left() >= available.left);
+    const QRect frame = form.widget()->frameGeometry();
+    if (frame.height() + 36 <= available.height)
+        QVERIFY(form.top() + frame.height() + 36 <= available.top + available.height);
 }
 
 void TestDemarrage::cadre()

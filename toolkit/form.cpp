@@ -11,6 +11,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -21,7 +22,27 @@ Screen Screen::primary()
     const QScreen* screen = QGuiApplication::primaryScreen();
     if (screen == nullptr)
         return {};
-    return {screen->size().width(), screen->size().height()};
+    const QRect available = screen->availableGeometry();
+    return {screen->size().width(),
+            screen->size().height(),
+            {available.x(), available.y(), available.width(), available.height()}};
+}
+
+Area Screen::availableArea() const
+{
+    if (available.width <= 0 || available.height <= 0)
+        return {0, 0, width, height};
+    return available;
+}
+
+Area keptInside(Area frame, Area available)
+{
+    // Right and bottom edges first, then left and top, which win where the frame is larger.
+    frame.left = std::min(frame.left, available.left + available.width - frame.width);
+    frame.top = std::min(frame.top, available.top + available.height - frame.height);
+    frame.left = std::max(frame.left, available.left);
+    frame.top = std::max(frame.top, available.top);
+    return frame;
 }
 
 std::string failureText(const std::string& message)
@@ -65,7 +86,7 @@ private:
     TForm& m_form;
 };
 
-TForm::TForm(const FormProps& props) : m_window(std::make_unique<Window>(*this))
+TForm::TForm(const FormProps& props, Screen screen) : m_screen(screen), m_window(std::make_unique<Window>(*this))
 {
     m_window->setObjectName(toQString(props.name));
     m_window->setWindowTitle(toQString(props.caption));
@@ -125,6 +146,16 @@ void TForm::setTop(int top)
 
 void TForm::show()
 {
+    // The desktop tells the size of its title bar and borders only once the window is on screen:
+    // until then, those of a usual desktop.
+    QMargins decorations(4, 32, 4, 4);
+    if (const QWindow* handle = m_window->windowHandle(); handle != nullptr && !handle->frameMargins().isNull())
+        decorations = handle->frameMargins();
+    const Area frame{m_window->x(), m_window->y(), m_window->width() + decorations.left() + decorations.right(),
+                     m_window->height() + decorations.top() + decorations.bottom()};
+    const Area placed = keptInside(frame, m_screen.availableArea());
+    if (placed.left != frame.left || placed.top != frame.top)
+        m_window->move(placed.left, placed.top);
     m_window->show();
     m_window->activateWindow();
 }

@@ -9,13 +9,33 @@
 
 namespace toolkit {
 
-// Size in pixels of the primary display.
-struct Screen
+// A rectangle on the screen, in pixels.
+struct Area
 {
+    int left = 0;
+    int top = 0;
     int width = 0;
     int height = 0;
-    static Screen primary();
+    friend bool operator==(const Area&, const Area&) = default;
 };
+
+// Size in pixels of the primary display, and the part of it that windows may take (without the
+// desktop's panels); an empty available area stands for the whole display.
+struct Screen
+{
+    Screen() = default;
+    Screen(int width, int height, Area available = {}) : width(width), height(height), available(available) {}
+
+    int width = 0;
+    int height = 0;
+    Area available;
+    static Screen primary();
+    Area availableArea() const;
+};
+
+// Where a window's frame goes: where it was put, or, where that is not wholly inside the available
+// area, moved just enough to be, its top-left corner (with the title bar) first when it is larger.
+Area keptInside(Area frame, Area available);
 
 // The frame of a window: title, client size, colour and default font.
 struct FormProps
@@ -33,7 +53,8 @@ struct FormProps
 class TForm : public TObject
 {
 public:
-    explicit TForm(const FormProps& props);
+    // The window is placed on the given screen.
+    explicit TForm(const FormProps& props, Screen screen = Screen::primary());
     ~TForm() override;
     TForm(const TForm&) = delete;
     TForm& operator=(const TForm&) = delete;
@@ -57,6 +78,9 @@ public:
     void setLeft(int left);
     void setTop(int top);
 
+    // Shows the window where it was put, unless that leaves part of its frame outside the
+    // screen's available area: then it moves just enough to lie inside, so that its title bar can
+    // always be grabbed.
     void show();
 
     // Raised once per run, when the window first becomes active.
@@ -84,6 +108,7 @@ private:
     std::vector<std::unique_ptr<TObject>> m_components;
     std::vector<TControl*> m_tabOrder;
     FailureReport m_report;
+    Screen m_screen;
     bool m_activatedOnce = false;
     std::unique_ptr<Window> m_window; // destroyed first, before the controls that refer to its widgets
 };
