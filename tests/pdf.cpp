@@ -19,9 +19,16 @@ PagePdf litPdf(const QString& path)
     const QString page = sortieDe("pdftotext", {"-bbox", path, "-"});
     PagePdf result;
     result.pages = static_cast<int>(page.count("<page "));
-    static const QRegularExpression word(R"re(<word xMin="([\d.]+)" yMin="([\d.]+)"[^>]*>([^<]*)</word>)re");
+    static const QRegularExpression word(
+        R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re");
     for (const QRegularExpressionMatch& m : word.globalMatch(page))
-        result.mots.append({m.captured(1).toDouble(), m.captured(2).toDouble(), m.captured(3)});
+        result.mots.append({m.captured(1).toDouble(), m.captured(2).toDouble(), m.captured(5), m.captured(3).toDouble(),
+                            m.captured(4).toDouble()});
+    static const QRegularExpression size(R"re(<page width="([\d.]+)" height="([\d.]+)")re");
+    if (const QRegularExpressionMatch m = size.match(page); m.hasMatch()) {
+        result.width = m.captured(1).toDouble();
+        result.height = m.captured(2).toDouble();
+    }
     return result;
 }
 

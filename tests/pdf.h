@@ -12,12 +12,16 @@ struct Mot
     double x; // left edge, in PDF points from the page's left edge
     double y; // top edge, in PDF points from the page's top edge
     QString text;
+    double right = 0; // right and bottom edges, in PDF points
+    double bottom = 0;
 };
 
 struct PagePdf
 {
     int pages = 0;
     QList<Mot> mots;
+    double width = 0; // size of the (first) page, in PDF points
+    double height = 0;
 };
 
 PagePdf litPdf(const QString& path);

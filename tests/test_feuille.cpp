@@ -66,6 +66,8 @@ private slots:
     void memesPlacesQuelleQueSoitLaResolution_data();
     void memesPlacesQuelleQueSoitLaResolution();
     void imprimanteQuiNePeutPasDessiner();
+    void textesEntiersEtSeuls_data();
+    void textesEntiersEtSeuls();
 };
 
 void TestFeuille::huitMoteursAuDemarrage()
@@ -172,6 +174,111 @@ void TestFeuille::imprimanteQuiNePeutPasDessiner()
     }
     QCOMPARE(message, "Printer selected is not valid");
     QVERIFY(!printer.printing()); // no document is left open
+}
+
+void TestFeuille::textesEntiersEtSeuls_data()
+{
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("printed"); // as read back: whole, or cut with an ellipsis
+    QTest::addColumn<bool>("fullSize");
+
+    const QString separateur(QChar(0x2028));
+    QTest::newRow("one character keeps its size") << "Edit1"
+                                                  << "5"
+                                                  << "5" << true;
+    QTest::newRow("turnout name under M6") << "Edit6"
+                                           << "Dépôt-Sud 15"
+                                           << "Dépôt-Sud 15" << false;
+    QTest::newRow("turnout name under M7") << "Edit7"
+                                           << "Bifurcation 22"
+                                           << "Bifurcation 22" << false;
+    QTest::newRow("line separator printed as a space") << "Edit2"
+                                                       << "Gare" + separateur + "Nord"
+                                                       << "Gare Nord" << true;
+    QTest::newRow("200 wide letters, cut") << "Edit12" << QString(200, 'W') << "…" << false;
+    QTest::newRow("card number of 200 digits, cut") << "numero_carte" << QString(200, '8') << "…" << false;
+    QTest::newRow("card number of 40 digits") << "numero_carte" << QString(40, '8') << QString(40, '8') << false;
+    QTest::newRow("short card number keeps its size") << "numero_carte"
+                                                      << "A7"
+                                                      << "A7" << true;
+}
+
+// Whatever the turnout numbers and the card number, every text of the sheet lies on the page and
+// overlaps no other: a text too long for its place is printed smaller, and cut only beyond that.
+void TestFeuille::textesEntiersEtSeuls()
+{
+    QFETCH(QString, box);
+    QFETCH(QString, text);
+    QFETCH(QString, printed);
+    QFETCH(bool, fullSize);
+
+    Fenetre f;
+    click(widget(*f, "RadioButton1")); // the 12-motor card: every row is printed
+    pasteInto(edit(*f, box.toLatin1().constData()), text);
+    const QString path = QDir::temp().filePath("kzrcalcul-textes.pdf");
+    {
+        toolkit::PdfPrinter printer(path.toStdString(), 600);
+        printer.beginDoc();
+        dessine_feuille(printer.canvas(), *f, "mercredi 16 décembre 2026");
+        printer.endDoc();
+    }
+    const PagePdf page = litPdf(path);
+    QFile::remove(path);
+    QCOMPARE(page.pages, 1);
+
+    for (const Mot& mot : page.mots) {
+        QVERIFY2(mot.x >= 0 && mot.right <= page.width && mot.y >= 0 && mot.bottom <= page.height,
+                 qPrintable(mot.text + " off the page"));
+    }
+    // Letters of one line may touch at their edges, never cover one another.
+    constexpr double touch = 0.5;
+    for (qsizetype i = 0; i < page.mots.size(); ++i) {
+        for (qsizetype j = i + 1; j < page.mots.size(); ++j) {
+            const Mot& a = page.mots[i];
+            const Mot& b = page.mots[j];
+            const bool overlap =
+                a.x < b.right - touch && b.x < a.right - touch && a.y < b.bottom - touch && b.y < a.bottom - touch;
+            QVERIFY2(!overlap, qPrintable(QString("'%1' overlaps '%2'").arg(a.text, b.text)));
+        }
+    }
+
+    // The text as printed, its words in the order of the line it is on.
+    const bool carte = box == "numero_carte";
+    const Mot* repere = nullptr; // "M1" or "Carte", on the same line
+    for (const Mot& mot : page.mots) {
+        if (mot.text == (carte ? "Carte" : QString("M") + box.mid(4)) && (repere == nullptr || mot.y < repere->y))
+            repere = &mot;
+    }
+    QVERIFY(repere != nullptr);
+    const double gauche = carte ? repere->x + 800 * 72.0 / 600 : repere->x - 500 * 72.0 / 600;
+    const double droite = carte ? repere->x + 2600 * 72.0 / 600 : repere->x;
+    QStringList mots;
+    const Mot* premier = nullptr;
+    for (const Mot& mot : page.mots) {
+        if (std::abs(mot.y - repere->y) < 4 && mot.x > gauche - 1 && mot.right <= droite + 0.5) {
+            mots << mot.text;
+            if (premier == nullptr)
+                premier = &mot;
+        }
+    }
+    const QString lu = mots.join(' ');
+    if (printed == "…") {
+        QVERIFY2(lu.endsWith(printed) && lu.size() > 3, qPrintable(lu));
+        QVERIFY(text.startsWith(lu.chopped(1)));
+    } else {
+        QCOMPARE(lu, printed);
+    }
+    // A text that fits keeps the size it has always had: as high as the other texts of its size.
+    QVERIFY(premier != nullptr);
+    const double hauteur = premier->bottom - premier->y;
+    const double reference = carte ? 0 : repere->bottom - repere->y;
+    if (!carte)
+        QCOMPARE(std::abs(hauteur - reference) < 0.2, fullSize);
+    else if (fullSize)
+        QVERIFY(hauteur > 11); // 12 points
+    else
+        QVERIFY(hauteur < 11);
 }
 
 QTEST_MAIN(TestFeuille)
