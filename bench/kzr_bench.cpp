@@ -1,9 +1,11 @@
 // How fast KZRcalcul answers: building the window, each user action with its whole cascade,
-// drawing the sheet into a PDF, and the whole process from start to first frame against a bare
-// Qt window. Prints the figures, then the ratios and targets.
+// drawing the sheet into a PDF, a sheet handed to the print system until it is accepted, and
+// the whole process from start to first frame against a bare Qt window, headless and on an X
+// server. Prints the figures, then the ratios and targets.
 
 #include "app/convertisseur.h"
 #include "print/feuille.h"
+#include "toolkit/failure.h"
 #include "toolkit/printing.h"
 
 #include <benchmark/benchmark.h>
@@ -19,8 +21,11 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <map>
 #include <memory>
+#include <spawn.h>
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -159,21 +164,69 @@ struct ProcessRun
     double peakMiB;
 };
 
-ProcessRun runProcess(const char* program)
+// A sheet drawn and handed to the system's default printer, until the print system has accepted
+// it: what follows the confirmation of the print dialog.
+void BM_FeuilleAccepteeParCups(benchmark::State& state)
 {
-    const auto start = std::chrono::steady_clock::now();
-    const pid_t pid = fork();
-    if (pid == 0) {
-        execl(program, program, static_cast<char*>(nullptr));
-        _exit(127);
+    auto form = startedWindow();
+    qt<QRadioButton>(form->RadioButton1)->click();
+    toolkit::TPrinter& printer = toolkit::Printer();
+    for (auto _ : state) {
+        try {
+            printer.beginDoc();
+            dessine_feuille(printer.canvas(), *form, "mercredi 16 décembre 2026");
+            printer.endDoc();
+        } catch (const toolkit::Failure& failure) {
+            state.SkipWithError(failure.message().c_str());
+            return;
+        }
     }
-    int status = 0;
-    rusage usage{};
-    wait4(pid, &status, 0, &usage);
-    const auto end = std::chrono::steady_clock::now();
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+}
+BENCHMARK(BM_FeuilleAccepteeParCups)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// Runs a probe on a display platform; its peak memory is what it prints of its own (VmHWM).
+ProcessRun runProcess(const char* program, const char* platform)
+{
+    std::vector<std::string> variables;
+    for (char** variable = environ; *variable != nullptr; ++variable) {
+        if (std::strncmp(*variable, "QT_QPA_PLATFORM=", 16) != 0)
+            variables.emplace_back(*variable);
+    }
+    variables.push_back(std::string("QT_QPA_PLATFORM=") + platform);
+    std::vector<char*> environment;
+    for (std::string& variable : variables)
+        environment.push_back(variable.data());
+    environment.push_back(nullptr);
+    std::string name = program;
+    char* arguments[] = {name.data(), nullptr};
+    int output[2];
+    if (pipe(output) != 0)
         return {-1, -1};
-    return {std::chrono::duration<double, std::milli>(end - start).count(), usage.ru_maxrss / 1024.0};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, output[0]);
+
+    const auto start = std::chrono::steady_clock::now();
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, program, &actions, nullptr, arguments, environment.data());
+    posix_spawn_file_actions_destroy(&actions);
+    close(output[1]);
+    std::string printed;
+    char buffer[4096];
+    for (ssize_t got; spawned == 0 && (got = read(output[0], buffer, sizeof buffer)) > 0;)
+        printed.append(buffer, static_cast<std::size_t>(got));
+    close(output[0]);
+    if (spawned != 0)
+        return {-1, -1};
+    int status = 0;
+    waitpid(pid, &status, 0);
+    const auto end = std::chrono::steady_clock::now();
+    const std::size_t peak = printed.find("VmHWM:");
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || peak == std::string::npos)
+        return {-1, -1};
+    const double peakKiB = std::strtod(printed.c_str() + peak + 6, nullptr);
+    return {std::chrono::duration<double, std::milli>(end - start).count(), peakKiB / 1024.0};
 }
 
 double median(std::vector<double> values)
@@ -185,14 +238,17 @@ double median(std::vector<double> values)
 struct StartFigures
 {
     std::vector<double> kzrMs, bareMs, kzrMiB, bareMiB;
-} start;
+};
+std::map<std::string, StartFigures> starts;
 
-// The whole process to its first painted frame, KZRcalcul and the bare window in turn.
-void BM_DemarrageProcessus(benchmark::State& state)
+// The whole process to its first painted frame, KZRcalcul and the bare window in turn, on a
+// display platform: offscreen, or xcb on the X server that DISPLAY names.
+void BM_DemarrageProcessus(benchmark::State& state, const char* platform)
 {
+    StartFigures& start = starts[platform];
     for (auto _ : state) {
-        const ProcessRun bare = runProcess(KZR_PROBE_NUE);
-        const ProcessRun kzr = runProcess(KZR_PROBE_FENETRE);
+        const ProcessRun bare = runProcess(KZR_PROBE_NUE, platform);
+        const ProcessRun kzr = runProcess(KZR_PROBE_FENETRE, platform);
         if (bare.milliseconds < 0 || kzr.milliseconds < 0) {
             state.SkipWithError("a probe did not run to its first frame");
             return;
@@ -207,7 +263,6 @@ void BM_DemarrageProcessus(benchmark::State& state)
     state.counters["kzr_peak_MiB"] = median(start.kzrMiB);
     state.counters["bare_peak_MiB"] = median(start.bareMiB);
 }
-BENCHMARK(BM_DemarrageProcessus)->UseManualTime()->Iterations(15)->Unit(benchmark::kMillisecond);
 
 // Keeps the median of each benchmark's repetitions for the summary.
 class Summary : public benchmark::ConsoleReporter
@@ -244,6 +299,16 @@ public:
 
 int main(int argc, char** argv)
 {
+    const bool x11 = !qEnvironmentVariableIsEmpty("DISPLAY");
+    for (const char* platform : {"offscreen", "xcb"}) {
+        if (std::string(platform) == "xcb" && !x11)
+            continue;
+        benchmark::RegisterBenchmark((std::string("BM_DemarrageProcessus/") + platform).c_str(), BM_DemarrageProcessus,
+                                     platform)
+            ->UseManualTime()
+            ->Iterations(15)
+            ->Unit(benchmark::kMillisecond);
+    }
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     std::vector<char*> args(argv, argv + argc);
@@ -267,24 +332,34 @@ int main(int argc, char** argv)
         met = met && ok;
         std::printf("  %-24s median %8.3f ms   target < 1 ms            %s\n", action, ms, ok ? "met" : "MISSED");
     }
-    if (start.kzrMs.empty()) {
-        std::printf("  start to first frame and peak memory: not run\n");
-        benchmark::Shutdown();
-        return met ? 0 : 1;
+    if (const auto found = summary.medians.find("BM_FeuilleAccepteeParCups"); found != summary.medians.end()) {
+        const bool ok = found->second < 1000.0;
+        met = met && ok;
+        std::printf("  sheet accepted by CUPS   median %8.1f ms   target < 1000 ms         %s\n", found->second,
+                    ok ? "met" : "MISSED");
+    } else {
+        std::printf("  sheet accepted by CUPS   not run (no default printer)\n");
     }
-    const double kzr = median(start.kzrMs);
-    const double bare = median(start.bareMs);
-    const double ratio = bare > 0 ? kzr / bare : 0;
-    const bool startOk = ratio > 0 && ratio <= 1.2;
-    std::printf("  start to first frame     %8.1f ms vs bare %6.1f ms: ratio %.2f, target <= 1.20   %s\n", kzr, bare,
-                ratio, startOk ? "met" : "MISSED");
-    const double kzrMiB = median(start.kzrMiB);
-    const double bareMiB = median(start.bareMiB);
-    const double bound = 1.2 * bareMiB + 5;
-    const bool memoryOk = kzrMiB > 0 && kzrMiB <= bound;
-    std::printf("  peak memory              %8.1f MiB vs bare %5.1f MiB: ratio %.2f, target <= %.1f MiB  %s\n", kzrMiB,
-                bareMiB, bareMiB > 0 ? kzrMiB / bareMiB : 0, bound, memoryOk ? "met" : "MISSED");
-    met = met && startOk && memoryOk;
+    if (starts.empty())
+        std::printf("  start to first frame and peak memory: not run\n");
+    for (const auto& [platform, start] : starts) {
+        if (start.kzrMs.empty())
+            continue;
+        const double kzr = median(start.kzrMs);
+        const double bare = median(start.bareMs);
+        const double ratio = bare > 0 ? kzr / bare : 0;
+        const bool startOk = ratio > 0 && ratio <= 1.2;
+        std::printf("  start to first frame, %-9s %8.1f ms vs bare %6.1f ms: ratio %.2f, target <= 1.20   %s\n",
+                    platform.c_str(), kzr, bare, ratio, startOk ? "met" : "MISSED");
+        const double kzrMiB = median(start.kzrMiB);
+        const double bareMiB = median(start.bareMiB);
+        const double bound = 1.2 * bareMiB + 5;
+        const bool memoryOk = kzrMiB > 0 && kzrMiB <= bound;
+        std::printf("  peak memory, %-9s          %8.1f MiB vs bare %5.1f MiB: ratio %.2f, target <= %.1f MiB  %s\n",
+                    platform.c_str(), kzrMiB, bareMiB, bareMiB > 0 ? kzrMiB / bareMiB : 0, bound,
+                    memoryOk ? "met" : "MISSED");
+        met = met && startOk && memoryOk;
+    }
     benchmark::Shutdown();
     return met ? 0 : 1;
 }

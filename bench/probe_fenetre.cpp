@@ -1,6 +1,8 @@
 // KZRcalcul as it starts, ending as soon as its window has been painted once: the benchmark
 // times the whole process from start to first frame.
 
+#include "pic_memoire.h"
+
 #include "app/convertisseur.h"
 #include "toolkit/application.h"
 
@@ -35,5 +37,7 @@ int main(int argc, char** argv)
     TForm1 window;
     QuitAfterFirstPaint probe;
     window.widget()->installEventFilter(&probe);
-    return application.run(window);
+    const int status = application.run(window);
+    printPeakMemory();
+    return status;
 }

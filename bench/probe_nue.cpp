@@ -1,6 +1,8 @@
 // A bare Qt program with an empty window of the same size, ending after its first paint: the
 // yardstick for KZRcalcul's start.
 
+#include "pic_memoire.h"
+
 #include <QApplication>
 #include <QTimer>
 #include <QWidget>
@@ -30,5 +32,7 @@ int main(int argc, char** argv)
     EmptyWindow window;
     window.setFixedSize(584, 531);
     window.show();
-    return QApplication::exec();
+    const int status = QApplication::exec();
+    printPeakMemory();
+    return status;
 }

@@ -1,9 +1,16 @@
 #!/usr/bin/env bash
 # Builds and runs the benchmark in a release build; prints the figures, the ratios and whether
-# each target is met (exit status 1 when one is missed).
+# each target is met (exit status 1 when one is missed). The print system is started with its PDF
+# test printer (scripts/cups.sh), and an X server (Xvfb) for the start-up figures under X.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh bench
+scripts/cups.sh >/dev/null
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build-bench -j"$(nproc)" --target kzr_bench
-QT_QPA_PLATFORM=offscreen build-bench/kzr_bench "$@"
+display=":$((90 + RANDOM % 500))"
+Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb=$!
+trap 'kill "$xvfb" 2>/dev/null' EXIT
+for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.1; done
+DISPLAY="$display" build-bench/kzr_bench "$@"

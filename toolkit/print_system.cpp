@@ -2,6 +2,8 @@
 
 #include "toolkit/failure.h"
 
+#include <QLibrary>
+
 #include <cups/cups.h>
 
 #include <cerrno>
@@ -16,6 +18,66 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// libcups, loaded at the first exchange with the print system rather than when the program
+// starts, as Qt's own print support loads it: the window starts sooner and in less memory.
+class Cups
+{
+public:
+    Cups() : m_library(QStringLiteral("cups"), 2)
+    {
+        if (!m_library.load())
+            throw Failure("The print system's library cannot be loaded: " + m_library.errorString().toStdString());
+    }
+
+private:
+    template <class Function> Function resolve(const char* name)
+    {
+        auto* function = reinterpret_cast<Function>(m_library.resolve(name));
+        if (function == nullptr)
+            throw Failure(std::string("The print system's library has no ") + name);
+        return function;
+    }
+
+    QLibrary m_library;
+
+public:
+#define KZR_CUPS(name) const decltype(&::name) name = resolve<decltype(&::name)>(#name)
+    KZR_CUPS(cupsCancelJob2);
+    KZR_CUPS(cupsCreateJob);
+    KZR_CUPS(cupsDoRequest);
+    KZR_CUPS(cupsEncryption);
+    KZR_CUPS(cupsFinishDocument);
+    KZR_CUPS(cupsFreeDests);
+    KZR_CUPS(cupsGetNamedDest);
+    KZR_CUPS(cupsLastError);
+    KZR_CUPS(cupsLastErrorString);
+    KZR_CUPS(cupsServer);
+    KZR_CUPS(cupsStartDocument);
+    KZR_CUPS(cupsWriteRequestData);
+    KZR_CUPS(httpAssembleURIf);
+    KZR_CUPS(httpClose);
+    KZR_CUPS(httpConnect2);
+    KZR_CUPS(httpError);
+    KZR_CUPS(httpGetStatus);
+    KZR_CUPS(httpSetTimeout);
+    KZR_CUPS(ippAddInteger);
+    KZR_CUPS(ippAddString);
+    KZR_CUPS(ippAddStrings);
+    KZR_CUPS(ippDelete);
+    KZR_CUPS(ippFindAttribute);
+    KZR_CUPS(ippGetInteger);
+    KZR_CUPS(ippGetString);
+    KZR_CUPS(ippNewRequest);
+    KZR_CUPS(ippPort);
+#undef KZR_CUPS
+};
+
+const Cups& cups()
+{
+    static const Cups library;
+    return library;
+}
+
 int abortWhenTimedOut(http_t*, void*)
 {
     return 0;
@@ -29,10 +91,10 @@ public:
     {
         int cancel = 0;
         const Clock::time_point start = Clock::now();
-        m_http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
-                              static_cast<int>(bound.count()), &cancel);
+        m_http = cups().httpConnect2(cups().cupsServer(), cups().ippPort(), nullptr, AF_UNSPEC, cups().cupsEncryption(),
+                                     1, static_cast<int>(bound.count()), &cancel);
         if (m_http != nullptr)
-            httpSetTimeout(m_http, std::chrono::duration<double>(bound).count(), abortWhenTimedOut, nullptr);
+            cups().httpSetTimeout(m_http, std::chrono::duration<double>(bound).count(), abortWhenTimedOut, nullptr);
         // libcups leaves no reliable error code here: a connection refused at once (nothing
         // listens, no socket) and one that was never answered are told apart by the time taken.
         else if (Clock::now() - start >= bound)
@@ -41,7 +103,7 @@ public:
     ~Connection()
     {
         if (m_http != nullptr)
-            httpClose(m_http);
+            cups().httpClose(m_http);
     }
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
@@ -57,9 +119,9 @@ public:
     {
         if (m_http == nullptr)
             return m_connectError;
-        if (const int error = httpError(m_http); error != 0)
+        if (const int error = cups().httpError(m_http); error != 0)
             return error;
-        return httpGetStatus(m_http) == HTTP_STATUS_OK ? 0 : EPROTO;
+        return cups().httpGetStatus(m_http) == HTTP_STATUS_OK ? 0 : EPROTO;
     }
 
 private:
@@ -76,19 +138,19 @@ struct Ipp
 {
     ipp_t* ipp = nullptr;
     explicit Ipp(ipp_t* response) : ipp(response) {}
-    ~Ipp() { ippDelete(ipp); }
+    ~Ipp() { cups().ippDelete(ipp); }
     Ipp(const Ipp&) = delete;
     Ipp& operator=(const Ipp&) = delete;
 
     int integer(const char* name) const
     {
-        ipp_attribute_t* attribute = ippFindAttribute(ipp, name, IPP_TAG_ZERO);
-        return attribute != nullptr ? ippGetInteger(attribute, 0) : 0;
+        ipp_attribute_t* attribute = cups().ippFindAttribute(ipp, name, IPP_TAG_ZERO);
+        return attribute != nullptr ? cups().ippGetInteger(attribute, 0) : 0;
     }
     std::string text(const char* name) const
     {
-        ipp_attribute_t* attribute = ippFindAttribute(ipp, name, IPP_TAG_ZERO);
-        const char* value = attribute != nullptr ? ippGetString(attribute, 0, nullptr) : nullptr;
+        ipp_attribute_t* attribute = cups().ippFindAttribute(ipp, name, IPP_TAG_ZERO);
+        const char* value = attribute != nullptr ? cups().ippGetString(attribute, 0, nullptr) : nullptr;
         return value != nullptr ? value : "";
     }
 };
@@ -96,8 +158,8 @@ struct Ipp
 std::string printerUri(const std::string& printer)
 {
     char uri[HTTP_MAX_URI];
-    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(), "/printers/%s",
-                     printer.c_str());
+    cups().httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", cups().ippPort(),
+                            "/printers/%s", printer.c_str());
     return uri;
 }
 
@@ -109,7 +171,7 @@ public:
     [[noreturn]] void fail(const std::string& cause) const
     {
         if (m_id > 0)
-            cupsCancelJob2(m_connection.http(), m_printer.c_str(), m_id, 0);
+            cups().cupsCancelJob2(m_connection.http(), m_printer.c_str(), m_id, 0);
         std::string message = "The sheet was not printed on " + m_printer + ": " + cause;
         throw Failure(message);
     }
@@ -118,32 +180,34 @@ public:
     {
         if (const int error = m_connection.exchangeError(); error != 0)
             fail(describe(error));
-        fail(cupsLastErrorString());
+        fail(cups().cupsLastErrorString());
     }
 
     Ipp printerState() const
     {
-        ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
-        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, printerUri(m_printer).c_str());
+        ipp_t* request = cups().ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+        cups().ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
+                            printerUri(m_printer).c_str());
         static const char* const wanted[] = {"printer-state", "printer-state-message", "printer-is-accepting-jobs"};
-        ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
-                      static_cast<int>(std::size(wanted)), nullptr, wanted);
-        Ipp response(cupsDoRequest(m_connection.http(), request, "/"));
-        if (response.ipp == nullptr || cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE)
+        cups().ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
+                             static_cast<int>(std::size(wanted)), nullptr, wanted);
+        Ipp response(cups().cupsDoRequest(m_connection.http(), request, "/"));
+        if (response.ipp == nullptr || cups().cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE)
             failLastRequest();
         return Ipp(std::exchange(response.ipp, nullptr));
     }
 
     Ipp jobState() const
     {
-        ipp_t* request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
-        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, printerUri(m_printer).c_str());
-        ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", m_id);
+        ipp_t* request = cups().ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
+        cups().ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
+                            printerUri(m_printer).c_str());
+        cups().ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", m_id);
         static const char* const wanted[] = {"job-state", "job-printer-state-message"};
-        ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
-                      static_cast<int>(std::size(wanted)), nullptr, wanted);
-        Ipp response(cupsDoRequest(m_connection.http(), request, "/"));
-        if (response.ipp == nullptr || cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE)
+        cups().ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
+                             static_cast<int>(std::size(wanted)), nullptr, wanted);
+        Ipp response(cups().cupsDoRequest(m_connection.http(), request, "/"));
+        if (response.ipp == nullptr || cups().cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE)
             failLastRequest();
         return Ipp(std::exchange(response.ipp, nullptr));
     }
@@ -156,17 +220,17 @@ public:
         for (const auto& [name, value] : options)
             cupsOptions.push_back({const_cast<char*>(name.c_str()), const_cast<char*>(value.c_str())});
         // The document has no name for the print system.
-        m_id = cupsCreateJob(m_connection.http(), m_printer.c_str(), "", static_cast<int>(cupsOptions.size()),
-                             cupsOptions.data());
+        m_id = cups().cupsCreateJob(m_connection.http(), m_printer.c_str(), "", static_cast<int>(cupsOptions.size()),
+                                    cupsOptions.data());
         if (m_id <= 0) {
             m_id = 0;
             failLastRequest();
         }
-        if (cupsStartDocument(m_connection.http(), m_printer.c_str(), m_id, "", CUPS_FORMAT_PDF, 1) !=
+        if (cups().cupsStartDocument(m_connection.http(), m_printer.c_str(), m_id, "", CUPS_FORMAT_PDF, 1) !=
                 HTTP_STATUS_CONTINUE ||
-            cupsWriteRequestData(m_connection.http(), pdf.data(), pdf.size()) != HTTP_STATUS_CONTINUE)
+            cups().cupsWriteRequestData(m_connection.http(), pdf.data(), pdf.size()) != HTTP_STATUS_CONTINUE)
             failLastRequest();
-        if (cupsFinishDocument(m_connection.http(), m_printer.c_str()) > IPP_STATUS_OK_EVENTS_COMPLETE)
+        if (cups().cupsFinishDocument(m_connection.http(), m_printer.c_str()) > IPP_STATUS_OK_EVENTS_COMPLETE)
             failLastRequest();
     }
 
@@ -244,10 +308,10 @@ DefaultPrinter defaultPrinter()
             return {};
         return {DefaultPrinter::Answer::systemError, {}, error, describe(error)};
     }
-    cups_dest_t* dest = cupsGetNamedDest(connection.http(), nullptr, nullptr);
+    cups_dest_t* dest = cups().cupsGetNamedDest(connection.http(), nullptr, nullptr);
     if (dest != nullptr) {
         DefaultPrinter found{DefaultPrinter::Answer::found, dest->name, 0, {}};
-        cupsFreeDests(1, dest);
+        cups().cupsFreeDests(1, dest);
         return found;
     }
     // libcups says "no default destination" whatever went wrong: the connection tells.
