@@ -49,6 +49,8 @@ private slots:
     void preEditionAbandonnee();
     void changementsSansFrappe_data();
     void changementsSansFrappe();
+    void boutonsParLecteurDEcran_data();
+    void boutonsParLecteurDEcran();
 };
 
 void TestEntrees::methodeDeSaisie_data()
@@ -231,6 +233,45 @@ void TestEntrees::changementsSansFrappe()
     QCOMPARE(caption(*f, "R_CV9"), cv9);
     QVERIFY(!checkBox(*f, 13)->isChecked()); // the run reset the table
     QCOMPARE(f.reports, report.isEmpty() ? QStringList{} : QStringList{report});
+}
+
+void TestEntrees::boutonsParLecteurDEcran_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<QString>("value");
+
+    QTest::newRow("inversion box of M1 toggled") << "CheckBox13"
+                                                 << "Label29"
+                                                 << "1";
+    QTest::newRow("validation box of M3 toggled") << "CheckBox3"
+                                                  << "Label27"
+                                                  << "251";
+    QTest::newRow("12-motor card pressed") << "RadioButton1"
+                                           << "Label35"
+                                           << "de 1 à 1012";
+}
+
+// A screen reader's or voice control's action on a box or a radio button runs its handler as a
+// click does.
+void TestEntrees::boutonsParLecteurDEcran()
+{
+    QFETCH(QString, control);
+    QFETCH(QString, label);
+    QFETCH(QString, value);
+
+    Fenetre f;
+    QAccessibleInterface* accessible =
+        QAccessible::queryAccessibleInterface(widget(*f, control.toLatin1().constData()));
+    QVERIFY(accessible != nullptr && accessible->actionInterface() != nullptr);
+    const QStringList actions = accessible->actionInterface()->actionNames();
+    const QString action = actions.contains(QAccessibleActionInterface::toggleAction())
+                               ? QAccessibleActionInterface::toggleAction()
+                               : QAccessibleActionInterface::pressAction();
+    accessible->actionInterface()->doAction(action);
+
+    QTRY_COMPARE(caption(*f, label.toLatin1().constData()), value);
+    QVERIFY(f.reports.isEmpty());
 }
 
 QTEST_MAIN(TestEntrees)

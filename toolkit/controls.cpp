@@ -399,8 +399,11 @@ TCheckBox::TCheckBox(TForm& form, const ControlProps& props) : TControl(form, pr
     box->setText(toQString(props.text));
     box->setChecked(props.checked);
     box->installEventFilter(new ArrowKeys(*this));
-    // clicked comes from the mouse and the space bar only, never from setChecked.
-    QObject::connect(box, &QCheckBox::clicked, box, [this] {
+    // Every change of the state that the program did not write itself comes through here: the
+    // mouse, the space bar, a screen reader's or voice control's toggle.
+    QObject::connect(box, &QCheckBox::toggled, box, [this] {
+        if (m_writing)
+            return;
         this->form().dispatch([this] {
             if (OnClick)
                 OnClick(this);
@@ -418,7 +421,9 @@ void TCheckBox::setChecked(bool checked)
     auto* box = static_cast<QCheckBox*>(widget());
     if (box->isChecked() == checked)
         return;
+    m_writing = true;
     box->setChecked(checked);
+    m_writing = false;
     if (OnClick)
         OnClick(this);
 }

@@ -142,6 +142,9 @@ public:
     void setChecked(bool checked);
 
     NotifyEvent OnClick;
+
+private:
+    bool m_writing = false; // the program's own write, which raises OnClick itself
 };
 
 class TRadioButton : public TControl
