@@ -14,6 +14,9 @@
 #include <QPrintDialog>
 #include <QPrinterInfo>
 #include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
 #include <QSpinBox>
 #include <QTest>
 #include <QTimer>
@@ -31,8 +34,8 @@ struct ConfirmeDialogue : QObject
     int copiesToSet = 0; // 0: leave the number of copies as the dialog shows it
     int copiesShown = 0;
     QString printerShown;
-    QString printerToChoose; // empty: leave the printer as the dialog shows it
-    std::function<void()> beforeAnswer;
+    QString printerToChoose;                         // empty: leave the printer as the dialog shows it
+    std::function<void(QPrintDialog*)> beforeAnswer; // what the user does before answering
     bool propertiesShown = false;
     bool pageSetShown = true;
     bool reverseShown = true;
@@ -63,7 +66,7 @@ struct ConfirmeDialogue : QObject
                 if (!printerToChoose.isEmpty() && printers != nullptr)
                     printers->setCurrentText(printerToChoose);
                 if (beforeAnswer)
-                    beforeAnswer();
+                    beforeAnswer(dialog);
                 if (confirme)
                     dialog->accept();
                 else
@@ -172,13 +175,33 @@ void TestImpression::secondeImpressionSurLesMemesReglages()
     if (pdf.isEmpty())
         QFAIL("no PDF test printer: scripts/test.sh sets one up in CUPS and names its output in KZR_PDF_OUTPUT");
     Fenetre f;
+    QFile::remove(pdf);
     {
+        // Two copies, and in the printer's properties A5 paper in landscape.
         ConfirmeDialogue premiere;
         premiere.copiesToSet = 2;
+        premiere.beforeAnswer = [](QPrintDialog* dialog) {
+            QTimer::singleShot(200, [] {
+                auto* properties = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+                QVERIFY(properties != nullptr);
+                auto* paper = properties->findChild<QComboBox*>("pageSizeCombo");
+                auto* landscape = properties->findChild<QRadioButton*>("landscape");
+                QVERIFY(paper != nullptr && landscape != nullptr);
+                paper->setCurrentIndex(paper->findText("A5", Qt::MatchStartsWith));
+                QVERIFY(paper->currentText().startsWith("A5"));
+                landscape->click();
+                properties->accept();
+            });
+            dialog->findChild<QPushButton*>("properties")->click();
+        };
         click(widget(*f, "Button1"));
         QVERIFY(premiere.seen);
     }
-    QTRY_VERIFY_WITH_TIMEOUT(sortieDe("lpstat", {"-o"}).trimmed().isEmpty(), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(QFile(pdf).size() > 0 && sortieDe("lpstat", {"-o"}).trimmed().isEmpty(), 60000);
+    // The print system received those settings: two pages of A5 paper.
+    const QString info = sortieDe("pdfinfo", {pdf});
+    QVERIFY2(info.contains(QRegularExpression("Pages: +2\\n")), qPrintable(info));
+    QVERIFY2(info.contains("(A5)"), qPrintable(info));
 
     ConfirmeDialogue seconde(false);
     click(widget(*f, "Button1"));
@@ -243,7 +266,7 @@ void TestImpression::feuilleRefusee()
     QFile::remove(pdf);
 
     ConfirmeDialogue confirme;
-    confirme.beforeAnswer = [refus] {
+    confirme.beforeAnswer = [refus](QPrintDialog*) {
         switch (Refus(refus)) {
         case Refus::FileSupprimee:
             administre("lpadmin", {"-x", file});
