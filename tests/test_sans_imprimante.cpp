@@ -2,6 +2,8 @@
 // message within a few seconds, no dialog, the window unchanged.
 
 #include "fenetre.h"
+#include "toolkit/failure.h"
+#include "toolkit/print_system.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -17,6 +19,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -134,6 +137,8 @@ private slots:
     void messageEtRienDAutre();
     void systemeQuiRepondMal_data();
     void systemeQuiRepondMal();
+    void remiseSansReponse_data();
+    void remiseSansReponse();
 };
 
 void TestSansImprimante::messageEtRienDAutre()
@@ -192,6 +197,38 @@ void TestSansImprimante::systemeQuiRepondMal()
     QVERIFY2(duree < 8000, qPrintable(QString("the window waited %1 ms").arg(duree)));
     QCOMPARE(dialogues.count, 0);
     QCOMPARE(etat(*f), avant);
+}
+
+void TestSansImprimante::remiseSansReponse_data()
+{
+    systemeQuiRepondMal_data();
+}
+
+// Handing a sheet to a print system that misbehaves ends within a few seconds with its cause.
+void TestSansImprimante::remiseSansReponse()
+{
+    QFETCH(Conduite, conduite);
+    QFETCH(QStringList, messages);
+    FauxServeur serveur(conduite);
+    cupsSetServer(serveur.adresse().constData());
+
+    QString message;
+    QElapsedTimer montre;
+    montre.start();
+    try {
+        toolkit::print_system::submitPdf("KZR_PDF", "%PDF-1.4 ...", {{"copies", "1"}});
+    } catch (const toolkit::Failure& failure) {
+        message = QString::fromStdString(failure.message());
+    }
+    const qint64 duree = montre.elapsed();
+    cupsSetServer(nullptr);
+
+    const QString prefix = "The sheet was not printed on KZR_PDF: ";
+    QVERIFY2(message.startsWith(prefix), qPrintable(message));
+    QVERIFY2(std::any_of(messages.begin(), messages.end(),
+                         [&](const QString& m) { return m.endsWith(message.mid(prefix.size()) + "."); }),
+             qPrintable(message));
+    QVERIFY2(duree < 8000, qPrintable(QString("the hand-over waited %1 ms").arg(duree)));
 }
 
 QTEST_MAIN(TestSansImprimante)
