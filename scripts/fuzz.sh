@@ -10,8 +10,11 @@ cmake --build build-fuzz -j"$(nproc)" --target kzr_fuzz
 # New inputs go to a scratch folder; the committed corpus only seeds the run.
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
-QT_QPA_PLATFORM=offscreen \
-    LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0" \
-    build-fuzz/tests/kzr_fuzz -max_total_time="$seconds" -timeout=20 -rss_limit_mb=4096 \
+# Without leak detection: clang 14's LeakSanitizer crashes ("Tracer caught signal 11") reading the
+# dynamic TLS of this process with Debian 12's glibc. Leaks are checked by the sanitizer build of
+# the tests (scripts/test.sh), whose GCC runtime reads it correctly; here the fuzzer still stops
+# at any crash, memory error, undefined behaviour or broken invariant.
+QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0 \
+    build-fuzz/tests/kzr_fuzz -detect_leaks=0 -max_total_time="$seconds" -timeout=20 -rss_limit_mb=4096 \
     -artifact_prefix=build-fuzz/ "$work" tests/fuzz/corpus
 echo "fuzz: $seconds seconds without a finding"

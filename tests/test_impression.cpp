@@ -37,6 +37,7 @@ struct ConfirmeDialogue : QObject
     QString printerToChoose;                         // empty: leave the printer as the dialog shows it
     std::function<void(QPrintDialog*)> beforeAnswer; // what the user does before answering
     bool propertiesShown = false;
+    bool copiesOffered = false;
     bool pageSetShown = true;
     bool reverseShown = true;
     QString title;
@@ -56,11 +57,17 @@ struct ConfirmeDialogue : QObject
                 if (copies != nullptr && copiesToSet > 0)
                     copies->setValue(copiesToSet);
                 options = dialog->options();
+                // The user opens the dialog's options to see them all.
+                for (QPushButton* button : dialog->findChildren<QPushButton*>()) {
+                    if (button->text().contains("Options") && button->text().contains(">>"))
+                        button->click();
+                }
                 const auto shown = [dialog](const char* name) {
                     auto* child = dialog->findChild<QWidget*>(name);
-                    return child != nullptr && child->isVisibleTo(dialog);
+                    return child != nullptr && child->isVisible() && child->isEnabled();
                 };
                 propertiesShown = shown("properties");
+                copiesOffered = shown("copies");
                 pageSetShown = shown("pageSetCombo");
                 reverseShown = shown("reverse");
                 if (!printerToChoose.isEmpty() && printers != nullptr)
@@ -133,6 +140,7 @@ void TestImpression::feuilleSurPapier()
     // The printer's properties (paper, orientation, its own options) are offered; choices with
     // which the one-page sheet could print nothing are not.
     QVERIFY(confirme.propertiesShown);
+    QVERIFY(confirme.copiesOffered);
     QVERIFY(!confirme.pageSetShown);
     QVERIFY(!confirme.reverseShown);
     QVERIFY(f.reports.isEmpty());

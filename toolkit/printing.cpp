@@ -7,6 +7,7 @@
 
 #include <QBuffer>
 #include <QDate>
+#include <QEvent>
 #include <QFontMetrics>
 #include <QLocale>
 #include <QPainter>
@@ -157,6 +158,32 @@ print_system::Options jobOptions(QPrinter& printer)
     return options;
 }
 
+// The sheet is one page: printing only its even pages would print nothing, and the order of
+// the pages means nothing. The dialog offers neither choice: each is disabled and hidden, and
+// hidden again whenever the dialog shows it again as it updates its widgets.
+class OnePageChoices : public QObject
+{
+public:
+    explicit OnePageChoices(QWidget& dialog)
+    {
+        for (const char* name : {"pageSetCombo", "pageSetLabel", "reverse"}) {
+            if (auto* choice = dialog.findChild<QWidget*>(QLatin1String(name))) {
+                choice->setEnabled(false);
+                choice->hide();
+                choice->installEventFilter(this);
+            }
+        }
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::ShowToParent)
+            static_cast<QWidget*>(watched)->hide();
+        return false;
+    }
+};
+
 // Whether a print dialog has been confirmed in this run: from then on the printer object prints
 // on the printer chosen there, whatever the system's default printer becomes.
 bool dialogConfirmed = false;
@@ -260,12 +287,7 @@ bool TPrintDialog::execute()
     // The page size option brings the printer's Properties button (paper, orientation, the
     // printer's own options).
     dialog.setOptions(QAbstractPrintDialog::PrintShowPageSize | QAbstractPrintDialog::PrintCollateCopies);
-    // The sheet is one page: printing only even pages would print nothing, and the order of the
-    // pages means nothing.
-    for (const char* choice : {"pageSetCombo", "pageSetLabel", "reverse"}) {
-        if (auto* widget = dialog.findChild<QWidget*>(QLatin1String(choice)))
-            widget->hide();
-    }
+    const OnePageChoices onePage(dialog);
     if (dialog.exec() != QDialog::Accepted)
         return false;
     dialogConfirmed = true;
