@@ -8,7 +8,7 @@
 
 #include <cerrno>
 #include <cstring>
-#include <iterator>
+#include <initializer_list>
 #include <optional>
 #include <thread>
 
@@ -183,34 +183,9 @@ public:
         fail(cups().cupsLastErrorString());
     }
 
-    Ipp printerState() const
-    {
-        ipp_t* request = cups().ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
-        cups().ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
-                            printerUri(m_printer).c_str());
-        static const char* const wanted[] = {"printer-state", "printer-state-message", "printer-is-accepting-jobs"};
-        cups().ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
-                             static_cast<int>(std::size(wanted)), nullptr, wanted);
-        Ipp response(cups().cupsDoRequest(m_connection.http(), request, "/"));
-        if (response.ipp == nullptr || cups().cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE)
-            failLastRequest();
-        return Ipp(std::exchange(response.ipp, nullptr));
-    }
+    Ipp printerState() const { return ask(IPP_OP_GET_PRINTER_ATTRIBUTES, {"printer-state", "printer-state-message"}); }
 
-    Ipp jobState() const
-    {
-        ipp_t* request = cups().ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
-        cups().ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
-                            printerUri(m_printer).c_str());
-        cups().ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", m_id);
-        static const char* const wanted[] = {"job-state", "job-printer-state-message"};
-        cups().ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
-                             static_cast<int>(std::size(wanted)), nullptr, wanted);
-        Ipp response(cups().cupsDoRequest(m_connection.http(), request, "/"));
-        if (response.ipp == nullptr || cups().cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE)
-            failLastRequest();
-        return Ipp(std::exchange(response.ipp, nullptr));
-    }
+    Ipp jobState() const { return ask(IPP_OP_GET_JOB_ATTRIBUTES, {"job-state", "job-printer-state-message"}); }
 
     void submit(const std::string& pdf, const Options& options)
     {
@@ -266,6 +241,22 @@ public:
     }
 
 private:
+    // Asks for some attributes of the printer, or of the job once there is one.
+    Ipp ask(ipp_op_t operation, std::initializer_list<const char*> wanted) const
+    {
+        ipp_t* request = cups().ippNewRequest(operation);
+        cups().ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
+                            printerUri(m_printer).c_str());
+        if (operation == IPP_OP_GET_JOB_ATTRIBUTES)
+            cups().ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", m_id);
+        cups().ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
+                             static_cast<int>(wanted.size()), nullptr, wanted.begin());
+        Ipp response(cups().cupsDoRequest(m_connection.http(), request, "/"));
+        if (response.ipp == nullptr || cups().cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE)
+            failLastRequest();
+        return Ipp(std::exchange(response.ipp, nullptr));
+    }
+
     // What the print system says of a job it did not print, or else what became of the job.
     static std::string cause(const Ipp& job, const Ipp& printer)
     {
