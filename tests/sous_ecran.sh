@@ -25,11 +25,12 @@ wayland)
     unset DISPLAY
     ;;
 xcb)
-    display=":$((90 + RANDOM % 500))"
-    Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >"$runtime/xvfb.log" 2>&1 &
+    # Xvfb takes the first free display number and writes it when it is ready.
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$runtime/display" >"$runtime/xvfb.log" 2>&1 &
     server=$!
-    for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.1; done
-    export DISPLAY="$display" QT_QPA_PLATFORM=xcb
+    for _ in $(seq 100); do [ -s "$runtime/display" ] && break; sleep 0.1; done
+    [ -s "$runtime/display" ] || { echo "Xvfb did not start" >&2; cat "$runtime/xvfb.log" >&2; exit 1; }
+    export DISPLAY=":$(cat "$runtime/display")" QT_QPA_PLATFORM=xcb
     unset WAYLAND_DISPLAY
     ;;
 *)
