@@ -22,6 +22,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <unistd.h>
 
 namespace {
 
@@ -86,12 +87,16 @@ struct ConfirmeDialogue : QObject
 
 const char* const file = "KZR_PDF";
 
-// Runs an administration command of the print system, as root.
+// Runs an administration command of the print system, as root (through sudo for a developer who
+// is not).
 bool administre(const QString& program, const QStringList& arguments)
 {
     QProcess process;
     process.setProcessChannelMode(QProcess::ForwardedChannels);
-    process.start(program, arguments);
+    if (geteuid() == 0)
+        process.start(program, arguments);
+    else
+        process.start("sudo", QStringList{"-n", program} + arguments);
     return process.waitForFinished(30000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 }
 
