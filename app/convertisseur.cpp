@@ -10,7 +10,7 @@ bool base_8_moteurs = false;
 std::int32_t demi_largeur_ecran = 0;
 std::int32_t demi_hauteur_ecran = 0;
 
-TForm1::TForm1(toolkit::Screen screen) : TForm(window::formDef().props, screen), Screen(screen)
+TForm1::TForm1(toolkit::Screen screen) : TForm(window::formDef().props, screen)
 {
     // A window is a run of the program: its state starts at zero.
     adresse_base = 0;
@@ -38,6 +38,7 @@ void TForm1::FormCreate(TObject* /*Sender*/)
 {
     base_12_moteurs = false;
     base_8_moteurs = true;
+    const toolkit::Screen& Screen = screen();
     demi_largeur_ecran = Screen.width / 2;
     demi_hauteur_ecran = Screen.height / 2;
     Form1->setTop(demi_hauteur_ecran - 285);

@@ -127,9 +127,6 @@ public:
     void CheckBox36Click(TObject* Sender);
     void Button1Click(TObject* Sender);
     void FormCreate(TObject* Sender);
-
-private:
-    toolkit::Screen Screen;
 };
 
 extern TForm1* Form1;

@@ -28,13 +28,6 @@ Screen Screen::primary()
             {available.x(), available.y(), available.width(), available.height()}};
 }
 
-Area Screen::availableArea() const
-{
-    if (available.width <= 0 || available.height <= 0)
-        return {0, 0, width, height};
-    return available;
-}
-
 Area keptInside(Area frame, Area available)
 {
     // Right and bottom edges first, then left and top, which win where the frame is larger.
@@ -153,7 +146,7 @@ void TForm::show()
         decorations = handle->frameMargins();
     const Area frame{m_window->x(), m_window->y(), m_window->width() + decorations.left() + decorations.right(),
                      m_window->height() + decorations.top() + decorations.bottom()};
-    const Area placed = keptInside(frame, m_screen.availableArea());
+    const Area placed = keptInside(frame, m_screen.available);
     if (placed.left != frame.left || placed.top != frame.top)
         m_window->move(placed.left, placed.top);
     m_window->show();

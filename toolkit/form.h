@@ -20,17 +20,19 @@ struct Area
 };
 
 // Size in pixels of the primary display, and the part of it that windows may take (without the
-// desktop's panels); an empty available area stands for the whole display.
+// desktop's panels); the whole display when no such part is given.
 struct Screen
 {
     Screen() = default;
-    Screen(int width, int height, Area available = {}) : width(width), height(height), available(available) {}
+    Screen(int width, int height, Area available = {})
+        : width(width), height(height),
+          available(available.width > 0 && available.height > 0 ? available : Area{0, 0, width, height})
+    {}
 
     int width = 0;
     int height = 0;
     Area available;
     static Screen primary();
-    Area availableArea() const;
 };
 
 // Where a window's frame goes: where it was put, or, where that is not wholly inside the available
@@ -82,6 +84,8 @@ public:
     // screen's available area: then it moves just enough to lie inside, so that its title bar can
     // always be grabbed.
     void show();
+    // The screen the window is placed on.
+    const Screen& screen() const { return m_screen; }
 
     // Raised once per run, when the window first becomes active.
     NotifyEvent OnActivate;
