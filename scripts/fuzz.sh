@@ -14,7 +14,15 @@ trap 'rm -rf "$work"' EXIT
 # dynamic TLS of this process with Debian 12's glibc. Leaks are checked by the sanitizer build of
 # the tests (scripts/test.sh), whose GCC runtime reads it correctly; here the fuzzer still stops
 # at any crash, memory error, undefined behaviour or broken invariant.
-QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0 \
+# libFuzzer's progress goes to a log; only its summary is shown, or the whole log on a finding.
+log="$work/fuzz.log"
+mkdir -p "$work/corpus"
+if ! QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0 \
     build-fuzz/tests/kzr_fuzz -detect_leaks=0 -max_total_time="$seconds" -timeout=20 -rss_limit_mb=4096 \
-    -artifact_prefix=build-fuzz/ "$work" tests/fuzz/corpus
-echo "fuzz: $seconds seconds without a finding"
+    -print_final_stats=1 -artifact_prefix=build-fuzz/ "$work/corpus" tests/fuzz/corpus >"$log" 2>&1; then
+    cat "$log" >&2
+    echo "fuzz: a finding, kept in build-fuzz/ (the log above says which input)" >&2
+    exit 1
+fi
+runs="$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")"
+echo "fuzz: $seconds seconds, ${runs:-?} inputs run, no finding"

@@ -22,7 +22,6 @@
 #include <QTimer>
 
 #include <functional>
-#include <unistd.h>
 
 namespace {
 
@@ -87,16 +86,13 @@ struct ConfirmeDialogue : QObject
 
 const char* const file = "KZR_PDF";
 
-// Runs an administration command of the print system, as root (through sudo for a developer who
-// is not).
+// Runs an administration command of the tests' own print system (scripts/cups.sh), which belongs
+// to the user who runs the tests and is named by CUPS_SERVER.
 bool administre(const QString& program, const QStringList& arguments)
 {
     QProcess process;
     process.setProcessChannelMode(QProcess::ForwardedChannels);
-    if (geteuid() == 0)
-        process.start(program, arguments);
-    else
-        process.start("sudo", QStringList{"-n", program} + arguments);
+    process.start(program, arguments);
     return process.waitForFinished(30000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 }
 
@@ -104,7 +100,7 @@ bool administre(const QString& program, const QStringList& arguments)
 bool restaureFile()
 {
     administre("lpadmin", {"-x", file});
-    return administre(KZR_CUPS_SH, {});
+    return administre(KZR_CUPS_SH, {"queue"});
 }
 
 } // namespace
