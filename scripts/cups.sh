@@ -66,7 +66,7 @@ StateDir $root/state
 AccessLog $root/log/access_log
 ErrorLog $root/log/error_log
 PageLog $root/log/page_log
-Printcap ""
+Printcap $root/printcap
 SystemGroup $group
 EOF
     # In the foreground of its own process, so that its process number is known and it never
