@@ -97,9 +97,11 @@ std::vector<Bytes> Simulator::receive(std::span<const std::uint8_t> datagram)
                 m_loggedOff = true;
             break;
         case header::setBroadcastFlags:
-            if (set.data.size() == 4)
-                m_broadcastFlags = static_cast<std::uint32_t>(set.data[0] | (set.data[1] << 8) | (set.data[2] << 16)) |
-                                   (static_cast<std::uint32_t>(set.data[3]) << 24);
+            if (set.data.size() == 4) {
+                m_broadcastFlags = 0;
+                for (std::size_t i = 0; i < 4; ++i)
+                    m_broadcastFlags |= static_cast<std::uint32_t>(set.data[i]) << (8 * i);
+            }
             break;
         case header::getBroadcastFlags:
             if (set.data.empty())

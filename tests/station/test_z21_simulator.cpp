@@ -143,11 +143,13 @@ TEST_F(Z21Station, PacksItsAnswersIntoOneDatagramWhenAsked)
 
 TEST_F(Z21Station, AnswersEachDataSetOfADatagram)
 {
-    Bytes datagram = setBroadcastFlags(broadcast::drivingAndSwitching);
+    const std::uint32_t flags = broadcast::drivingAndSwitching | broadcast::systemState | 0x80000000;
+    Bytes datagram = setBroadcastFlags(flags);
     for (const Bytes& request : {getSerialNumber(), getBroadcastFlags(), getStatus()})
         datagram.insert(datagram.end(), request.begin(), request.end());
-    EXPECT_EQ(send(datagram), (std::vector<Message>{SerialNumber{Simulator::serialNumber},
-                                                    BroadcastFlags{broadcast::drivingAndSwitching}, StatusChanged{0}}));
+    EXPECT_EQ(send(datagram),
+              (std::vector<Message>{SerialNumber{Simulator::serialNumber}, BroadcastFlags{flags}, StatusChanged{0}}));
+    EXPECT_EQ(station.broadcastFlags(), flags);
 }
 
 TEST_F(Z21Station, IgnoresABadCheckByteAndRefusesAnUnknownCommand)
