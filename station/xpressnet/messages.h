@@ -7,7 +7,9 @@
 // and an XOR check byte over header and data. The interface wants every message from the computer
 // prefixed with FF FE; it prefixes its own with FF FE (an answer to this computer) or FF FD (a
 // broadcast to every device on the bus). The bytes arrive in pieces, so the parser is fed and gives
-// the complete messages; garbage is skipped, a message whose check byte is wrong is dropped.
+// the complete messages; garbage is skipped, a message whose check byte is wrong is dropped. A prefix
+// followed by garbage holds back what comes after it until the length its header claims has come:
+// a frame is never made up from the inside of another.
 
 #include <cstddef>
 #include <cstdint>
