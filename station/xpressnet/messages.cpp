@@ -1,5 +1,6 @@
 #include "station/xpressnet/messages.h"
 
+#include <cstdio>
 #include <stdexcept>
 #include <string>
 
@@ -194,6 +195,51 @@ Message decode(std::span<const std::uint8_t> m)
     default:
         return unknown;
     }
+}
+
+std::string describe(const Message& message)
+{
+    struct Describe
+    {
+        std::string operator()(const ServiceModeResult& m) const
+        {
+            return "service mode result CV" + std::to_string(m.cv) + "=" + std::to_string(m.value);
+        }
+        std::string operator()(const TrackPowerOff&) const { return "track power off"; }
+        std::string operator()(const NormalOperationResumed&) const { return "normal operation resumed"; }
+        std::string operator()(const ServiceModeEntry&) const { return "service mode entry"; }
+        std::string operator()(const CommandStationReady&) const { return "command station ready"; }
+        std::string operator()(const ShortCircuit&) const { return "short circuit"; }
+        std::string operator()(const DataNotFound&) const { return "data byte not found"; }
+        std::string operator()(const CommandStationBusy&) const { return "command station busy"; }
+        std::string operator()(const InstructionNotSupported&) const { return "instruction not supported"; }
+        std::string operator()(const TransferError&) const { return "transfer errors"; }
+        std::string operator()(const EmergencyStop&) const { return "emergency stop"; }
+        std::string operator()(const CommandStationVersion& m) const
+        {
+            return "command station version " + hex(m.version) + " id " + hex(m.id);
+        }
+        std::string operator()(const InterfaceVersion& m) const
+        {
+            return "interface version " + hex(m.hardware) + " " + hex(m.software);
+        }
+        std::string operator()(const InterfaceStatus& m) const { return "interface 01 " + hex(m.code); }
+        std::string operator()(const Unknown& m) const
+        {
+            std::string text = "unknown";
+            for (const std::uint8_t byte : m.message)
+                text += " " + hex(byte);
+            return text;
+        }
+
+        static std::string hex(std::uint8_t value)
+        {
+            char text[8];
+            std::snprintf(text, sizeof text, "%02X", static_cast<unsigned>(value));
+            return text;
+        }
+    };
+    return std::visit(Describe{}, message);
 }
 
 std::vector<FrameReader::Frame> FrameReader::feed(std::span<const std::uint8_t> bytes)

@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <variant>
 #include <vector>
 
@@ -151,6 +152,9 @@ using Message =
 
 // One message, header to check byte, whose check byte is right and whose length agrees with its header.
 Message decode(std::span<const std::uint8_t> message);
+
+// The message under its XpressNet name, with its values, for logs and test reports.
+std::string describe(const Message& message);
 
 // Cuts a byte stream into messages behind their prefix. It keeps at most one message's worth of bytes:
 // whatever cannot begin a prefix is dropped as soon as it comes.

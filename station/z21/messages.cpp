@@ -1,5 +1,6 @@
 #include "station/z21/messages.h"
 
+#include <cstdio>
 #include <stdexcept>
 #include <string>
 
@@ -316,6 +317,44 @@ std::vector<DataSet> dataSets(std::span<const std::uint8_t> datagram)
         at += length;
     }
     return sets;
+}
+
+std::string describe(const Message& message)
+{
+    struct Describe
+    {
+        std::string operator()(const CvResult& m) const
+        {
+            return "LAN_X_CV_RESULT CV" + std::to_string(m.cv) + "=" + std::to_string(m.value);
+        }
+        std::string operator()(const CvNack&) const { return "LAN_X_CV_NACK"; }
+        std::string operator()(const CvNackShortCircuit&) const { return "LAN_X_CV_NACK_SC"; }
+        std::string operator()(const ProgrammingMode&) const { return "LAN_X_BC_PROGRAMMING_MODE"; }
+        std::string operator()(const TrackPowerOn&) const { return "LAN_X_BC_TRACK_POWER_ON"; }
+        std::string operator()(const TrackPowerOff&) const { return "LAN_X_BC_TRACK_POWER_OFF"; }
+        std::string operator()(const ShortCircuit&) const { return "LAN_X_BC_TRACK_SHORT_CIRCUIT"; }
+        std::string operator()(const Stopped&) const { return "LAN_X_BC_STOPPED"; }
+        std::string operator()(const UnknownCommand&) const { return "LAN_X_UNKNOWN_COMMAND"; }
+        std::string operator()(const StatusChanged& m) const { return "LAN_X_STATUS_CHANGED " + hex(m.state); }
+        std::string operator()(const SerialNumber& m) const
+        {
+            return "LAN_GET_SERIAL_NUMBER " + std::to_string(m.number);
+        }
+        std::string operator()(const BroadcastFlags& m) const { return "LAN_GET_BROADCASTFLAGS " + hex(m.flags); }
+        std::string operator()(const SystemState& m) const
+        {
+            return "LAN_SYSTEMSTATE_DATACHANGED " + hex(m.centralState);
+        }
+        std::string operator()(const Ignored& m) const { return "ignored data set (header " + hex(m.header) + ")"; }
+
+        static std::string hex(std::uint32_t value)
+        {
+            char text[16];
+            std::snprintf(text, sizeof text, "0x%02X", static_cast<unsigned>(value));
+            return text;
+        }
+    };
+    return std::visit(Describe{}, message);
 }
 
 std::vector<Message> parse(std::span<const std::uint8_t> datagram)

@@ -3,6 +3,8 @@
 
 #include "station/xpressnet/messages.h"
 
+#include "tests/station/test_xpressnet_print.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
