@@ -32,6 +32,7 @@ std::uint8_t high(int cv)
 {
     return static_cast<std::uint8_t>((cv >> 8) & 0x03);
 }
+
 std::uint8_t low(int cv)
 {
     return static_cast<std::uint8_t>(cv & 0xFF);
@@ -74,18 +75,22 @@ Bytes requestServiceModeResults()
 {
     return framed({0x21, 0x10});
 }
+
 Bytes resumeOperations()
 {
     return framed({0x21, 0x81});
 }
+
 Bytes stopOperations()
 {
     return framed({0x21, 0x80});
 }
+
 Bytes requestCommandStationVersion()
 {
     return framed({0x21, 0x21});
 }
+
 Bytes requestInterfaceVersion()
 {
     return framed({0xF0});
@@ -103,42 +108,57 @@ Bytes trackPowerOff()
 {
     return framed({0x61, 0x00}, broadcastMark);
 }
+
 Bytes normalOperationResumed()
 {
     return framed({0x61, 0x01}, broadcastMark);
 }
+
 Bytes serviceModeEntry()
 {
     return framed({0x61, 0x02}, broadcastMark);
 }
+
 Bytes commandStationReady()
 {
     return framed({0x61, 0x11});
 }
+
 Bytes shortCircuit()
 {
     return framed({0x61, 0x12});
 }
+
 Bytes dataNotFound()
 {
     return framed({0x61, 0x13});
 }
+
 Bytes commandStationBusy()
 {
     return framed({0x61, 0x1F});
 }
+
+Bytes stationBusy()
+{
+    return framed({0x61, 0x81});
+}
+
 Bytes instructionNotSupported()
 {
     return framed({0x61, 0x82});
 }
+
 Bytes commandStationVersion(std::uint8_t version, std::uint8_t id)
 {
     return framed({0x63, 0x21, version, id});
 }
+
 Bytes interfaceVersion(std::uint8_t hardware, std::uint8_t software)
 {
     return framed({0x02, hardware, software});
 }
+
 Bytes interfaceStatus(std::uint8_t code)
 {
     return framed({0x01, code});

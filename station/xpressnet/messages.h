@@ -56,7 +56,8 @@ Bytes serviceModeEntry();                            // 61 02, broadcast
 Bytes commandStationReady();                         // 61 11
 Bytes shortCircuit();                                // 61 12
 Bytes dataNotFound();                                // 61 13
-Bytes commandStationBusy();                          // 61 1F
+Bytes commandStationBusy();                          // 61 1F, still programming
+Bytes stationBusy();                                 // 61 81, refusing any request
 Bytes instructionNotSupported();                     // 61 82
 Bytes commandStationVersion(std::uint8_t version, std::uint8_t id);
 Bytes interfaceVersion(std::uint8_t hardware, std::uint8_t software);

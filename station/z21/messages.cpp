@@ -75,6 +75,7 @@ std::uint8_t msb(std::uint16_t value)
 {
     return static_cast<std::uint8_t>(value >> 8);
 }
+
 std::uint8_t lsb(std::uint16_t value)
 {
     return static_cast<std::uint8_t>(value & 0xFF);
@@ -178,14 +179,17 @@ Bytes setTrackPowerOn()
 {
     return xBus({0x21, 0x81});
 }
+
 Bytes setTrackPowerOff()
 {
     return xBus({0x21, 0x80});
 }
+
 Bytes getStatus()
 {
     return xBus({0x21, 0x24});
 }
+
 Bytes getSerialNumber()
 {
     return dataSet(header::serialNumber, {});
@@ -202,10 +206,12 @@ Bytes getBroadcastFlags()
 {
     return dataSet(header::getBroadcastFlags, {});
 }
+
 Bytes systemStateGetData()
 {
     return dataSet(header::systemStateGetData, {});
 }
+
 Bytes logoff()
 {
     return dataSet(header::logoff, {});
@@ -223,34 +229,42 @@ Bytes cvNack()
 {
     return xBus({0x61, 0x13});
 }
+
 Bytes cvNackShortCircuit()
 {
     return xBus({0x61, 0x12});
 }
+
 Bytes programmingMode()
 {
     return xBus({0x61, 0x02});
 }
+
 Bytes trackPowerOn()
 {
     return xBus({0x61, 0x01});
 }
+
 Bytes trackPowerOff()
 {
     return xBus({0x61, 0x00});
 }
+
 Bytes trackShortCircuit()
 {
     return xBus({0x61, 0x08});
 }
+
 Bytes stopped()
 {
     return xBus({0x81, 0x00});
 }
+
 Bytes unknownCommand()
 {
     return xBus({0x61, 0x82});
 }
+
 Bytes statusChanged(std::uint8_t state)
 {
     return xBus({0x62, 0x22, state});
