@@ -9,10 +9,10 @@ run_packages=(cmake g++ make qt6-base-dev libgl-dev libcups2-dev qt6-wayland qt6
 # The package step needs file and dpkg-dev: cpack reads the program's library dependencies with them.
 package_packages=("${run_packages[@]}" file dpkg-dev)
 # The fuzz target is built with clang and its libFuzzer runtime.
-fuzz_packages=("${run_packages[@]}" clang libclang-rt-14-dev)
+fuzz_packages=("${run_packages[@]}" libgtest-dev clang libclang-rt-14-dev)
 # The tests print through CUPS and read the page back, and start the window under a Wayland
 # compositor (weston) and an X server (Xvfb) as well as headless.
-test_packages=("${package_packages[@]}" clang libclang-rt-14-dev cups cups-client cups-filters poppler-utils
+test_packages=("${package_packages[@]}" libgtest-dev clang libclang-rt-14-dev cups cups-client cups-filters poppler-utils
     desktop-file-utils appstream weston xvfb xdotool)
 
 bench_packages=("${run_packages[@]}" libbenchmark-dev cups cups-client cups-filters xvfb)
