@@ -25,6 +25,8 @@ private slots:
     void noms_data();
     void noms();
     void chaqueCaseEtZoneANom();
+    void descriptionsSuivent_data();
+    void descriptionsSuivent();
 };
 
 void TestAccessibilite::noms_data()
@@ -42,16 +44,16 @@ void TestAccessibilite::noms_data()
                                   << "" << QAccessible::CheckBox;
     QTest::newRow("route M3") << "CheckBox27"
                               << "Itinéraire initial M3"
-                              << "" << QAccessible::CheckBox;
+                              << "Droite" << QAccessible::CheckBox;
     QTest::newRow("route M12") << "CheckBox36"
                                << "Itinéraire initial M12"
-                               << "" << QAccessible::CheckBox;
+                               << "Droite" << QAccessible::CheckBox;
     QTest::newRow("turnout M3") << "Edit3"
                                 << "Numéro d'aiguille M3"
                                 << "" << QAccessible::EditableText;
     QTest::newRow("address") << "saisie_adresse"
                              << "Adresse de base"
-                             << "" << QAccessible::EditableText;
+                             << "de 1 à 1016" << QAccessible::EditableText;
     QTest::newRow("card number") << "numero_carte"
                                  << "Numéro de carte"
                                  << "" << QAccessible::EditableText;
@@ -114,6 +116,48 @@ void TestAccessibilite::chaqueCaseEtZoneANom()
     QCOMPARE(QSet<QString>(names.begin(), names.end()).size(), 48); // each says which motor
     QVERIFY(!names.contains("CheckBox1"));
     QVERIFY(!names.contains(""));
+}
+
+// A route box says the route it gives, and the address box its range, after whatever changed them.
+void TestAccessibilite::descriptionsSuivent_data()
+{
+    QTest::addColumn<QStringList>("clicks");
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("description");
+
+    QTest::newRow("route M1 ticked") << QStringList{"CheckBox25"} << "CheckBox25"
+                                     << "Gauche";
+    QTest::newRow("route M1 ticked and cleared") << QStringList{"CheckBox25", "CheckBox25"} << "CheckBox25"
+                                                 << "Droite";
+    QTest::newRow("route M8 ticked, M1 unchanged") << QStringList{"CheckBox32"} << "CheckBox25"
+                                                   << "Droite";
+    QTest::newRow("route M8 ticked") << QStringList{"CheckBox32"} << "CheckBox32"
+                                     << "Gauche";
+    QTest::newRow("route M3 cleared with its validation") << QStringList{"CheckBox27", "CheckBox3"} << "CheckBox27"
+                                                          << "Droite";
+    QTest::newRow("route M10 ticked on the KZR-300") << QStringList{"RadioButton1", "CheckBox34"} << "CheckBox34"
+                                                     << "Gauche";
+    QTest::newRow("route M10 reset by a card switch")
+        << QStringList{"RadioButton1", "CheckBox34", "RadioButton2", "RadioButton1"} << "CheckBox34"
+        << "Droite";
+    QTest::newRow("address range on the KZR-300") << QStringList{"RadioButton1"} << "saisie_adresse"
+                                                  << "de 1 à 1012";
+    QTest::newRow("address range back on the 8-motor card")
+        << QStringList{"RadioButton1", "RadioButton2"} << "saisie_adresse"
+        << "de 1 à 1016";
+}
+
+void TestAccessibilite::descriptionsSuivent()
+{
+    QFETCH(QStringList, clicks);
+    QFETCH(QString, control);
+    QFETCH(QString, description);
+
+    Fenetre f;
+    for (const QString& name : clicks)
+        click(widget(*f, name.toLatin1().constData()));
+    QCOMPARE(accessible(*f, control)->text(QAccessible::Description), description);
+    QVERIFY(f.reports.isEmpty());
 }
 
 QTEST_MAIN(TestAccessibilite)

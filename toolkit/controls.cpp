@@ -327,6 +327,8 @@ void TLabel::setCaption(const std::string& caption)
         return;
     label->setText(text);
     fitToCaption();
+    for (QWidget* described : m_described)
+        described->setAccessibleDescription(text);
 }
 
 Color TLabel::fontColor() const
@@ -340,6 +342,12 @@ void TLabel::setFontColor(Color color)
     QPalette palette = widget()->palette();
     palette.setColor(QPalette::WindowText, toQColor(color));
     widget()->setPalette(palette);
+}
+
+void TLabel::describe(TControl& control)
+{
+    m_described.push_back(control.widget());
+    control.widget()->setAccessibleDescription(static_cast<QLabel*>(widget())->text());
 }
 
 void TLabel::fitToCaption()

@@ -4,6 +4,9 @@
 #include "window/control_table.h"
 
 #include <algorithm>
+#include <map>
+#include <stdexcept>
+#include <string>
 #include <type_traits>
 #include <utility>
 
@@ -30,6 +33,8 @@ toolkit::KeyPressEvent bound(TForm1& form, KeyPressHandler handler)
 void buildWindow(TForm1& form)
 {
     std::vector<std::pair<int, toolkit::TControl*>> tabStops;
+    std::map<std::string, toolkit::TControl*, std::less<>> byName;
+    std::vector<std::pair<toolkit::TControl*, std::string>> descriptions;
     for (const ControlDef& def : controlTable()) {
         std::visit(
             [&](auto slot) {
@@ -45,9 +50,20 @@ void buildWindow(TForm1& form)
                 if constexpr (std::is_base_of_v<toolkit::TControl, Control>) {
                     if (def.tabOrder >= 0)
                         tabStops.emplace_back(def.tabOrder, control);
+                    byName.emplace(def.props.name, control);
+                    if (!def.props.describedBy.empty())
+                        descriptions.emplace_back(control, def.props.describedBy);
                 }
             },
             def.slot);
+    }
+    for (const auto& [control, labelName] : descriptions) {
+        const auto found = byName.find(labelName);
+        auto* label = found != byName.end() ? dynamic_cast<toolkit::TLabel*>(found->second) : nullptr;
+        if (label == nullptr)
+            throw std::logic_error("control table: " + control->name() + " is described by " + labelName +
+                                   ", which is no label");
+        label->describe(*control);
     }
     std::sort(tabStops.begin(), tabStops.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     std::vector<toolkit::TControl*> tabOrder;

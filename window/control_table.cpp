@@ -101,7 +101,9 @@ ControlDef checkBox(int column, int numero)
                 {lefts[static_cast<std::size_t>(column)], row.top, 17, 17}, "CheckBox1", windowFont, rowShown(numero));
     static constexpr std::array<const char*, 3> roles{"Validation DCC", "Inversion du mouvement", "Itinéraire initial"};
     def.props.accessibleName = numbered(std::string(roles[static_cast<std::size_t>(column)]) + " M", numero);
-    def.props.checked = column == 0; // every motor starts under DCC
+    if (column == 2)
+        def.props.describedBy = numbered("Label", 48 + numero); // its route, « Droite » or « Gauche »
+    def.props.checked = column == 0;                            // every motor starts under DCC
     def.tabOrder = 2 + number;
     def.onClick = checkBoxHandlers[static_cast<std::size_t>(number - 1)];
     return def;
@@ -202,6 +204,7 @@ std::vector<ControlDef> buildTable()
         ControlDef edit = control(&TForm1::saisie_adresse, "saisie_adresse", {384, 174, 49, 26}, "1", au13(), shown);
         edit.tabOrder = 2;
         edit.props.accessibleName = "Adresse de base";
+        edit.props.describedBy = "Label35"; // its range, which follows the base card
         edit.onChange = &TForm1::saisie_adresseChange;
         edit.onKeyPress = &TForm1::saisie_adresseKeyPress;
         add(std::move(edit));
