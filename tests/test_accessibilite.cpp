@@ -27,6 +27,9 @@ private slots:
     void chaqueCaseEtZoneANom();
     void descriptionsSuivent_data();
     void descriptionsSuivent();
+    void fenetre();
+    void groupeDesCartes();
+    void carteChoisieParLecteurDEcran();
 };
 
 void TestAccessibilite::noms_data()
@@ -81,6 +84,9 @@ void TestAccessibilite::noms_data()
     QTest::newRow("range caption") << "Label35"
                                    << "de 1 à 1016"
                                    << "" << QAccessible::StaticText;
+    QTest::newRow("banner") << "Image2"
+                            << "KZRcalcul, calcul des CVs de la carte KZR-310"
+                            << "" << QAccessible::Graphic;
     QTest::newRow("route caption M1") << "Label49"
                                       << "Droite"
                                       << "" << QAccessible::StaticText;
@@ -157,6 +163,89 @@ void TestAccessibilite::descriptionsSuivent()
     for (const QString& name : clicks)
         click(widget(*f, name.toLatin1().constData()));
     QCOMPARE(accessible(*f, control)->text(QAccessible::Description), description);
+    QVERIFY(f.reports.isEmpty());
+}
+
+// The window is read as a window with its title; its children are the controls to read: no frame
+// line, the banner once with its name, the two card buttons inside their group, each child named.
+void TestAccessibilite::fenetre()
+{
+    Fenetre f;
+    QAccessibleInterface* window = QAccessible::queryAccessibleInterface(f->widget());
+    QCOMPARE(window->role(), QAccessible::Window);
+    QCOMPARE(window->text(QAccessible::Name), "KZRmoteur     Calcul des CVs de la carte KZR-310       V 2");
+
+    QStringList unnamed;
+    QStringList frames;
+    int banners = 0;
+    int groups = 0;
+    for (int i = 0; i < window->childCount(); ++i) {
+        QAccessibleInterface* child = window->child(i);
+        QVERIFY(child != nullptr);
+        QCOMPARE(child->parent(), window);
+        QCOMPARE(window->indexOfChild(child), i);
+        const QString name = child->object()->objectName();
+        if (name.startsWith("Bevel"))
+            frames << name;
+        if (child->text(QAccessible::Name).trimmed().isEmpty())
+            unnamed << name;
+        QVERIFY2(child->role() != QAccessible::RadioButton, qPrintable(name));
+        banners += child->role() == QAccessible::Graphic;
+        groups += child->role() == QAccessible::Grouping;
+    }
+    QCOMPARE(frames, QStringList());
+    QCOMPARE(unnamed, QStringList());
+    QCOMPARE(banners, 1);
+    QCOMPARE(groups, 1);
+    QCOMPARE(
+        window->childAt(f->widget()->mapToGlobal(QPoint(340, 140)).x(), f->widget()->mapToGlobal(QPoint(340, 140)).y())
+            ->role(),
+        QAccessible::Grouping);
+}
+
+void TestAccessibilite::groupeDesCartes()
+{
+    Fenetre f;
+    QAccessibleInterface* group = accessible(*f, "RadioButton1")->parent();
+    QVERIFY(group != nullptr);
+    QCOMPARE(group->role(), QAccessible::Grouping);
+    QCOMPARE(group->text(QAccessible::Name), "installée sur");
+    QCOMPARE(group->parent(), QAccessible::queryAccessibleInterface(f->widget()));
+    QCOMPARE(accessible(*f, "RadioButton2")->parent(), group);
+
+    QStringList buttons;
+    QStringList checked;
+    for (int i = 0; i < group->childCount(); ++i) {
+        QAccessibleInterface* button = group->child(i);
+        QCOMPARE(button->parent(), group);
+        QCOMPARE(group->indexOfChild(button), i);
+        buttons << button->text(QAccessible::Name);
+        if (button->state().checked)
+            checked << button->text(QAccessible::Name);
+        QVERIFY(button->state().checkable);
+    }
+    QCOMPARE(buttons, (QStringList{"KZR-300", "KZR-300-8  ou  KZR-300-ECO"}));
+    QCOMPARE(checked, QStringList{"KZR-300-8  ou  KZR-300-ECO"});
+    QVERIFY(group->rect().contains(accessible(*f, "RadioButton1")->rect()));
+    QVERIFY(group->rect().contains(accessible(*f, "RadioButton2")->rect()));
+
+    const auto labels = group->relations(QAccessible::Label);
+    QCOMPARE(labels.size(), 1);
+    QCOMPARE(labels.first().first, accessible(*f, "Label61"));
+}
+
+// A screen reader switches the card through the button's toggle action, as a click does.
+void TestAccessibilite::carteChoisieParLecteurDEcran()
+{
+    Fenetre f;
+    QAccessibleInterface* kzr300 = accessible(*f, "RadioButton1");
+    QVERIFY(kzr300->actionInterface() != nullptr);
+    QVERIFY(kzr300->actionInterface()->actionNames().contains(QAccessibleActionInterface::toggleAction()));
+    kzr300->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    QVERIFY(kzr300->state().checked);
+    QVERIFY(!accessible(*f, "RadioButton2")->state().checked);
+    QCOMPARE(accessible(*f, "saisie_adresse")->text(QAccessible::Description), "de 1 à 1012");
+    QVERIFY(!widget(*f, "CheckBox36")->isHidden()); // rows M9 to M12 shown
     QVERIFY(f.reports.isEmpty());
 }
 

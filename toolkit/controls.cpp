@@ -1,5 +1,6 @@
 #include "toolkit/controls.h"
 
+#include "toolkit/accessibility.h"
 #include "toolkit/form.h"
 #include "toolkit/qt_support.h"
 
@@ -439,7 +440,7 @@ void TCheckBox::setChecked(bool checked)
 // Radio buttons
 
 TRadioButton::TRadioButton(TForm& form, const ControlProps& props)
-    : TControl(form, props, new QRadioButton(form.widget()))
+    : TControl(form, props, new GroupedRadioButton(form.widget()))
 {
     auto* button = static_cast<QRadioButton*>(widget());
     applyFont(button, props.font);
@@ -457,6 +458,11 @@ TRadioButton::TRadioButton(TForm& form, const ControlProps& props)
             });
         }
     });
+}
+
+void TRadioButton::setGroupLabel(TLabel& label)
+{
+    RadioGroup::of(form().widget()).setLabel(label.widget());
 }
 
 bool TRadioButton::checked() const
@@ -487,6 +493,7 @@ TButton::TButton(TForm& form, const ControlProps& props) : TControl(form, props,
 TBevel::TBevel(TForm& form, const ControlProps& props) : TControl(form, props, new BevelWidget(form.widget()))
 {
     widget()->setAttribute(Qt::WA_TransparentForMouseEvents);
+    hideFromAccessibility(widget()); // a line, nothing to read
 }
 
 TImage::TImage(TForm& form, const ControlProps& props) : TControl(form, props, new QLabel(form.widget()))

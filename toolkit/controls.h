@@ -72,6 +72,8 @@ struct ControlProps
     // The name of a label whose caption is the control's accessible description and stays it
     // whenever the caption changes (a route box and the route it gives, the address box and its range).
     std::string describedBy;
+    // A radio button: the name of the label that names the group of the window's radio buttons.
+    std::string groupLabel;
 };
 
 class TControl : public TObject
@@ -159,6 +161,8 @@ class TRadioButton : public TControl
 public:
     TRadioButton(TForm& form, const ControlProps& props);
     bool checked() const;
+    // The label that names the group of the window's radio buttons for a screen reader.
+    void setGroupLabel(TLabel& label);
 
     // Raised only when the button goes from unchecked to checked.
     NotifyEvent OnClick;

@@ -35,6 +35,7 @@ void buildWindow(TForm1& form)
     std::vector<std::pair<int, toolkit::TControl*>> tabStops;
     std::map<std::string, toolkit::TControl*, std::less<>> byName;
     std::vector<std::pair<toolkit::TControl*, std::string>> descriptions;
+    std::vector<std::pair<toolkit::TRadioButton*, std::string>> groupLabels;
     for (const ControlDef& def : controlTable()) {
         std::visit(
             [&](auto slot) {
@@ -54,17 +55,24 @@ void buildWindow(TForm1& form)
                     if (!def.props.describedBy.empty())
                         descriptions.emplace_back(control, def.props.describedBy);
                 }
+                if constexpr (std::is_same_v<toolkit::TRadioButton, Control>) {
+                    if (!def.props.groupLabel.empty())
+                        groupLabels.emplace_back(control, def.props.groupLabel);
+                }
             },
             def.slot);
     }
-    for (const auto& [control, labelName] : descriptions) {
-        const auto found = byName.find(labelName);
+    const auto labelNamed = [&byName](const toolkit::TControl& control, const std::string& name) -> toolkit::TLabel& {
+        const auto found = byName.find(name);
         auto* label = found != byName.end() ? dynamic_cast<toolkit::TLabel*>(found->second) : nullptr;
         if (label == nullptr)
-            throw std::logic_error("control table: " + control->name() + " is described by " + labelName +
-                                   ", which is no label");
-        label->describe(*control);
-    }
+            throw std::logic_error("control table: " + control.name() + " refers to " + name + ", which is no label");
+        return *label;
+    };
+    for (const auto& [control, labelName] : descriptions)
+        labelNamed(*control, labelName).describe(*control);
+    for (const auto& [radio, labelName] : groupLabels)
+        radio->setGroupLabel(labelNamed(*radio, labelName));
     std::sort(tabStops.begin(), tabStops.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     std::vector<toolkit::TControl*> tabOrder;
     for (const auto& stop : tabStops)

@@ -181,6 +181,7 @@ std::vector<ControlDef> buildTable()
     {
         ControlDef banner = control(&TForm1::Image2, "Image2", {-16, 0, 600, 89}, {}, {}, shown);
         banner.props.picture = ":/kzrcalcul/banniere.jpg";
+        banner.props.accessibleName = "KZRcalcul, calcul des CVs de la carte KZR-310";
         add(std::move(banner));
     }
     add(control(&TForm1::Label48, "Label48", {36, 216, 56, 18}, "Numéro ", au13(colors::black), shown));
@@ -189,6 +190,7 @@ std::vector<ControlDef> buildTable()
     {
         ControlDef radio = control(&TForm1::RadioButton1, "RadioButton1", {336, 136, 97, 17}, "KZR-300", au13(), shown);
         radio.tabOrder = 0;
+        radio.props.groupLabel = "Label61"; // « installée sur », the card that the KZR-310 sits on
         radio.onClick = &TForm1::RadioButton1Click;
         add(std::move(radio));
     }
@@ -197,6 +199,7 @@ std::vector<ControlDef> buildTable()
                                    "KZR-300-8  ou  KZR-300-ECO", au13(), shown);
         radio.props.checked = true;
         radio.tabOrder = 1;
+        radio.props.groupLabel = "Label61";
         radio.onClick = &TForm1::RadioButton2Click;
         add(std::move(radio));
     }
