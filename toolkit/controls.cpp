@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QEvent>
 #include <QFontMetrics>
+#include <QImage>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLabel>
@@ -496,11 +497,35 @@ TBevel::TBevel(TForm& form, const ControlProps& props) : TControl(form, props, n
     hideFromAccessibility(widget()); // a line, nothing to read
 }
 
+namespace {
+
+// The picture made for the screen's scale: on a 96-dpi screen the picture itself; on a screen scaled
+// by more, its 2x version (the same name with "@2x" before the extension) brought to the exact scale,
+// so that it is drawn pixel for pixel instead of enlarged.
+QPixmap pictureForScale(const QString& path, qreal scale)
+{
+    const qsizetype dot = path.lastIndexOf(u'.');
+    if (scale <= 1.0 || dot < 0)
+        return QPixmap(path);
+    QImage sharper(path.left(dot) + QStringLiteral("@2x") + path.mid(dot));
+    if (sharper.isNull())
+        return QPixmap(path);
+    if (!qFuzzyCompare(scale, 2.0)) {
+        const QSizeF size = QSizeF(sharper.size()) / 2.0 * scale;
+        sharper = sharper.scaled(qRound(size.width()), qRound(size.height()), Qt::IgnoreAspectRatio,
+                                 Qt::SmoothTransformation);
+    }
+    sharper.setDevicePixelRatio(scale);
+    return QPixmap::fromImage(sharper);
+}
+
+} // namespace
+
 TImage::TImage(TForm& form, const ControlProps& props) : TControl(form, props, new QLabel(form.widget()))
 {
     auto* image = static_cast<QLabel*>(widget());
     image->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    image->setPixmap(QPixmap(toQString(props.picture)));
+    image->setPixmap(pictureForScale(toQString(props.picture), image->devicePixelRatioF()));
     image->setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
