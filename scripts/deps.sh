@@ -12,9 +12,10 @@ package_packages=("${run_packages[@]}" file dpkg-dev lintian desktop-file-utils 
 # The fuzz target is built with clang and its libFuzzer runtime.
 fuzz_packages=("${run_packages[@]}" clang libclang-rt-14-dev)
 # The tests print through CUPS and read the page back, and start the window under a Wayland
-# compositor (weston) and an X server (Xvfb) as well as headless.
+# compositor (weston) and an X server (Xvfb) as well as headless; on the X server they read its
+# name (xprop) and what a screen reader is told through AT-SPI on a D-Bus session of their own (gdbus).
 test_packages=("${package_packages[@]}" clang libclang-rt-14-dev cups cups-client cups-filters poppler-utils
-    weston xvfb xdotool x11-utils)
+    weston xvfb xdotool x11-utils at-spi2-core dbus-bin dbus-daemon dbus-session-bus-common libglib2.0-bin)
 
 bench_packages=("${run_packages[@]}" libbenchmark-dev cups cups-client cups-filters xvfb)
 
