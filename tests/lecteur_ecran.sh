@@ -76,8 +76,10 @@ for child in $(children "$window"); do
     esac
 done
 expect "children without a name" "$unnamed" 0
-[ -n "$route" ] && [ -n "$address" ] && [ -n "$group" ] ||
-    { echo "FAIL: route box M1, address box or card group missing"; exit 1; }
+if [ -z "$route" ] || [ -z "$address" ] || [ -z "$group" ]; then
+    echo "FAIL: route box M1, address box or card group missing"
+    exit 1
+fi
 
 buttons=()
 for child in $(children "$group"); do buttons+=("$child"); done
