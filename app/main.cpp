@@ -3,10 +3,16 @@
 
 #include <cstdio>
 #include <exception>
+#include <string>
 
 int main(int argc, char** argv)
 {
-    toolkit::Application application(argc, argv, {":/kzrcalcul/icone-16.png", ":/kzrcalcul/icone-32.png"});
+    if (const std::string missing = toolkit::missingDisplay("KZRcalcul"); !missing.empty()) {
+        std::fprintf(stderr, "%s\n", missing.c_str());
+        return 1;
+    }
+    toolkit::Application application(argc, argv, {":/kzrcalcul/icone-16.png", ":/kzrcalcul/icone-32.png"},
+                                     "fr.kzrcalcul.KZRcalcul");
     try {
         TForm1 window;
         return application.run(window);

@@ -6,14 +6,16 @@ set -euo pipefail
 # qt6-wayland lets the window open natively on a Wayland desktop (without it Qt goes through XWayland).
 run_packages=(cmake g++ make qt6-base-dev libgl-dev libcups2-dev qt6-wayland qt6-translations-l10n fonts-liberation2
     fonts-dejavu-core)
-# The package step needs file and dpkg-dev: cpack reads the program's library dependencies with them.
-package_packages=("${run_packages[@]}" file dpkg-dev)
+# The package step needs file and dpkg-dev: cpack reads the program's library dependencies with them;
+# lintian, desktop-file-utils and appstream check the package.
+package_packages=("${run_packages[@]}" file dpkg-dev lintian desktop-file-utils appstream)
 # The fuzz target is built with clang and its libFuzzer runtime.
 fuzz_packages=("${run_packages[@]}" libgtest-dev clang libclang-rt-14-dev)
 # The tests print through CUPS and read the page back, and start the window under a Wayland
-# compositor (weston) and an X server (Xvfb) as well as headless.
+# compositor (weston) and an X server (Xvfb) as well as headless; on the X server they read its
+# name (xprop) and what a screen reader is told through AT-SPI on a D-Bus session of their own (gdbus).
 test_packages=("${package_packages[@]}" libgtest-dev clang libclang-rt-14-dev cups cups-client cups-filters poppler-utils
-    desktop-file-utils appstream weston xvfb xdotool)
+    weston xvfb xdotool x11-utils at-spi2-core dbus-bin dbus-daemon dbus-session-bus-common libglib2.0-bin)
 
 bench_packages=("${run_packages[@]}" libbenchmark-dev cups cups-client cups-filters xvfb)
 

@@ -1,24 +1,73 @@
 #!/usr/bin/env bash
-# Builds the Debian package, installs it with apt, and starts the installed program headless for
-# a few seconds to prove that it runs with what the package brought.
+# Builds the Debian package and checks it without installing it: lintian accepts it, apt can
+# resolve its dependencies, and the program unpacked into a folder of its own runs headless with
+# what the system has, its desktop entry and AppStream data valid. The installed packages are left
+# as they were.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh package
 
-sudo=()
-[ "$(id -u)" -eq 0 ] || sudo=(sudo)
-
 cmake -S . -B build-package -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
-cmake --build build-package -j"$(nproc)" --target KZRcalcul
+cmake --build build-package -j"$(nproc)" --target KZRcalcul kzr_documentation >/dev/null
 (cd build-package && rm -f kzrcalcul_*.deb && cpack -G DEB >/dev/null)
 package="$(ls "$PWD"/build-package/kzrcalcul_*.deb)"
-DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --reinstall "$package" >/dev/null
 
-status=0
-QT_QPA_PLATFORM=offscreen timeout 3 /usr/bin/KZRcalcul || status=$?
-if [ "$status" -ne 124 ]; then
-    echo "package check: the installed KZRcalcul ended with status $status instead of running" >&2
-    echo "0 passed, 1 failed"
-    exit 1
-fi
-echo "package check: $(basename "$package") installed, /usr/bin/KZRcalcul ran for 3 seconds"
+unpacked="$(mktemp -d)"
+trap 'rm -rf "$unpacked"' EXIT
+installed_before="$(dpkg-query -W -f='${Package} ${Version} ${Status}\n')"
+
+passed=0
+failed=0
+check() {
+    local what="$1"
+    shift
+    local output
+    if output="$("$@" 2>&1)"; then
+        passed=$((passed + 1))
+    else
+        failed=$((failed + 1))
+        echo "package check: $what failed" >&2
+        [ -z "$output" ] || printf '%s\n' "$output" >&2
+    fi
+}
+
+# lintian: no error and no warning (information and pedantic tags are shown, not counted).
+lintian_clean() {
+    local report
+    report="$(lintian -I --pedantic --color never "$package")" || true
+    printf '%s\n' "$report"
+    ! grep -q '^[EW]: ' <<<"$report"
+}
+
+# The program runs for 3 seconds headless, from the unpacked package, with the system's libraries.
+runs_headless() {
+    local status=0
+    QT_QPA_PLATFORM=offscreen timeout 3 "$unpacked/usr/bin/KZRcalcul" || status=$?
+    [ "$status" -eq 124 ] || { echo "KZRcalcul ended with status $status instead of running"; return 1; }
+}
+
+# The minimum libcups2 version the package declares covers every CUPS function the program loads,
+# as Debian's symbols file of libcups2 dates them.
+cups_minimum_covers() {
+    local declared needed
+    declared="$(dpkg-deb -f "$package" Depends | grep -o 'libcups2 (>= [^)]*)' | sed 's/.*>= //; s/)//')"
+    [ -n "$declared" ] || { echo "no minimum version for libcups2"; return 1; }
+    needed="$(grep -o 'KZR_CUPS([A-Za-z0-9]*)' toolkit/print_system.cpp | sed 's/KZR_CUPS(\(.*\))/ \1@Base /' |
+        grep -hF -f - /var/lib/dpkg/info/libcups2:*.symbols | awk '{print $2}' | sort -V | tail -1)"
+    [ -n "$needed" ] || { echo "no CUPS function found in libcups2's symbols"; return 1; }
+    dpkg --compare-versions "$declared" ge "$needed" ||
+        { echo "libcups2 (>= $declared) declared, the functions loaded need $needed"; return 1; }
+}
+
+check "lintian" lintian_clean
+check "dependency resolution (apt-get install -s)" apt-get install -s -q "$package"
+check "unpacking" dpkg-deb -x "$package" "$unpacked"
+check "the unpacked program" runs_headless
+check "its desktop entry" desktop-file-validate "$unpacked/usr/share/applications/fr.kzrcalcul.KZRcalcul.desktop"
+check "its AppStream data" appstreamcli validate --no-net "$unpacked/usr/share/metainfo/fr.kzrcalcul.KZRcalcul.metainfo.xml"
+check "its French manual page" test -s "$unpacked/usr/share/man/fr/man1/KZRcalcul.1.gz"
+check "the libcups2 minimum version" cups_minimum_covers
+check "the installed packages, unchanged" test "$installed_before" = "$(dpkg-query -W -f='${Package} ${Version} ${Status}\n')"
+
+echo "package check: $(basename "$package"): $passed passed, $failed failed"
+[ "$failed" -eq 0 ]

@@ -86,9 +86,21 @@ void loadFrenchTranslation()
         QCoreApplication::installTranslator(translator);
 }
 
-Application::Application(int argc, char** argv, const std::vector<std::string>& icons)
+std::string missingDisplay(const std::string& program)
+{
+    const auto given = [](const char* variable) { return !qEnvironmentVariableIsEmpty(variable); };
+    if (given("DISPLAY") || given("WAYLAND_DISPLAY") || given("QT_QPA_PLATFORM"))
+        return {};
+    return program + " : pas d'écran, ni DISPLAY (X11) ni WAYLAND_DISPLAY (Wayland) n'est défini ; lancez " + program +
+           " depuis une session de bureau, ou par ssh -X, ou nommez l'écran, par exemple DISPLAY=:0 " + program + ".";
+}
+
+Application::Application(int argc, char** argv, const std::vector<std::string>& icons, const std::string& desktopFile)
     : m_argv{argc > 0 ? argv[0] : nullptr, nullptr}, m_app(std::make_unique<QApplication>(m_argc, m_argv.data()))
 {
+    // The X11 class stays the program's name, which the desktop entry's StartupWMClass gives.
+    if (!desktopFile.empty())
+        QGuiApplication::setDesktopFileName(toQString(desktopFile));
     QIcon icon;
     for (const std::string& picture : icons)
         icon.addFile(toQString(picture));

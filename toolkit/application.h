@@ -19,7 +19,10 @@ public:
     // icons: the program icon, one picture per size. The program takes no command line: Qt is
     // handed the program's name only, so that its own options (-reverse, -style, -stylesheet...)
     // cannot change the window; the display platform's environment variables still apply.
-    Application(int argc, char** argv, const std::vector<std::string>& icons);
+    // desktopFile: the name of the program's desktop entry without ".desktop", which the window
+    // gives the desktop as its Wayland application id, so that docks and task bars tie it to its
+    // menu entry and icon.
+    Application(int argc, char** argv, const std::vector<std::string>& icons, const std::string& desktopFile = {});
     ~Application();
     Application(const Application&) = delete;
     Application& operator=(const Application&) = delete;
@@ -35,5 +38,10 @@ private:
 
 // Loads Qt's French translation so that the system's dialogs speak French.
 void loadFrenchTranslation();
+
+// Without a display server to open the window on, and no display platform named in
+// QT_QPA_PLATFORM, Qt would abort: this returns the one French line that says which variables are
+// missing and how to start the program, or an empty text when there is a display to try.
+std::string missingDisplay(const std::string& program);
 
 } // namespace toolkit

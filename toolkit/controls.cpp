@@ -1,11 +1,13 @@
 #include "toolkit/controls.h"
 
+#include "toolkit/accessibility.h"
 #include "toolkit/form.h"
 #include "toolkit/qt_support.h"
 
 #include <QCheckBox>
 #include <QEvent>
 #include <QFontMetrics>
+#include <QImage>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLabel>
@@ -327,6 +329,8 @@ void TLabel::setCaption(const std::string& caption)
         return;
     label->setText(text);
     fitToCaption();
+    for (QWidget* described : m_described)
+        described->setAccessibleDescription(text);
 }
 
 Color TLabel::fontColor() const
@@ -340,6 +344,12 @@ void TLabel::setFontColor(Color color)
     QPalette palette = widget()->palette();
     palette.setColor(QPalette::WindowText, toQColor(color));
     widget()->setPalette(palette);
+}
+
+void TLabel::describe(TControl& control)
+{
+    m_described.push_back(control.widget());
+    control.widget()->setAccessibleDescription(static_cast<QLabel*>(widget())->text());
 }
 
 void TLabel::fitToCaption()
@@ -431,7 +441,7 @@ void TCheckBox::setChecked(bool checked)
 // Radio buttons
 
 TRadioButton::TRadioButton(TForm& form, const ControlProps& props)
-    : TControl(form, props, new QRadioButton(form.widget()))
+    : TControl(form, props, new GroupedRadioButton(form.widget()))
 {
     auto* button = static_cast<QRadioButton*>(widget());
     applyFont(button, props.font);
@@ -449,6 +459,11 @@ TRadioButton::TRadioButton(TForm& form, const ControlProps& props)
             });
         }
     });
+}
+
+void TRadioButton::setGroupLabel(TLabel& label)
+{
+    RadioGroup::of(form().widget()).setLabel(label.widget());
 }
 
 bool TRadioButton::checked() const
@@ -479,13 +494,38 @@ TButton::TButton(TForm& form, const ControlProps& props) : TControl(form, props,
 TBevel::TBevel(TForm& form, const ControlProps& props) : TControl(form, props, new BevelWidget(form.widget()))
 {
     widget()->setAttribute(Qt::WA_TransparentForMouseEvents);
+    hideFromAccessibility(widget()); // a line, nothing to read
 }
+
+namespace {
+
+// The picture made for the screen's scale: on a 96-dpi screen the picture itself; on a screen scaled
+// by more, its 2x version (the same name with "@2x" before the extension) brought to the exact scale,
+// so that it is drawn pixel for pixel instead of enlarged.
+QPixmap pictureForScale(const QString& path, qreal scale)
+{
+    const qsizetype dot = path.lastIndexOf(u'.');
+    if (scale <= 1.0 || dot < 0)
+        return QPixmap(path);
+    QImage sharper(path.left(dot) + QStringLiteral("@2x") + path.mid(dot));
+    if (sharper.isNull())
+        return QPixmap(path);
+    if (!qFuzzyCompare(scale, 2.0)) {
+        const QSizeF size = QSizeF(sharper.size()) / 2.0 * scale;
+        sharper = sharper.scaled(qRound(size.width()), qRound(size.height()), Qt::IgnoreAspectRatio,
+                                 Qt::SmoothTransformation);
+    }
+    sharper.setDevicePixelRatio(scale);
+    return QPixmap::fromImage(sharper);
+}
+
+} // namespace
 
 TImage::TImage(TForm& form, const ControlProps& props) : TControl(form, props, new QLabel(form.widget()))
 {
     auto* image = static_cast<QLabel*>(widget());
     image->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    image->setPixmap(QPixmap(toQString(props.picture)));
+    image->setPixmap(pictureForScale(toQString(props.picture), image->devicePixelRatioF()));
     image->setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 

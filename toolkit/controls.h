@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 class QWidget;
 
@@ -68,6 +69,11 @@ struct ControlProps
     // What a screen reader says of the control, where its shown text does not say it.
     std::string accessibleName;
     std::string accessibleDescription;
+    // The name of a label whose caption is the control's accessible description and stays it
+    // whenever the caption changes (a route box and the route it gives, the address box and its range).
+    std::string describedBy;
+    // A radio button: the name of the label that names the group of the window's radio buttons.
+    std::string groupLabel;
 };
 
 class TControl : public TObject
@@ -110,9 +116,12 @@ public:
     void setCaption(const std::string& caption);
     Color fontColor() const;
     void setFontColor(Color color);
+    // Makes the caption the accessible description of the control, now and after every change.
+    void describe(TControl& control);
 
 private:
     void fitToCaption();
+    std::vector<QWidget*> m_described;
 };
 
 class TEdit : public TControl
@@ -152,6 +161,8 @@ class TRadioButton : public TControl
 public:
     TRadioButton(TForm& form, const ControlProps& props);
     bool checked() const;
+    // The label that names the group of the window's radio buttons for a screen reader.
+    void setGroupLabel(TLabel& label);
 
     // Raised only when the button goes from unchecked to checked.
     NotifyEvent OnClick;

@@ -1,5 +1,6 @@
 #include "toolkit/form.h"
 
+#include "toolkit/accessibility.h"
 #include "toolkit/failure.h"
 #include "toolkit/qt_support.h"
 
@@ -54,12 +55,13 @@ std::string applicationTitle()
     return toStdString(name.left(1) + name.mid(1).toLower());
 }
 
-class TForm::Window : public QWidget
+class TForm::Window : public AccessibleWindow
 {
 public:
     explicit Window(TForm& form)
-        : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                               Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+        : AccessibleWindow(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                                        Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                                        Qt::WindowCloseButtonHint),
           m_form(form)
     {}
 
@@ -81,6 +83,7 @@ private:
 
 TForm::TForm(const FormProps& props, Screen screen) : m_screen(screen), m_window(std::make_unique<Window>(*this))
 {
+    installAccessibility();
     m_window->setObjectName(toQString(props.name));
     m_window->setWindowTitle(toQString(props.caption));
     m_window->setFixedSize(props.clientWidth, props.clientHeight);

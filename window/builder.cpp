@@ -4,6 +4,9 @@
 #include "window/control_table.h"
 
 #include <algorithm>
+#include <map>
+#include <stdexcept>
+#include <string>
 #include <type_traits>
 #include <utility>
 
@@ -30,6 +33,9 @@ toolkit::KeyPressEvent bound(TForm1& form, KeyPressHandler handler)
 void buildWindow(TForm1& form)
 {
     std::vector<std::pair<int, toolkit::TControl*>> tabStops;
+    std::map<std::string, toolkit::TControl*, std::less<>> byName;
+    std::vector<std::pair<toolkit::TControl*, std::string>> descriptions;
+    std::vector<std::pair<toolkit::TRadioButton*, std::string>> groupLabels;
     for (const ControlDef& def : controlTable()) {
         std::visit(
             [&](auto slot) {
@@ -45,10 +51,28 @@ void buildWindow(TForm1& form)
                 if constexpr (std::is_base_of_v<toolkit::TControl, Control>) {
                     if (def.tabOrder >= 0)
                         tabStops.emplace_back(def.tabOrder, control);
+                    byName.emplace(def.props.name, control);
+                    if (!def.props.describedBy.empty())
+                        descriptions.emplace_back(control, def.props.describedBy);
+                }
+                if constexpr (std::is_same_v<toolkit::TRadioButton, Control>) {
+                    if (!def.props.groupLabel.empty())
+                        groupLabels.emplace_back(control, def.props.groupLabel);
                 }
             },
             def.slot);
     }
+    const auto labelNamed = [&byName](const toolkit::TControl& control, const std::string& name) -> toolkit::TLabel& {
+        const auto found = byName.find(name);
+        auto* label = found != byName.end() ? dynamic_cast<toolkit::TLabel*>(found->second) : nullptr;
+        if (label == nullptr)
+            throw std::logic_error("control table: " + control.name() + " refers to " + name + ", which is no label");
+        return *label;
+    };
+    for (const auto& [control, labelName] : descriptions)
+        labelNamed(*control, labelName).describe(*control);
+    for (const auto& [radio, labelName] : groupLabels)
+        radio->setGroupLabel(labelNamed(*radio, labelName));
     std::sort(tabStops.begin(), tabStops.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     std::vector<toolkit::TControl*> tabOrder;
     for (const auto& stop : tabStops)

@@ -101,7 +101,9 @@ ControlDef checkBox(int column, int numero)
                 {lefts[static_cast<std::size_t>(column)], row.top, 17, 17}, "CheckBox1", windowFont, rowShown(numero));
     static constexpr std::array<const char*, 3> roles{"Validation DCC", "Inversion du mouvement", "Itinéraire initial"};
     def.props.accessibleName = numbered(std::string(roles[static_cast<std::size_t>(column)]) + " M", numero);
-    def.props.checked = column == 0; // every motor starts under DCC
+    if (column == 2)
+        def.props.describedBy = numbered("Label", 48 + numero); // its route, « Droite » or « Gauche »
+    def.props.checked = column == 0;                            // every motor starts under DCC
     def.tabOrder = 2 + number;
     def.onClick = checkBoxHandlers[static_cast<std::size_t>(number - 1)];
     return def;
@@ -179,6 +181,7 @@ std::vector<ControlDef> buildTable()
     {
         ControlDef banner = control(&TForm1::Image2, "Image2", {-16, 0, 600, 89}, {}, {}, shown);
         banner.props.picture = ":/kzrcalcul/banniere.jpg";
+        banner.props.accessibleName = "KZRcalcul, calcul des CVs de la carte KZR-310";
         add(std::move(banner));
     }
     add(control(&TForm1::Label48, "Label48", {36, 216, 56, 18}, "Numéro ", au13(colors::black), shown));
@@ -187,6 +190,7 @@ std::vector<ControlDef> buildTable()
     {
         ControlDef radio = control(&TForm1::RadioButton1, "RadioButton1", {336, 136, 97, 17}, "KZR-300", au13(), shown);
         radio.tabOrder = 0;
+        radio.props.groupLabel = "Label61"; // « installée sur », the card that the KZR-310 sits on
         radio.onClick = &TForm1::RadioButton1Click;
         add(std::move(radio));
     }
@@ -195,6 +199,7 @@ std::vector<ControlDef> buildTable()
                                    "KZR-300-8  ou  KZR-300-ECO", au13(), shown);
         radio.props.checked = true;
         radio.tabOrder = 1;
+        radio.props.groupLabel = "Label61";
         radio.onClick = &TForm1::RadioButton2Click;
         add(std::move(radio));
     }
@@ -202,6 +207,7 @@ std::vector<ControlDef> buildTable()
         ControlDef edit = control(&TForm1::saisie_adresse, "saisie_adresse", {384, 174, 49, 26}, "1", au13(), shown);
         edit.tabOrder = 2;
         edit.props.accessibleName = "Adresse de base";
+        edit.props.describedBy = "Label35"; // its range, which follows the base card
         edit.onChange = &TForm1::saisie_adresseChange;
         edit.onKeyPress = &TForm1::saisie_adresseKeyPress;
         add(std::move(edit));

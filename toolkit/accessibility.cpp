@@ -1,0 +1,197 @@
+#include "toolkit/accessibility.h"
+
+#include <QAccessible>
+#include <QAccessibleObject>
+#include <QAccessibleWidget>
+#include <QLabel>
+#include <QWindow>
+
+namespace toolkit {
+
+namespace {
+
+constexpr const char* hiddenProperty = "kzrHiddenFromAccessibility";
+
+QList<GroupedRadioButton*> radioButtons(const QWidget* window)
+{
+    return window->findChildren<GroupedRadioButton*>(Qt::FindDirectChildrenOnly);
+}
+
+// The window: a window named by its title, whose children are its controls in the order they were
+// made, without the frame lines, and with the group of its radio buttons where the first one is.
+class WindowInterface : public QAccessibleWidget
+{
+public:
+    explicit WindowInterface(QWidget* window) : QAccessibleWidget(window, QAccessible::Window) {}
+
+    int childCount() const override { return static_cast<int>(children().size()); }
+
+    QAccessibleInterface* child(int index) const override
+    {
+        const QList<QAccessibleInterface*> all = children();
+        return index >= 0 && index < all.size() ? all.at(index) : nullptr;
+    }
+
+    int indexOfChild(const QAccessibleInterface* child) const override
+    {
+        return static_cast<int>(children().indexOf(const_cast<QAccessibleInterface*>(child)));
+    }
+
+private:
+    QList<QAccessibleInterface*> children() const
+    {
+        QList<QAccessibleInterface*> result;
+        bool groupListed = false;
+        for (QObject* object : widget()->children()) {
+            auto* child = qobject_cast<QWidget*>(object);
+            if (child == nullptr || child->isWindow() || child->property(hiddenProperty).toBool())
+                continue;
+            if (qobject_cast<GroupedRadioButton*>(child) != nullptr) {
+                if (!groupListed)
+                    result.append(QAccessible::queryAccessibleInterface(&RadioGroup::of(widget())));
+                groupListed = true;
+                continue;
+            }
+            if (QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(child))
+                result.append(iface);
+        }
+        return result;
+    }
+};
+
+// The group of the radio buttons, named by its label.
+class GroupInterface : public QAccessibleObject
+{
+public:
+    explicit GroupInterface(RadioGroup* group) : QAccessibleObject(group) {}
+
+    QAccessible::Role role() const override { return QAccessible::Grouping; }
+    QAccessible::State state() const override { return {}; }
+
+    QString text(QAccessible::Text kind) const override
+    {
+        const auto* label = qobject_cast<const QLabel*>(group()->label());
+        return kind == QAccessible::Name && label != nullptr ? label->text().trimmed() : QString();
+    }
+
+    QWindow* window() const override { return windowWidget()->windowHandle(); }
+
+    QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(windowWidget()); }
+
+    int childCount() const override { return static_cast<int>(radioButtons(windowWidget()).size()); }
+
+    QAccessibleInterface* child(int index) const override
+    {
+        const QList<GroupedRadioButton*> buttons = radioButtons(windowWidget());
+        return index >= 0 && index < buttons.size() ? QAccessible::queryAccessibleInterface(buttons.at(index))
+                                                    : nullptr;
+    }
+
+    int indexOfChild(const QAccessibleInterface* child) const override
+    {
+        return static_cast<int>(
+            radioButtons(windowWidget()).indexOf(qobject_cast<GroupedRadioButton*>(child->object())));
+    }
+
+    QRect rect() const override
+    {
+        QRect area;
+        for (int i = 0; i < childCount(); ++i)
+            area = area.united(child(i)->rect());
+        return area;
+    }
+
+    QList<QPair<QAccessibleInterface*, QAccessible::Relation>> relations(QAccessible::Relation match) const override
+    {
+        QList<QPair<QAccessibleInterface*, QAccessible::Relation>> result;
+        if ((match & QAccessible::Label) && group()->label() != nullptr)
+            result.append({QAccessible::queryAccessibleInterface(group()->label()), QAccessible::Label});
+        return result;
+    }
+
+private:
+    RadioGroup* group() const { return static_cast<RadioGroup*>(object()); }
+    QWidget* windowWidget() const { return static_cast<QWidget*>(object()->parent()); }
+};
+
+// A radio button inside the group, said with its text and its state, which a screen reader can set.
+class RadioInterface : public QAccessibleWidget
+{
+public:
+    explicit RadioInterface(QRadioButton* button) : QAccessibleWidget(button, QAccessible::RadioButton) {}
+
+    QString text(QAccessible::Text kind) const override
+    {
+        if (kind == QAccessible::Name && button()->accessibleName().isEmpty())
+            return button()->text();
+        return QAccessibleWidget::text(kind);
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State result = QAccessibleWidget::state();
+        result.checkable = true;
+        result.checked = button()->isChecked();
+        return result;
+    }
+
+    QAccessibleInterface* parent() const override
+    {
+        return QAccessible::queryAccessibleInterface(&RadioGroup::of(button()->parentWidget()));
+    }
+
+    QStringList actionNames() const override
+    {
+        QStringList names;
+        if (button()->isEnabled())
+            names << toggleAction();
+        return names + QAccessibleWidget::actionNames();
+    }
+
+    void doAction(const QString& action) override
+    {
+        if (action == toggleAction() && button()->isEnabled())
+            button()->toggle();
+        else
+            QAccessibleWidget::doAction(action);
+    }
+
+private:
+    QRadioButton* button() const { return static_cast<QRadioButton*>(widget()); }
+};
+
+QAccessibleInterface* factory(const QString& className, QObject* object)
+{
+    if (className == QLatin1String(AccessibleWindow::staticMetaObject.className()))
+        return new WindowInterface(static_cast<QWidget*>(object));
+    if (className == QLatin1String(GroupedRadioButton::staticMetaObject.className()))
+        return new RadioInterface(static_cast<QRadioButton*>(object));
+    if (className == QLatin1String(RadioGroup::staticMetaObject.className()))
+        return new GroupInterface(static_cast<RadioGroup*>(object));
+    return nullptr;
+}
+
+} // namespace
+
+RadioGroup& RadioGroup::of(QWidget* window)
+{
+    if (auto* group = window->findChild<RadioGroup*>(QString(), Qt::FindDirectChildrenOnly))
+        return *group;
+    return *new RadioGroup(window);
+}
+
+void hideFromAccessibility(QWidget* widget)
+{
+    widget->setProperty(hiddenProperty, true);
+}
+
+void installAccessibility()
+{
+    static const bool installed = [] {
+        QAccessible::installFactory(factory);
+        return true;
+    }();
+    (void)installed;
+}
+
+} // namespace toolkit
