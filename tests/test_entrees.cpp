@@ -232,6 +232,9 @@ void TestEntrees::changementsSansFrappe()
     QCOMPARE(caption(*f, "R_CV1"), cv1);
     QCOMPARE(caption(*f, "R_CV9"), cv9);
     QVERIFY(!checkBox(*f, 13)->isChecked()); // the run reset the table
+    // A failure is reported once the call that brought the change has returned.
+    QVERIFY(f.reports.isEmpty());
+    QTest::qWait(20);
     QCOMPARE(f.reports, report.isEmpty() ? QStringList{} : QStringList{report});
 }
 
