@@ -6,6 +6,7 @@
 
 int main(int argc, char** argv)
 {
+    toolkit::handleEndSignals();
     toolkit::Application application(argc, argv, {":/kzrcalcul/icone-16.png", ":/kzrcalcul/icone-32.png"});
     try {
         TForm1 window;

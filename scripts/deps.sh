@@ -11,9 +11,10 @@ package_packages=("${run_packages[@]}" file dpkg-dev)
 # The fuzz target is built with clang and its libFuzzer runtime.
 fuzz_packages=("${run_packages[@]}" clang libclang-rt-14-dev)
 # The tests print through CUPS and read the page back, and start the window under a Wayland
-# compositor (weston) and an X server (Xvfb) as well as headless.
+# compositor (weston) and an X server (Xvfb) as well as headless; strace watches the programs that
+# the window starts (none).
 test_packages=("${package_packages[@]}" clang libclang-rt-14-dev cups cups-client cups-filters poppler-utils
-    desktop-file-utils appstream weston xvfb xdotool)
+    desktop-file-utils appstream weston xvfb xdotool strace)
 
 bench_packages=("${run_packages[@]}" libbenchmark-dev cups cups-client cups-filters xvfb)
 
