@@ -139,6 +139,7 @@ private slots:
     void systemeQuiRepondMal();
     void remiseSansReponse_data();
     void remiseSansReponse();
+    void remiseSansNomDImprimante();
 };
 
 void TestSansImprimante::messageEtRienDAutre()
@@ -229,6 +230,25 @@ void TestSansImprimante::remiseSansReponse()
                          [&](const QString& m) { return m.endsWith(message.mid(prefix.size()) + "."); }),
              qPrintable(message));
     QVERIFY2(duree < 8000, qPrintable(QString("the hand-over waited %1 ms").arg(duree)));
+}
+
+// A sheet that no printer was chosen for is not handed to the print system, and says so.
+void TestSansImprimante::remiseSansNomDImprimante()
+{
+    FauxServeur serveur(Conduite::Muet);
+    cupsSetServer(serveur.adresse().constData());
+    QString message;
+    QElapsedTimer montre;
+    montre.start();
+    try {
+        toolkit::print_system::submitPdf("", "%PDF-1.4 ...", {});
+    } catch (const toolkit::Failure& failure) {
+        message = QString::fromStdString(failure.message());
+    }
+    const qint64 duree = montre.elapsed();
+    cupsSetServer(nullptr);
+    QCOMPARE(message, "The sheet was not printed: no printer was chosen");
+    QVERIFY(duree < 100);
 }
 
 QTEST_MAIN(TestSansImprimante)

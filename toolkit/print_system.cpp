@@ -314,12 +314,22 @@ DefaultPrinter defaultPrinter()
 
 void submitPdf(const std::string& printer, const std::string& pdf, const Options& options)
 {
-    const Connection connection;
-    Job job(connection, printer);
-    if (connection.http() == nullptr)
-        job.fail(describe(connection.connectError()));
-    job.submit(pdf, options);
-    job.watch();
+    if (printer.empty())
+        throw Failure("The sheet was not printed: no printer was chosen");
+    try {
+        const Connection connection;
+        Job job(connection, printer);
+        if (connection.http() == nullptr)
+            job.fail(describe(connection.connectError()));
+        job.submit(pdf, options);
+        job.watch();
+    } catch (const Failure& failure) {
+        // Whatever failed on the way, the message names the printer.
+        const std::string named = "The sheet was not printed on " + printer + ": ";
+        if (failure.message().rfind(named, 0) == 0)
+            throw;
+        throw Failure(named + failure.message());
+    }
 }
 
 } // namespace toolkit::print_system
