@@ -10,6 +10,7 @@
 #include <QDate>
 #include <QEvent>
 #include <QFontMetrics>
+#include <QLabel>
 #include <QLocale>
 #include <QPainter>
 #include <QPdfWriter>
@@ -300,6 +301,10 @@ bool TPrintDialog::execute()
     // printer's own options).
     dialog.setOptions(QAbstractPrintDialog::PrintShowPageSize | QAbstractPrintDialog::PrintCollateCopies);
     const OnePageChoices onePage(dialog);
+    // A printer's name, location and description come from whoever runs the print system: shown
+    // as they stand, never as markup that loads files, shows links or widens the dialog.
+    for (QLabel* label : dialog.findChildren<QLabel*>())
+        label->setTextFormat(Qt::PlainText);
     if (dialog.exec() != QDialog::Accepted)
         return false;
     dialogConfirmed = true;
