@@ -12,9 +12,9 @@ package_packages=("${run_packages[@]}" file dpkg-dev)
 fuzz_packages=("${run_packages[@]}" clang libclang-rt-14-dev)
 # The tests print through CUPS and read the page back, and start the window under a Wayland
 # compositor (weston) and an X server (Xvfb) as well as headless; strace watches the programs that
-# the window starts (none).
+# the window starts (none); python3 plays a print system that never answers.
 test_packages=("${package_packages[@]}" clang libclang-rt-14-dev cups cups-client cups-filters poppler-utils
-    desktop-file-utils appstream weston xvfb xdotool strace)
+    desktop-file-utils appstream weston xvfb xdotool strace python3)
 
 bench_packages=("${run_packages[@]}" libbenchmark-dev cups cups-client cups-filters xvfb)
 

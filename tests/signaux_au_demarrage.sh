@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The program started as a person starts it, on an X server (tests/sous_ecran.sh xcb), ends
 # cleanly with status 0 and leaves no file behind when it is told to end by SIGTERM, SIGINT or
-# SIGHUP at any moment of its start. Started under nohup it keeps ignoring SIGHUP; started
-# without a session bus it starts no other program.
+# SIGHUP at any moment of its start, and within a second while it waits on a print system that
+# does not answer. Started under nohup it keeps ignoring SIGHUP; started without a session bus it
+# starts no other program.
 # Usage: tests/sous_ecran.sh xcb tests/signaux_au_demarrage.sh path/to/KZRcalcul
 set -euo pipefail
 program="$1"
@@ -20,12 +21,13 @@ launch() {
     pid=$!
 }
 
-# The program has ended within 5 seconds with status 0 and left its temporary folder empty.
+# The program has ended within 5 seconds (or the tenths of a second given) with status 0 and left
+# its temporary folder empty.
 check_ended() {
-    local what="$1" status=0
-    for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+    local what="$1" tenths="${2:-50}" status=0
+    for _ in $(seq "$tenths"); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
     if kill -0 "$pid" 2>/dev/null; then
-        echo "FAIL: $what: still running after 5 seconds"
+        echo "FAIL: $what: still running after $tenths tenths of a second"
         kill -9 "$pid"
         failures=$((failures + 1))
     else
@@ -61,6 +63,33 @@ for signal in TERM INT HUP; do
         check_ended "SIG$signal $delay s after the start"
     done
 done
+
+# A print system that accepts connections and never answers: « Imprimer » waits on it, and an end
+# signal during that wait ends the program within a second.
+if command -v python3 >/dev/null; then
+    portfile="$(mktemp)"
+    python3 -c 'import socket, sys, time
+s = socket.socket()
+s.bind(("127.0.0.1", 0))
+s.listen(16)
+print(s.getsockname()[1], flush=True)
+time.sleep(30)' >"$portfile" &
+    server=$!
+    for _ in $(seq 50); do [ -s "$portfile" ] && break; sleep 0.1; done
+    for signal in TERM INT HUP; do
+        CUPS_SERVER="127.0.0.1:$(cat "$portfile")" launch "$program"
+        window="$(xdotool search --sync --onlyvisible --name '^KZRmoteur')"
+        xdotool mousemove --window "$window" 60 152 click 1
+        sleep 0.5
+        kill -s "$signal" "$pid"
+        check_ended "SIG$signal while waiting on a silent print system" 10
+    done
+    kill "$server" 2>/dev/null || true
+    wait "$server" 2>/dev/null || true
+    rm -f "$portfile"
+else
+    echo "SKIP: no python3 for a silent print system"
+fi
 
 # nohup: SIGHUP stays ignored, SIGTERM still ends the program.
 launch nohup "$program"
