@@ -109,7 +109,9 @@ check_ended "SIGTERM under nohup"
 # daemon of its own that would outlive it).
 if command -v strace >/dev/null; then
     trace="$(mktemp)"
-    launch env -u DBUS_SESSION_BUS_ADDRESS strace -f -qq -e trace=execve -o "$trace" "$program"
+    # AddressSanitizer's leak checker cannot work under strace.
+    ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
+        launch env -u DBUS_SESSION_BUS_ADDRESS strace -f -qq -e trace=execve -o "$trace" "$program"
     window="$(xdotool search --sync --onlyvisible --name '^KZRmoteur')"
     sleep 1
     kill -s TERM "$(pgrep -P "$pid" -x "$(basename "$program")" || echo "$pid")"
