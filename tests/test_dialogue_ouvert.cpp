@@ -7,6 +7,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QInputMethodEvent>
 #include <QLabel>
@@ -116,6 +117,7 @@ private slots:
     void rafaleDEcritures();
     void lAppelRevientAvantLaBoite();
     void uneBoiteALaFois();
+    void autreDialogue();
 };
 
 void TestDialogueOuvert::rienNePasse_data()
@@ -245,6 +247,29 @@ void TestDialogueOuvert::uneBoiteALaFois()
     QCOMPARE(messages.size(), 1);
     QCOMPARE(auPlus, 1);
     QCOMPARE(edit(*f, "saisie_adresse")->text(), "a");
+}
+
+// Any modal dialog over the window (the print dialog, a later one) holds it the same way.
+void TestDialogueOuvert::autreDialogue()
+{
+    Fenetre f;
+    const QStringList avant = etat(*f);
+    QDialog dialogue(f->widget());
+    QStringList pendant;
+    QTimer::singleShot(0, [&] {
+        accessible(*f, "saisie_adresse")->setText(QAccessible::Value, "250");
+        accessible(*f, "CheckBox2")->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+        commit(widget(*f, "Edit4"), "12");
+        drop(widget(*f, "numero_carte"), "8");
+        pendant = etat(*f);
+        dialogue.accept();
+    });
+    dialogue.exec();
+    QCOMPARE(pendant, avant);
+    QVERIFY(f.reports.isEmpty());
+    // Once it is closed, the window takes its input again.
+    accessible(*f, "saisie_adresse")->setText(QAccessible::Value, "250");
+    QCOMPARE(caption(*f, "R_CV1"), "250");
 }
 
 QTEST_MAIN(TestDialogueOuvert)
