@@ -7,6 +7,7 @@
 
 int main(int argc, char** argv)
 {
+    toolkit::handleEndSignals();
     if (const std::string missing = toolkit::missingDisplay("KZRcalcul"); !missing.empty()) {
         std::fprintf(stderr, "%s\n", missing.c_str());
         return 1;

@@ -162,6 +162,7 @@ struct ProcessRun
 {
     double milliseconds;
     double peakMiB;
+    std::string printed;
 };
 
 // A sheet drawn and handed to the system's default printer, until the print system has accepted
@@ -185,7 +186,7 @@ void BM_FeuilleAccepteeParCups(benchmark::State& state)
 BENCHMARK(BM_FeuilleAccepteeParCups)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // Runs a probe on a display platform; its peak memory is what it prints of its own (VmHWM).
-ProcessRun runProcess(const char* program, const char* platform)
+ProcessRun runProcess(const char* program, const char* platform, const char* argument = nullptr)
 {
     std::vector<std::string> variables;
     for (char** variable = environ; *variable != nullptr; ++variable) {
@@ -198,10 +199,11 @@ ProcessRun runProcess(const char* program, const char* platform)
         environment.push_back(variable.data());
     environment.push_back(nullptr);
     std::string name = program;
-    char* arguments[] = {name.data(), nullptr};
+    std::string given = argument != nullptr ? argument : "";
+    char* arguments[] = {name.data(), argument != nullptr ? given.data() : nullptr, nullptr};
     int output[2];
     if (pipe(output) != 0)
-        return {-1, -1};
+        return {-1, -1, {}};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
@@ -218,15 +220,15 @@ ProcessRun runProcess(const char* program, const char* platform)
         printed.append(buffer, static_cast<std::size_t>(got));
     close(output[0]);
     if (spawned != 0)
-        return {-1, -1};
+        return {-1, -1, {}};
     int status = 0;
     waitpid(pid, &status, 0);
     const auto end = std::chrono::steady_clock::now();
     const std::size_t peak = printed.find("VmHWM:");
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || peak == std::string::npos)
-        return {-1, -1};
+        return {-1, -1, {}};
     const double peakKiB = std::strtod(printed.c_str() + peak + 6, nullptr);
-    return {std::chrono::duration<double, std::milli>(end - start).count(), peakKiB / 1024.0};
+    return {std::chrono::duration<double, std::milli>(end - start).count(), peakKiB / 1024.0, printed};
 }
 
 double median(std::vector<double> values)
@@ -359,6 +361,23 @@ int main(int argc, char** argv)
                     platform.c_str(), kzrMiB, bareMiB, bareMiB > 0 ? kzrMiB / bareMiB : 0, bound,
                     memoryOk ? "met" : "MISSED");
         met = met && startOk && memoryOk;
+    }
+    // 10 MB on the clipboard pasted into each kind of edit box, each in a process of its own for
+    // its peak memory: the window answers within a second, in less than 100 MiB.
+    for (const char* box : {"saisie_adresse", "numero_carte", "Edit1"}) {
+        const ProcessRun run = runProcess(KZR_PROBE_COLLAGE, "offscreen", box);
+        const auto figure = [&run](const char* name) {
+            const std::size_t at = run.printed.find(name);
+            return at == std::string::npos ? -1.0 : std::strtod(run.printed.c_str() + at + std::strlen(name), nullptr);
+        };
+        const double pause = figure("pause_ms:");
+        const double length = figure("length:");
+        const bool ok = run.milliseconds >= 0 && pause >= 0 && pause < 1000 && run.peakMiB < 100;
+        met = met && ok;
+        std::printf(
+            "  10 MB pasted in %-15s longest pause %6.0f ms (< 1000), peak %6.1f MiB (< 100), %6.0f characters kept  "
+            "%s\n",
+            box, pause, run.peakMiB, length, ok ? "met" : "MISSED");
     }
     benchmark::Shutdown();
     return met ? 0 : 1;

@@ -7,13 +7,21 @@ set -euo pipefail
 program="$1"
 failures=0
 
-# Starts the program with a private temporary folder; sets pid, window and scratch.
-start() {
+# Starts the program with a private temporary folder, without waiting for its window; sets pid
+# and scratch. A shell without job control starts it ignoring SIGINT: a person's shell does not.
+# The end signals are blocked until the program's first instant, so that one sent at once
+# reaches the program rather than the moment before it runs.
+launch() {
     scratch="$(mktemp -d)"
     runtime="$(mktemp -d)"
     chmod 0700 "$runtime"
-    TMPDIR="$scratch" XDG_RUNTIME_DIR="$runtime" "$program" &
+    TMPDIR="$scratch" XDG_RUNTIME_DIR="$runtime" env --default-signal=INT --block-signal=TERM,INT,HUP "$@" &
     pid=$!
+}
+
+# Starts the program and waits for its window; sets window too.
+start() {
+    launch "$program"
     window="$(xdotool search --sync --onlyvisible --name '^KZRmoteur')"
 }
 

@@ -292,13 +292,14 @@ void TestAdresse::collerUnMegaoctet()
     Fenetre f;
     typeInto(edit(*f, "saisie_adresse"), "300");
     const QString megaoctet(1 << 20, QLatin1Char('7'));
+    const QString coupe(32767, QLatin1Char('7')); // an edit box holds 32,767 characters
 
     pasteInto(edit(*f, "saisie_adresse"), megaoctet);
     pasteInto(edit(*f, "Edit1"), megaoctet);
 
-    QCOMPARE(f.reports, QStringList{"'" + megaoctet + "' is not a valid integer value."});
-    QCOMPARE(edit(*f, "saisie_adresse")->text(), megaoctet); // no length limit
-    QCOMPARE(edit(*f, "Edit1")->text(), megaoctet);
+    QCOMPARE(f.reports, QStringList{"'" + coupe + "' is not a valid integer value."});
+    QCOMPARE(edit(*f, "saisie_adresse")->text(), coupe);
+    QCOMPARE(edit(*f, "Edit1")->text(), coupe);
     QCOMPARE(caption(*f, "R_CV1"), "44");
     QCOMPARE(caption(*f, "adr_M1"), "1");
 
@@ -311,10 +312,11 @@ void TestAdresse::collerUnMegaoctet()
         shown = box->text();
         box->button(QMessageBox::Ok)->click();
     });
-    pasteInto(edit(*f, "saisie_adresse"), megaoctet + "8");
+    pasteInto(edit(*f, "saisie_adresse"), "8" + megaoctet);
+    QCOMPARE(edit(*f, "saisie_adresse")->text(), "8" + coupe.left(32766));
     QVERIFY(shown.size() <= 1001);
-    QVERIFY(shown.startsWith("'777"));
-    QVERIFY(shown.endsWith("778' is not a valid integer value."));
+    QVERIFY(shown.startsWith("'877"));
+    QVERIFY(shown.endsWith("777' is not a valid integer value."));
     QVERIFY(shown.contains(QChar(0x2026)));
 }
 

@@ -51,6 +51,8 @@ private slots:
     void changementsSansFrappe();
     void boutonsParLecteurDEcran_data();
     void boutonsParLecteurDEcran();
+    void textesTropLongs_data();
+    void textesTropLongs();
 };
 
 void TestEntrees::methodeDeSaisie_data()
@@ -232,6 +234,9 @@ void TestEntrees::changementsSansFrappe()
     QCOMPARE(caption(*f, "R_CV1"), cv1);
     QCOMPARE(caption(*f, "R_CV9"), cv9);
     QVERIFY(!checkBox(*f, 13)->isChecked()); // the run reset the table
+    // A failure is reported once the call that brought the change has returned.
+    QVERIFY(f.reports.isEmpty());
+    QTest::qWait(20);
     QCOMPARE(f.reports, report.isEmpty() ? QStringList{} : QStringList{report});
 }
 
@@ -272,6 +277,55 @@ void TestEntrees::boutonsParLecteurDEcran()
 
     QTRY_COMPARE(caption(*f, label.toLatin1().constData()), value);
     QVERIFY(f.reports.isEmpty());
+}
+
+enum class Apport { Collage, InsertionLointaine };
+Q_DECLARE_METATYPE(Apport)
+
+void TestEntrees::textesTropLongs_data()
+{
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<Apport>("apport");
+    QTest::addColumn<QString>("debut"); // what the box then holds, up to 32,767 characters
+    QTest::addColumn<QString>("report");
+
+    const QString digits = "'" + QString(32767, QLatin1Char('7')) + "' is not a valid integer value.";
+    QTest::newRow("10 MB pasted into the address") << "saisie_adresse" << Apport::Collage << "777" << digits;
+    QTest::newRow("10 MB pasted into the card number") << "numero_carte" << Apport::Collage << "777"
+                                                       << "";
+    QTest::newRow("10 MB pasted into a turnout box") << "Edit1" << Apport::Collage << "777"
+                                                     << "";
+    // Spaces up to the far offset, cut at the limit: the address is no number.
+    QTest::newRow("screen reader inserts far into the address")
+        << "saisie_adresse" << Apport::InsertionLointaine << "1   "
+        << "'1" + QString(32766, QLatin1Char(' ')) + "' is not a valid integer value.";
+    QTest::newRow("screen reader inserts far into a turnout box") << "Edit2" << Apport::InsertionLointaine << "   "
+                                                                  << "";
+}
+
+// Text far too long for a box is cut at 32,767 characters, and the window goes on answering.
+void TestEntrees::textesTropLongs()
+{
+    QFETCH(QString, box);
+    QFETCH(Apport, apport);
+    QFETCH(QString, debut);
+    QFETCH(QString, report);
+
+    Fenetre f;
+    QLineEdit* target = edit(*f, box.toLatin1().constData());
+    if (apport == Apport::Collage) {
+        pasteInto(target, QString(10 * 1024 * 1024, QLatin1Char('7')));
+    } else {
+        QAccessible::queryAccessibleInterface(target)->editableTextInterface()->insertText(1000000, "8");
+        QTest::qWait(20); // the report comes once the call has returned
+    }
+
+    QCOMPARE(target->text().size(), 32767);
+    QVERIFY(target->text().startsWith(debut));
+    QCOMPARE(f.reports, report.isEmpty() ? QStringList{} : QStringList{report});
+    // The window answers: the next address is worked out at once.
+    typeInto(edit(*f, "saisie_adresse"), "300");
+    QCOMPARE(caption(*f, "R_CV1"), "44");
 }
 
 QTEST_MAIN(TestEntrees)

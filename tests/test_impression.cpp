@@ -11,6 +11,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QLabel>
 #include <QPrintDialog>
 #include <QPrinterInfo>
 #include <QProcess>
@@ -21,6 +22,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -40,6 +42,7 @@ struct ConfirmeDialogue : QObject
     bool copiesOffered = false;
     bool pageSetShown = true;
     bool reverseShown = true;
+    bool labelsPlain = false; // the printer's name, location and description never read as markup
     QString title;
     QAbstractPrintDialog::PrintDialogOptions options;
 
@@ -57,6 +60,10 @@ struct ConfirmeDialogue : QObject
                 if (copies != nullptr && copiesToSet > 0)
                     copies->setValue(copiesToSet);
                 options = dialog->options();
+                const QList<QLabel*> labels = dialog->findChildren<QLabel*>();
+                labelsPlain = !labels.isEmpty() && std::all_of(labels.begin(), labels.end(), [](QLabel* label) {
+                    return label->textFormat() == Qt::PlainText;
+                });
                 // The user opens the dialog's options to see them all.
                 for (QPushButton* button : dialog->findChildren<QPushButton*>()) {
                     if (button->text().contains("Options") && button->text().contains(">>"))
@@ -135,6 +142,7 @@ void TestImpression::feuilleSurPapier()
     click(widget(*f, "Button1"));
     QVERIFY(confirme.seen);
     QCOMPARE(confirme.title, "Imprimer"); // Qt's own dialogs speak French too
+    QVERIFY(confirme.labelsPlain);
     QVERIFY(!confirme.options.testFlag(QAbstractPrintDialog::PrintToFile));
     QVERIFY(!confirme.options.testFlag(QAbstractPrintDialog::PrintPageRange));
     QVERIFY(!confirme.options.testFlag(QAbstractPrintDialog::PrintSelection));

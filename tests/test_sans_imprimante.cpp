@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 namespace {
@@ -59,11 +60,12 @@ struct CompteDialogues
     int count = 0;
 };
 
-enum class Conduite { Muet, Ferme, Charabia, ErreurHttp };
+enum class Conduite { Muet, Ferme, Charabia, ErreurHttp, Lent, Goutte, Cale, Redirige, Enorme };
 
 // A print server on a local port that misbehaves: it never answers, closes every connection at
-// once, answers garbage, or answers with an HTTP error. It runs on a thread of its own, since
-// the window waits for it on the main thread.
+// once, answers garbage, answers with an HTTP error, answers every request 2 s late, trickles its
+// answer a byte at a time, stops after 200 bytes, redirects every request to itself, or answers
+// without end. It runs on a thread of its own, since the window waits for it on the main thread.
 class FauxServeur
 {
 public:
@@ -103,18 +105,75 @@ private:
             const int client = accept(m_socket, nullptr, nullptr);
             if (client < 0)
                 continue;
-            if (m_conduite != Conduite::Ferme) {
-                char request[65536];
-                pollfd reading{client, POLLIN, 0};
-                if (poll(&reading, 1, 1000) > 0)
-                    (void)!read(client, request, sizeof request);
-                const QByteArray answer =
-                    m_conduite == Conduite::Charabia
-                        ? QByteArray("\x01\xffpas du tout HTTP\r\n\r\n")
-                        : QByteArray("HTTP/1.1 500 Internal Server Error\r\nContent-Length: 0\r\n\r\n");
-                (void)!write(client, answer.constData(), static_cast<size_t>(answer.size()));
-            }
+            if (m_conduite != Conduite::Ferme)
+                answer(client);
             close(client);
+        }
+    }
+
+    // Waits, unless the test ends meanwhile.
+    bool attend(int milliseconds) const
+    {
+        for (int waited = 0; waited < milliseconds && !m_stop; waited += 10)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return !m_stop;
+    }
+
+    // Answers the requests of one connection as the server misbehaves.
+    void answer(int client)
+    {
+        const QByteArray ok = "HTTP/1.1 200 OK\r\nContent-Type: application/ipp\r\nContent-Length: 1000000000\r\n\r\n";
+        while (!m_stop) {
+            char request[65536];
+            pollfd reading{client, POLLIN, 0};
+            if (poll(&reading, 1, 1000) <= 0 || read(client, request, sizeof request) <= 0)
+                return;
+            QByteArray reply;
+            switch (m_conduite) {
+            case Conduite::Charabia:
+                reply = "\x01\xffpas du tout HTTP\r\n\r\n";
+                break;
+            case Conduite::Lent:
+                if (!attend(2000))
+                    return;
+                reply = "HTTP/1.1 500 Internal Server Error\r\nContent-Length: 0\r\n\r\n";
+                break;
+            case Conduite::Goutte: // one byte every 500 ms, without end
+                for (qsizetype i = 0; attend(500); ++i)
+                    if (write(client, ok.constData() + i % ok.size(), 1) != 1)
+                        return;
+                return;
+            case Conduite::Cale: // 200 bytes, then nothing more
+                reply = ok + QByteArray(200 - ok.size(), '\x01');
+                (void)!write(client, reply.constData(), static_cast<size_t>(reply.size()));
+                attend(60000);
+                return;
+            case Conduite::Redirige:
+                reply = "HTTP/1.1 307 Temporary Redirect\r\nLocation: http://" + adresse() +
+                        "/\r\nContent-Length: 0\r\n\r\n";
+                break;
+            case Conduite::Enorme: { // as fast as it can be read
+                if (write(client, ok.constData(), static_cast<size_t>(ok.size())) <= 0)
+                    return;
+                const QByteArray bloc(65536, '\x02');
+                while (!m_stop) {
+                    pollfd writing{client, POLLOUT, 0};
+                    if (poll(&writing, 1, 50) > 0 &&
+                        send(client, bloc.constData(), static_cast<size_t>(bloc.size()), MSG_DONTWAIT | MSG_NOSIGNAL) <
+                            0 &&
+                        errno != EAGAIN)
+                        return;
+                }
+                return;
+            }
+            default:
+                reply = "HTTP/1.1 500 Internal Server Error\r\nContent-Length: 0\r\n\r\n";
+                break;
+            }
+            if (write(client, reply.constData(), static_cast<size_t>(reply.size())) <= 0)
+                return;
+            if (m_conduite != Conduite::Lent && m_conduite != Conduite::Redirige)
+                return;
         }
     }
 
@@ -139,6 +198,7 @@ private slots:
     void systemeQuiRepondMal();
     void remiseSansReponse_data();
     void remiseSansReponse();
+    void remiseSansNomDImprimante();
 };
 
 void TestSansImprimante::messageEtRienDAutre()
@@ -171,6 +231,18 @@ void TestSansImprimante::systemeQuiRepondMal_data()
                                                     "System error. Code: 104. Connection reset by peer."};
     QTest::newRow("answers an HTTP error")
         << Conduite::ErreurHttp << QStringList{"System error. Code: 71. Protocol error."};
+    QTest::newRow("answers every request 2 s late")
+        << Conduite::Lent
+        << QStringList{"System error. Code: 71. Protocol error.", "System error. Code: 110. Connection timed out."};
+    QTest::newRow("trickles a byte every 500 ms")
+        << Conduite::Goutte << QStringList{"System error. Code: 110. Connection timed out."};
+    QTest::newRow("stops after 200 bytes")
+        << Conduite::Cale
+        << QStringList{"System error. Code: 110. Connection timed out.", "System error. Code: 22. Invalid argument."};
+    QTest::newRow("redirects every request to itself")
+        << Conduite::Redirige << QStringList{"System error. Code: 110. Connection timed out."};
+    QTest::newRow("answers without end") << Conduite::Enorme
+                                         << QStringList{"System error. Code: 110. Connection timed out."};
 }
 
 void TestSansImprimante::systemeQuiRepondMal()
@@ -194,7 +266,7 @@ void TestSansImprimante::systemeQuiRepondMal()
 
     QCOMPARE(f.reports.size(), 1);
     QVERIFY2(messages.contains(f.reports.first()), qPrintable(f.reports.first()));
-    QVERIFY2(duree < 8000, qPrintable(QString("the window waited %1 ms").arg(duree)));
+    QVERIFY2(duree < 6500, qPrintable(QString("the window waited %1 ms").arg(duree)));
     QCOMPARE(dialogues.count, 0);
     QCOMPARE(etat(*f), avant);
 }
@@ -228,7 +300,26 @@ void TestSansImprimante::remiseSansReponse()
     QVERIFY2(std::any_of(messages.begin(), messages.end(),
                          [&](const QString& m) { return m.endsWith(message.mid(prefix.size()) + "."); }),
              qPrintable(message));
-    QVERIFY2(duree < 8000, qPrintable(QString("the hand-over waited %1 ms").arg(duree)));
+    QVERIFY2(duree < 6500, qPrintable(QString("the hand-over waited %1 ms").arg(duree)));
+}
+
+// A sheet that no printer was chosen for is not handed to the print system, and says so.
+void TestSansImprimante::remiseSansNomDImprimante()
+{
+    FauxServeur serveur(Conduite::Muet);
+    cupsSetServer(serveur.adresse().constData());
+    QString message;
+    QElapsedTimer montre;
+    montre.start();
+    try {
+        toolkit::print_system::submitPdf("", "%PDF-1.4 ...", {});
+    } catch (const toolkit::Failure& failure) {
+        message = QString::fromStdString(failure.message());
+    }
+    const qint64 duree = montre.elapsed();
+    cupsSetServer(nullptr);
+    QCOMPARE(message, "The sheet was not printed: no printer was chosen");
+    QVERIFY(duree < 100);
 }
 
 QTEST_MAIN(TestSansImprimante)

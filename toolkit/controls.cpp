@@ -16,9 +16,9 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalBlocker>
 
 #include <array>
-#include <limits>
 #include <optional>
 #include <utility>
 
@@ -172,6 +172,31 @@ private:
     TControl& m_control;
 };
 
+// A control's widget that takes the user's input only while the window takes it, and tells the
+// window when a key or a click is being delivered to it.
+template <class Widget> class Guarded : public Widget
+{
+public:
+    explicit Guarded(TForm& form) : Widget(form.widget()), m_form(form) {}
+
+protected:
+    bool event(QEvent* event) override
+    {
+        const TForm::InputEvent input(m_form, *event);
+        if (input.refused()) {
+            event->ignore();
+            return true;
+        }
+        return Widget::event(event);
+    }
+
+private:
+    TForm& m_form;
+};
+
+// Set while a radio button puts back the state that a refused action changed.
+bool radioRestoring = false;
+
 } // namespace
 
 // Hands every character typed into an edit box to its OnKeyPress before the box takes it,
@@ -185,7 +210,8 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (!m_edit.OnKeyPress)
+        // While the window takes no input the box refuses the event itself.
+        if (!m_edit.OnKeyPress || !m_edit.form().acceptsInput())
             return false;
         auto* box = static_cast<QLineEdit*>(watched);
         if (event->type() == QEvent::KeyPress)
@@ -362,17 +388,17 @@ void TLabel::fitToCaption()
 // Edit boxes
 
 TEdit::TEdit(TForm& form, const ControlProps& props)
-    : TControl(form, props, new QLineEdit(form.widget())), m_lastText(props.text)
+    : TControl(form, props, new Guarded<QLineEdit>(form)), m_lastText(props.text)
 {
     auto* edit = static_cast<QLineEdit*>(widget());
     applyFont(edit, props.font, Field::own);
-    edit->setMaxLength(std::numeric_limits<int>::max()); // no length limit
+    edit->setMaxLength(maxLength);
     edit->setText(toQString(props.text));
     edit->installEventFilter(new EditEvents(*this));
     // Every change of the text comes through here: typing, deleting, pasting, cutting, undo and
     // redo, drag and drop, an input method, a screen reader. The program's own writes have
     // already raised OnChange and find the text unchanged here.
-    QObject::connect(edit, &QLineEdit::textChanged, edit, [this] { this->form().dispatch([this] { userChanged(); }); });
+    QObject::connect(edit, &QLineEdit::textChanged, edit, [this] { userChanged(); });
 }
 
 std::string TEdit::text() const
@@ -395,14 +421,23 @@ void TEdit::userChanged()
     std::string current = text();
     if (current == m_lastText)
         return;
+    auto* edit = static_cast<QLineEdit*>(widget());
+    if (!form().acceptsInput()) {
+        // A screen reader's write while a dialog is open: refused, the box shows what it held.
+        const QSignalBlocker quiet(edit);
+        edit->setText(toQString(m_lastText));
+        return;
+    }
     m_lastText = std::move(current);
-    if (OnChange)
-        OnChange(this);
+    form().dispatch([this] {
+        if (OnChange)
+            OnChange(this);
+    });
 }
 
 // Check boxes
 
-TCheckBox::TCheckBox(TForm& form, const ControlProps& props) : TControl(form, props, new QCheckBox(form.widget()))
+TCheckBox::TCheckBox(TForm& form, const ControlProps& props) : TControl(form, props, new Guarded<QCheckBox>(form))
 {
     auto* box = static_cast<QCheckBox*>(widget());
     applyFont(box, props.font);
@@ -411,9 +446,16 @@ TCheckBox::TCheckBox(TForm& form, const ControlProps& props) : TControl(form, pr
     box->installEventFilter(new ArrowKeys(*this));
     // Every change of the state that the program did not write itself comes through here: the
     // mouse, the space bar, a screen reader's or voice control's toggle.
-    QObject::connect(box, &QCheckBox::toggled, box, [this] {
+    QObject::connect(box, &QCheckBox::toggled, box, [this, box] {
         if (m_writing)
             return;
+        if (!this->form().acceptsInput()) {
+            // A screen reader's toggle while a dialog is open: refused, the box keeps its state.
+            m_writing = true;
+            box->setChecked(!box->isChecked());
+            m_writing = false;
+            return;
+        }
         this->form().dispatch([this] {
             if (OnClick)
                 OnClick(this);
@@ -441,7 +483,7 @@ void TCheckBox::setChecked(bool checked)
 // Radio buttons
 
 TRadioButton::TRadioButton(TForm& form, const ControlProps& props)
-    : TControl(form, props, new GroupedRadioButton(form.widget()))
+    : TControl(form, props, new Guarded<GroupedRadioButton>(form))
 {
     auto* button = static_cast<QRadioButton*>(widget());
     applyFont(button, props.font);
@@ -451,8 +493,20 @@ TRadioButton::TRadioButton(TForm& form, const ControlProps& props)
     button->setFocusPolicy(props.checked ? Qt::StrongFocus : Qt::ClickFocus);
     button->installEventFilter(new ArrowKeys(*this));
     QObject::connect(button, &QRadioButton::toggled, button, [this, button](bool on) {
-        button->setFocusPolicy(on ? Qt::StrongFocus : Qt::ClickFocus);
-        if (on) {
+        button->setFocusPolicy(button->isChecked() ? Qt::StrongFocus : Qt::ClickFocus);
+        if (radioRestoring)
+            return;
+        if (!this->form().acceptsInput()) {
+            // The other button was checked by a screen reader while a dialog is open: refused,
+            // this one is checked again (which clears the other).
+            if (!on) {
+                radioRestoring = true;
+                button->setChecked(true);
+                radioRestoring = false;
+            }
+            return;
+        }
+        if (on && button->isChecked()) {
             this->form().dispatch([this] {
                 if (OnClick)
                     OnClick(this);
@@ -473,7 +527,7 @@ bool TRadioButton::checked() const
 
 // Push buttons
 
-TButton::TButton(TForm& form, const ControlProps& props) : TControl(form, props, new QPushButton(form.widget()))
+TButton::TButton(TForm& form, const ControlProps& props) : TControl(form, props, new Guarded<QPushButton>(form))
 {
     auto* button = static_cast<QPushButton*>(widget());
     applyFont(button, props.font, Field::own);
@@ -482,6 +536,9 @@ TButton::TButton(TForm& form, const ControlProps& props) : TControl(form, props,
     button->setDefault(false);
     button->installEventFilter(new ArrowKeys(*this));
     QObject::connect(button, &QPushButton::clicked, button, [this] {
+        // A screen reader's press whose click comes while a dialog is open does nothing.
+        if (!this->form().acceptsInput())
+            return;
         this->form().dispatch([this] {
             if (OnClick)
                 OnClick(this);

@@ -127,6 +127,10 @@ private:
 class TEdit : public TControl
 {
 public:
+    // The most characters a box holds, as one-line edit boxes commonly do: a longer paste is cut
+    // there.
+    static constexpr int maxLength = 32767;
+
     TEdit(TForm& form, const ControlProps& props);
     std::string text() const;
     // Writing a different text raises OnChange once the new text is in place.

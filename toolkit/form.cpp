@@ -4,6 +4,7 @@
 #include "toolkit/failure.h"
 #include "toolkit/qt_support.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QFileInfo>
@@ -11,6 +12,7 @@
 #include <QMessageBox>
 #include <QRadioButton>
 #include <QScreen>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
@@ -180,6 +182,58 @@ void TForm::dispatch(const std::function<void()>& action) noexcept
     }
 }
 
+bool TForm::acceptsInput() const
+{
+    return m_pendingReports.empty() && !m_reportShowing && QApplication::activeModalWidget() == nullptr;
+}
+
+namespace {
+
+enum class Input { none, direct, indirect };
+
+Input inputKind(QEvent::Type type)
+{
+    switch (type) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+        return Input::direct;
+    case QEvent::InputMethod:
+    case QEvent::Wheel:
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop:
+    case QEvent::ContextMenu:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+        return Input::indirect;
+    default:
+        return Input::none;
+    }
+}
+
+} // namespace
+
+TForm::InputEvent::InputEvent(TForm& form, const QEvent& event) : m_form(form)
+{
+    const Input kind = inputKind(event.type());
+    if (kind == Input::none)
+        return;
+    m_refused = !m_form.acceptsInput();
+    m_direct = !m_refused && kind == Input::direct;
+    if (m_direct)
+        ++m_form.m_directInput;
+}
+
+TForm::InputEvent::~InputEvent()
+{
+    if (m_direct)
+        --m_form.m_directInput;
+}
+
 void TForm::setFailureReport(FailureReport report)
 {
     m_report = std::move(report);
@@ -189,27 +243,60 @@ void TForm::report(const std::string& message)
 {
     // The report itself must not let anything escape into Qt's event code.
     try {
-        const std::string title = applicationTitle();
-        const std::string text = failureText(message);
-        if (m_report) {
-            m_report(title, text);
+        m_pendingReports.push_back(failureText(message));
+        // A person's key or click hears of its failure at once; any other caller first gets its
+        // answer. Either way one box shows at a time, the next once it is closed.
+        if (m_directInput > 0 && !m_reportShowing) {
+            showReports();
             return;
         }
-        // A pasted megabyte would make a message box wider than any screen and slow to lay out:
-        // show its beginning and its end.
-        QString shown = toQString(text);
-        constexpr qsizetype longest = 1000;
-        if (shown.size() > longest)
-            shown = shown.left(longest / 2) + QChar(0x2026) + shown.right(longest / 2);
-        // A null character would end the text on screen: it is shown by its symbol.
-        shown.replace(QChar(u'\0'), QChar(0x2400));
-        QMessageBox box(QMessageBox::Critical, toQString(title), {}, QMessageBox::Ok, m_window.get());
-        // What the user pasted is shown as it stands, never as markup or links.
-        box.setTextFormat(Qt::PlainText);
-        box.setText(shown);
-        box.exec();
+        if (!m_reportScheduled) {
+            m_reportScheduled = true;
+            QTimer::singleShot(0, m_window.get(), [this] {
+                m_reportScheduled = false;
+                showReports();
+            });
+        }
     } catch (...) {
     }
+}
+
+void TForm::showReports()
+{
+    if (m_reportShowing)
+        return; // the box that is open shows the next report once it is closed
+    m_reportShowing = true;
+    try {
+        while (!m_pendingReports.empty()) {
+            const std::string text = std::move(m_pendingReports.front());
+            m_pendingReports.pop_front();
+            const std::string title = applicationTitle();
+            if (m_report)
+                m_report(title, text);
+            else
+                showBox(title, text);
+        }
+    } catch (...) {
+        m_pendingReports.clear();
+    }
+    m_reportShowing = false;
+}
+
+void TForm::showBox(const std::string& title, const std::string& text)
+{
+    // A pasted text would make a message box wider than any screen and slow to lay out: show its
+    // beginning and its end.
+    QString shown = toQString(text);
+    constexpr qsizetype longest = 1000;
+    if (shown.size() > longest)
+        shown = shown.left(longest / 2) + QChar(0x2026) + shown.right(longest / 2);
+    // A null character would end the text on screen: it is shown by its symbol.
+    shown.replace(QChar(u'\0'), QChar(0x2400));
+    QMessageBox box(QMessageBox::Critical, toQString(title), {}, QMessageBox::Ok, m_window.get());
+    // What the user pasted is shown as it stands, never as markup or links.
+    box.setTextFormat(Qt::PlainText);
+    box.setText(shown);
+    box.exec();
 }
 
 void TForm::moveFocus(TControl* from, bool forward)

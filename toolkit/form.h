@@ -2,10 +2,13 @@
 
 #include "toolkit/controls.h"
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
+
+class QEvent;
 
 namespace toolkit {
 
@@ -91,8 +94,34 @@ public:
     NotifyEvent OnActivate;
 
     // Runs one action of the user. A failure raised by it, or by anything it raised in turn,
-    // ends the action and is reported in a message box; the program then goes on.
+    // ends the action and is reported in a message box; the program then goes on. The box shows
+    // at once for an action that came as a key or a click on the window; for one that came any
+    // other way (a screen reader, an input method, a drop) it shows once the call that brought
+    // it has returned, so that its caller gets its answer at once.
     void dispatch(const std::function<void()>& action) noexcept;
+
+    // Whether the window takes the user's actions now: not while a dialog of the program is
+    // open over it, nor while a failure waits to be reported. A refused action changes nothing,
+    // as a click on the window does nothing then.
+    bool acceptsInput() const;
+
+    // Marks an event as it reaches a control of the window: input events are refused while the
+    // window takes none, and a key or a click is a person at the window (its failures are
+    // reported at once). Gives false for an event that the control must not see.
+    class InputEvent
+    {
+    public:
+        InputEvent(TForm& form, const QEvent& event);
+        ~InputEvent();
+        InputEvent(const InputEvent&) = delete;
+        InputEvent& operator=(const InputEvent&) = delete;
+        bool refused() const { return m_refused; }
+
+    private:
+        TForm& m_form;
+        bool m_refused = false;
+        bool m_direct = false;
+    };
 
     using FailureReport = std::function<void(const std::string& title, const std::string& message)>;
     // Replaces the message box that reports failures (tests count reports instead of showing them).
@@ -108,10 +137,17 @@ private:
     class Window;
     void activated();
     void report(const std::string& message);
+    void showReports();
+    void showBox(const std::string& title, const std::string& text);
 
     std::vector<std::unique_ptr<TObject>> m_components;
     std::vector<TControl*> m_tabOrder;
     FailureReport m_report;
+    // Reports waiting to be shown, one message box after the other.
+    std::deque<std::string> m_pendingReports;
+    bool m_reportScheduled = false;
+    bool m_reportShowing = false;
+    int m_directInput = 0; // depth of keys and clicks being delivered to the window's controls
     Screen m_screen;
     bool m_activatedOnce = false;
     std::unique_ptr<Window> m_window; // destroyed first, before the controls that refer to its widgets

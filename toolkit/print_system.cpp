@@ -6,9 +6,15 @@
 
 #include <cups/cups.h>
 
+#include <algorithm>
+#include <sys/socket.h>
+
+#include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
 #include <initializer_list>
+#include <mutex>
 #include <optional>
 #include <thread>
 
@@ -58,6 +64,7 @@ public:
     KZR_CUPS(httpClose);
     KZR_CUPS(httpConnect2);
     KZR_CUPS(httpError);
+    KZR_CUPS(httpGetFd);
     KZR_CUPS(httpGetStatus);
     KZR_CUPS(httpSetTimeout);
     KZR_CUPS(ippAddInteger);
@@ -78,23 +85,22 @@ const Cups& cups()
     return library;
 }
 
-int abortWhenTimedOut(http_t*, void*)
-{
-    return 0;
-}
-
-// A connection to the print system whose every wait ends within the bound.
+// A connection to the print system whose every wait ends within the bound, and whose exchanges
+// all end within the total bound, however the print system answers: slowly, a byte at a time,
+// or with an answer that never ends.
 class Connection
 {
 public:
-    Connection()
+    Connection() : m_deadline(Clock::now() + totalBound)
     {
         int cancel = 0;
         const Clock::time_point start = Clock::now();
         m_http = cups().httpConnect2(cups().cupsServer(), cups().ippPort(), nullptr, AF_UNSPEC, cups().cupsEncryption(),
                                      1, static_cast<int>(bound.count()), &cancel);
-        if (m_http != nullptr)
-            cups().httpSetTimeout(m_http, std::chrono::duration<double>(bound).count(), abortWhenTimedOut, nullptr);
+        if (m_http != nullptr) {
+            cups().httpSetTimeout(m_http, std::chrono::duration<double>(checkEvery).count(), goOnWaiting, this);
+            m_watchdog = std::thread([this] { watch(); });
+        }
         // libcups leaves no reliable error code here: a connection refused at once (nothing
         // listens, no socket) and one that was never answered are told apart by the time taken.
         else if (Clock::now() - start >= bound)
@@ -102,6 +108,14 @@ public:
     }
     ~Connection()
     {
+        if (m_watchdog.joinable()) {
+            {
+                const std::lock_guard lock(m_mutex);
+                m_done = true;
+            }
+            m_ended.notify_all();
+            m_watchdog.join();
+        }
         if (m_http != nullptr)
             cups().httpClose(m_http);
     }
@@ -111,6 +125,7 @@ public:
     http_t* http() const { return m_http; }
     // Why the connection failed: refused (no print system listens) or timed out.
     int connectError() const { return m_connectError; }
+    Clock::time_point deadline() const { return m_deadline; }
 
     // Why the last exchange failed, as a system error code: what the connection met (a timeout,
     // a reset, a closed pipe), or a protocol error for an answer that is not the print system's
@@ -119,14 +134,53 @@ public:
     {
         if (m_http == nullptr)
             return m_connectError;
+        if (m_cutOff)
+            return ETIMEDOUT;
         if (const int error = cups().httpError(m_http); error != 0)
             return error;
         return cups().httpGetStatus(m_http) == HTTP_STATUS_OK ? 0 : EPROTO;
     }
 
 private:
+    // libcups asks after each silence of checkEvery whether to wait on: as long as the total
+    // bound allows, and the silence is not longer than the bound of one wait.
+    static int goOnWaiting(http_t*, void* self)
+    {
+        auto* connection = static_cast<Connection*>(self);
+        const Clock::time_point now = Clock::now();
+        if (now - connection->m_lastAsked > 2 * checkEvery)
+            connection->m_silentSince = now - checkEvery; // a new wait
+        connection->m_lastAsked = now;
+        return now < connection->m_deadline && now - connection->m_silentSince < bound ? 1 : 0;
+    }
+
+    // An answer that never ends, or a redirection after another, keeps libcups busy without a
+    // silence: past the total bound, the connection is shut down under it, again on each new
+    // connection libcups opens, until the exchange has given up.
+    void watch()
+    {
+        std::unique_lock lock(m_mutex);
+        if (m_ended.wait_until(lock, m_deadline, [this] { return m_done; }))
+            return;
+        while (!m_done) {
+            m_cutOff = true;
+            if (const int socket = cups().httpGetFd(m_http); socket >= 0)
+                ::shutdown(socket, SHUT_RDWR);
+            m_ended.wait_for(lock, std::chrono::milliseconds(20), [this] { return m_done; });
+        }
+    }
+
+    static constexpr std::chrono::milliseconds checkEvery{250};
     http_t* m_http = nullptr;
+    std::thread m_watchdog;
+    std::mutex m_mutex;
+    std::condition_variable m_ended;
+    bool m_done = false;
+    std::atomic<bool> m_cutOff = false;
     int m_connectError = ECONNREFUSED;
+    Clock::time_point m_deadline;
+    Clock::time_point m_silentSince{};
+    Clock::time_point m_lastAsked{};
 };
 
 std::string describe(int code)
@@ -215,7 +269,7 @@ public:
     void watch() const
     {
         using namespace std::chrono_literals;
-        const Clock::time_point deadline = Clock::now() + bound;
+        const Clock::time_point deadline = std::min(Clock::now() + bound, m_connection.deadline());
         std::optional<Clock::time_point> processingSince;
         while (Clock::now() < deadline) {
             const Ipp job = jobState();
@@ -314,12 +368,22 @@ DefaultPrinter defaultPrinter()
 
 void submitPdf(const std::string& printer, const std::string& pdf, const Options& options)
 {
-    const Connection connection;
-    Job job(connection, printer);
-    if (connection.http() == nullptr)
-        job.fail(describe(connection.connectError()));
-    job.submit(pdf, options);
-    job.watch();
+    if (printer.empty())
+        throw Failure("The sheet was not printed: no printer was chosen");
+    try {
+        const Connection connection;
+        Job job(connection, printer);
+        if (connection.http() == nullptr)
+            job.fail(describe(connection.connectError()));
+        job.submit(pdf, options);
+        job.watch();
+    } catch (const Failure& failure) {
+        // Whatever failed on the way, the message names the printer.
+        const std::string named = "The sheet was not printed on " + printer + ": ";
+        if (failure.message().rfind(named, 0) == 0)
+            throw;
+        throw Failure(named + failure.message());
+    }
 }
 
 } // namespace toolkit::print_system

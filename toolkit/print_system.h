@@ -12,6 +12,8 @@ namespace toolkit::print_system {
 
 // How long one exchange with the print system may wait for an answer.
 inline constexpr std::chrono::milliseconds bound{2500};
+// How long all the exchanges of one lookup or one hand-over may take together.
+inline constexpr std::chrono::milliseconds totalBound{4500};
 
 // What the print system said of its default printer.
 struct DefaultPrinter

@@ -1,5 +1,6 @@
 #include "toolkit/printing.h"
 
+#include "toolkit/application.h"
 #include "toolkit/failure.h"
 #include "toolkit/form.h"
 #include "toolkit/print_system.h"
@@ -9,6 +10,7 @@
 #include <QDate>
 #include <QEvent>
 #include <QFontMetrics>
+#include <QLabel>
 #include <QLocale>
 #include <QPainter>
 #include <QPdfWriter>
@@ -17,6 +19,7 @@
 #include <QPrinter>
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 namespace toolkit {
@@ -193,6 +196,9 @@ bool dialogConfirmed = false;
 struct PrinterDevice::Private
 {
     QPrinter printer{QPrinter::HighResolution};
+    // The printer the sheet goes to: the one chosen in the last confirmed dialog, or the system's
+    // default printer where the dialog could name none.
+    std::string name;
     Document document;
     // The program's printer draws the document as PDF in memory, then hands it to the print system.
     bool toPrintSystem = false;
@@ -232,7 +238,11 @@ void PrinterDevice::endDoc()
     d->writer.reset();
     d->pdf.close();
     const QByteArray sheet = std::exchange(d->pdf.buffer(), QByteArray());
-    print_system::submitPdf(d->printer.printerName().toStdString(), sheet.toStdString(), jobOptions(d->printer));
+    std::string name = d->printer.printerName().toStdString();
+    if (name.empty())
+        name = d->name;
+    const EndSignalsEndAtOnce waiting;
+    print_system::submitPdf(name, sheet.toStdString(), jobOptions(d->printer));
 }
 
 bool PrinterDevice::printing() const
@@ -276,21 +286,30 @@ bool TPrintDialog::execute()
 {
     // Asked within a bound, before Qt's own lookups, which wait a minute or more on a print
     // system that does not answer.
+    std::optional<EndSignalsEndAtOnce> waiting(std::in_place);
     const print_system::DefaultPrinter system = print_system::defaultPrinter();
     if (system.answer == print_system::DefaultPrinter::Answer::systemError)
         throw Failure(print_system::systemErrorMessage(system.code, system.description));
     if (system.answer == print_system::DefaultPrinter::Answer::none && !dialogConfirmed)
         throw Failure("There is no default printer currently selected");
 
+    // Qt looks the printers up as it makes the printer object and the dialog.
     TPrinter& printer = Printer();
     QPrintDialog dialog(&printer.d->printer, m_owner.widget());
+    waiting.reset(); // the dialog's own event loop reads the end signals
     // The page size option brings the printer's Properties button (paper, orientation, the
     // printer's own options).
     dialog.setOptions(QAbstractPrintDialog::PrintShowPageSize | QAbstractPrintDialog::PrintCollateCopies);
     const OnePageChoices onePage(dialog);
+    // A printer's name, location and description come from whoever runs the print system: shown
+    // as they stand, never as markup that loads files, shows links or widens the dialog.
+    for (QLabel* label : dialog.findChildren<QLabel*>())
+        label->setTextFormat(Qt::PlainText);
     if (dialog.exec() != QDialog::Accepted)
         return false;
     dialogConfirmed = true;
+    if (printer.d->printer.printerName().isEmpty() && !system.name.empty())
+        printer.d->name = system.name;
     if (printer.printing())
         throw Failure("Printing in progress");
     return true;

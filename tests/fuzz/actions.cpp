@@ -5,20 +5,34 @@
 #include "toolkit/failure.h"
 #include "window/motor_rows.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPushButton>
 #include <QTest>
+#include <QTimer>
+
+#include <algorithm>
 
 namespace {
 
+// The actions' bytes. A first byte of 0x80 or more marks the sequences that also use the gestures
+// that reach the window without a key or a click; the others keep the eight gestures they were
+// found with.
 class Octets
 {
 public:
-    Octets(const std::uint8_t* data, std::size_t size) : m_data(data), m_size(size) {}
+    Octets(const std::uint8_t* data, std::size_t size)
+        : m_data(data), m_size(size), m_etendu(size > 0 && data[0] >= 0x80), m_pos(m_etendu ? 1 : 0)
+    {}
     bool fini() const { return m_pos >= m_size; }
+    bool etendu() const { return m_etendu; }
     std::uint8_t suivant() { return m_pos < m_size ? m_data[m_pos++] : 0; }
     QByteArray texte(std::size_t longueur)
     {
@@ -31,7 +45,8 @@ public:
 private:
     const std::uint8_t* m_data;
     std::size_t m_size;
-    std::size_t m_pos = 0;
+    bool m_etendu;
+    std::size_t m_pos;
 };
 
 int somme(const TForm1& form, int colonne, int premier, int dernier)
@@ -87,6 +102,152 @@ QCheckBox* caseNumero(const TForm1& form, int number)
 {
     return qobject_cast<QCheckBox*>(
         form.widget()->findChild<QWidget*>(QString::fromStdString(window::numbered("CheckBox", number))));
+}
+
+// One of the 14 edit boxes: the address, the card number, a turnout number.
+QLineEdit* boite(const TForm1& form, std::uint8_t choix)
+{
+    const int numero = choix % 14;
+    if (numero == 0)
+        return edit(form, "saisie_adresse");
+    if (numero == 1)
+        return edit(form, "numero_carte");
+    return edit(form, window::numbered("Edit", numero - 1).c_str());
+}
+
+// One of the buttons a screen reader can act on: the 36 check boxes, the two cards, « Imprimer »
+// only while the window takes no input (a print would wait on the print system).
+QWidget* bouton(const TForm1& form, std::uint8_t choix, bool imprimerPermis)
+{
+    const int numero = choix % 39;
+    if (numero < 36)
+        return caseNumero(form, numero + 1);
+    if (numero == 36)
+        return widget(form, "RadioButton1");
+    if (numero == 37 || !imprimerPermis)
+        return widget(form, "RadioButton2");
+    return widget(form, "Button1");
+}
+
+// Every text, caption and check state of the window.
+QStringList etat(const TForm1& form)
+{
+    QStringList state;
+    for (QWidget* child : form.widget()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (child->isWindow())
+            continue;
+        QString value;
+        if (auto* label = qobject_cast<QLabel*>(child))
+            value = label->text();
+        else if (auto* line = qobject_cast<QLineEdit*>(child))
+            value = line->text();
+        else if (auto* button = qobject_cast<QAbstractButton*>(child))
+            value = button->isChecked() ? "1" : "0";
+        state << child->objectName() + "=" + value + (child->isVisible() ? "" : "-");
+    }
+    return state;
+}
+
+int boitesOuvertes()
+{
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    return static_cast<int>(std::count_if(windows.begin(), windows.end(), [](QWidget* w) {
+        return qobject_cast<QMessageBox*>(w) != nullptr && w->isVisible();
+    }));
+}
+
+QString joueActions(Fenetre& fenetre, Octets& octets, int restantes, bool boiteOuverte);
+
+// The gestures that reach the window without a key or a click: a screen reader, an input method,
+// a drop; and the failure message box opened with actions played while it is open.
+QString gesteIndirect(Fenetre& fenetre, Octets& octets, int geste, bool boiteOuverte)
+{
+    const TForm1& form = *fenetre;
+    switch (geste) {
+    case 8: { // a screen reader sets the text of a box
+        QLineEdit* box = boite(form, octets.suivant());
+        const QString texte = QString::fromLatin1(octets.texte(octets.suivant() % 32));
+        QAccessible::queryAccessibleInterface(box)->setText(QAccessible::Value, texte);
+        return "screen reader sets " + box->objectName();
+    }
+    case 9: { // a screen reader inserts, far beyond the end maybe
+        QLineEdit* box = boite(form, octets.suivant());
+        const int position = (octets.suivant() << 8) | octets.suivant();
+        const QString texte = QString::fromLatin1(octets.texte(octets.suivant() % 16));
+        QAccessible::queryAccessibleInterface(box)->editableTextInterface()->insertText(position, texte);
+        return QString("screen reader inserts at %1 in %2").arg(position).arg(box->objectName());
+    }
+    case 10: { // a screen reader deletes or replaces
+        QLineEdit* box = boite(form, octets.suivant());
+        const int debut = octets.suivant() % 40;
+        const int fin = debut + octets.suivant() % 40;
+        const QString texte = QString::fromLatin1(octets.texte(octets.suivant() % 8));
+        QAccessibleEditableTextInterface* editable =
+            QAccessible::queryAccessibleInterface(box)->editableTextInterface();
+        if (texte.isEmpty())
+            editable->deleteText(debut, fin);
+        else
+            editable->replaceText(debut, fin, texte);
+        return "screen reader edits " + box->objectName();
+    }
+    case 11: { // a screen reader toggles or presses a button
+        QWidget* cible = bouton(form, octets.suivant(), boiteOuverte);
+        if (!cible->isVisible())
+            return {};
+        QAccessibleActionInterface* actions = QAccessible::queryAccessibleInterface(cible)->actionInterface();
+        const bool basculer = octets.suivant() % 2 == 0 && cible->objectName() != "Button1";
+        actions->doAction(basculer ? QAccessibleActionInterface::toggleAction()
+                                   : QAccessibleActionInterface::pressAction());
+        // A press clicks a moment later.
+        QTest::qWait(basculer ? 0 : 150);
+        return "screen reader acts on " + cible->objectName();
+    }
+    case 12: { // an input method commits text into a box
+        QLineEdit* box = boite(form, octets.suivant());
+        QInputMethodEvent event({}, {});
+        event.setCommitString(QString::fromLatin1(octets.texte(octets.suivant() % 16)));
+        QApplication::sendEvent(box, &event);
+        return "input method into " + box->objectName();
+    }
+    case 13: { // text dropped on a box
+        QLineEdit* box = boite(form, octets.suivant());
+        QMimeData data;
+        data.setText(QString::fromLatin1(octets.texte(octets.suivant() % 16)));
+        const QPoint point(box->width() / 2, box->height() / 2);
+        QDragEnterEvent enter(point, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(box, &enter);
+        QDropEvent drop(QPointF(point), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(box, &drop);
+        return "drop on " + box->objectName();
+    }
+    case 14: { // the failure message box, with the next actions played while it is open
+        if (boiteOuverte)
+            return {};
+        const int pendant = octets.suivant() % 8;
+        QString rompu;
+        fenetre->setFailureReport({});
+        QTimer::singleShot(0, [&] {
+            const QStringList avant = etat(form);
+            rompu = joueActions(fenetre, octets, pendant, true);
+            if (rompu.isEmpty() && boitesOuvertes() != 1)
+                rompu = QString("%1 message boxes open at once").arg(boitesOuvertes());
+            if (rompu.isEmpty() && etat(form) != avant)
+                rompu = "the window changed while the message box was open";
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+                box->button(QMessageBox::Ok)->click();
+        });
+        colle(edit(form, "saisie_adresse"), "x");
+        fenetre->setFailureReport([&fenetre](const std::string&, const std::string& message) {
+            fenetre.reports << QString::fromStdString(message);
+        });
+        if (!rompu.isEmpty())
+            return "!" + rompu;
+        return QString("message box with %1 actions").arg(pendant);
+    }
+    default: // the reports that wait for their callers' return are shown
+        QTest::qWait(1);
+        return "reports shown";
+    }
 }
 
 } // namespace
@@ -164,14 +325,17 @@ QString invariantRompu(const TForm1& form)
     return {};
 }
 
-QString joue(Fenetre& fenetre, const std::uint8_t* data, std::size_t size)
+namespace {
+
+// Plays actions until the bytes end, or `restantes` of them when it is not negative, the failure
+// message box open or not.
+QString joueActions(Fenetre& fenetre, Octets& octets, int restantes, bool boiteOuverte)
 {
     const TForm1& form = *fenetre;
-    Octets octets(data, size);
     auto* adresse = edit(form, "saisie_adresse");
-    for (int action = 1; !octets.fini(); ++action) {
+    for (int action = 1; !octets.fini() && restantes != 0; ++action, --restantes) {
         QString fait;
-        const int geste = octets.suivant() % 8;
+        const int geste = octets.suivant() % (octets.etendu() ? 16 : 8);
         switch (geste) {
         case 0: { // paste any bytes into the address box
             const QByteArray bytes = octets.texte(octets.suivant());
@@ -225,16 +389,31 @@ QString joue(Fenetre& fenetre, const std::uint8_t* data, std::size_t size)
             fait = "arrow key on " + focus->objectName();
             break;
         }
-        default: { // a long paste of digits
+        case 7: { // a long paste of digits
             const int longueur = (octets.suivant() << 8) | octets.suivant();
             colle(adresse, QString(longueur, QChar(u'0' + octets.suivant() % 10)));
             fait = QString("paste of %1 digits").arg(longueur);
             break;
         }
+        default:
+            fait = gesteIndirect(fenetre, octets, geste, boiteOuverte);
+            if (fait.isEmpty())
+                continue;
+            if (fait.startsWith('!'))
+                return QString("in action %1: %2").arg(action).arg(fait.mid(1));
+            break;
         }
         const QString rompu = invariantRompu(form);
         if (!rompu.isEmpty())
             return QString("after action %1 (%2): %3").arg(action).arg(fait, rompu);
     }
     return {};
+}
+
+} // namespace
+
+QString joue(Fenetre& fenetre, const std::uint8_t* data, std::size_t size)
+{
+    Octets octets(data, size);
+    return joueActions(fenetre, octets, -1, false);
 }
