@@ -56,14 +56,21 @@ public:
             return;
         QString line = oneLine(text);
         const int left = qRound(x * m_scale);
-        int room = m_printableWidth - left;
-        if (right != printableEdge)
+        // A text that ends before the next text's place keeps its size; one that reaches it is made
+        // small enough to keep a gap before it.
+        int reach = m_printableWidth - left;
+        int room = reach;
+        if (right != printableEdge) {
+            reach = std::min(reach, qRound(right * m_scale) - left);
             room = std::min(room, qRound((right - gapBeforeNext) * m_scale) - left);
+        }
 
         QFont font(installedFace("MS Sans Serif"));
         font.setBold(m_bold);
         qreal points = m_points;
         font.setPointSizeF(points);
+        if (QFontMetrics(font, m_painter->device()).horizontalAdvance(line) <= reach)
+            room = reach;
         while (QFontMetrics(font, m_painter->device()).horizontalAdvance(line) > room && points > smallestPoints) {
             points = std::max(smallestPoints, points - 0.5);
             font.setPointSizeF(points);
