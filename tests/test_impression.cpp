@@ -41,6 +41,7 @@ struct ConfirmeDialogue : QObject
     bool copiesOffered = false;
     bool pageSetShown = true;
     bool reverseShown = true;
+    bool pageRangeShown = true;
     QString title;
     QAbstractPrintDialog::PrintDialogOptions options;
 
@@ -71,6 +72,10 @@ struct ConfirmeDialogue : QObject
                 copiesOffered = shown("copies");
                 pageSetShown = shown("pageSetCombo");
                 reverseShown = shown("reverse");
+                pageRangeShown = false;
+                for (const char* range : {"printRange", "from", "to", "pagesRadioButton", "pagesLineEdit",
+                                          "printCurrentPage", "printSelection"})
+                    pageRangeShown = pageRangeShown || shown(range);
                 if (!printerToChoose.isEmpty() && printers != nullptr)
                     printers->setCurrentText(printerToChoose);
                 if (beforeAnswer)
@@ -148,6 +153,7 @@ void TestImpression::feuilleSurPapier()
     QVERIFY(confirme.copiesOffered);
     QVERIFY(!confirme.pageSetShown);
     QVERIFY(!confirme.reverseShown);
+    QVERIFY(!confirme.pageRangeShown);
     QVERIFY(f.reports.isEmpty());
 
     QTRY_VERIFY_WITH_TIMEOUT(QFile(pdf).size() > 0 && sortieDe("lpstat", {"-o"}).trimmed().isEmpty(), 60000);

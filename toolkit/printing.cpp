@@ -165,15 +165,17 @@ print_system::Options jobOptions(QPrinter& printer)
     return options;
 }
 
-// The sheet is one page: printing only its even pages would print nothing, and the order of
-// the pages means nothing. The dialog offers neither choice: each is disabled and hidden, and
-// hidden again whenever the dialog shows it again as it updates its widgets.
+// The sheet is one page: a range of pages, printing only its even pages or the current page
+// would print the same page or nothing, and the order of the pages means nothing. The dialog
+// offers none of these choices: each is disabled and hidden, and hidden again whenever the dialog
+// shows it again as it updates its widgets.
 class OnePageChoices : public QObject
 {
 public:
     explicit OnePageChoices(QWidget& dialog)
     {
-        for (const char* name : {"pageSetCombo", "pageSetLabel", "reverse"}) {
+        for (const char* name : {"gbPrintRange", "printRange", "from", "to", "pagesRadioButton", "pagesLineEdit",
+                                 "printCurrentPage", "printSelection", "pageSetCombo", "pageSetLabel", "reverse"}) {
             if (auto* choice = dialog.findChild<QWidget*>(QLatin1String(name))) {
                 choice->setEnabled(false);
                 choice->hide();
