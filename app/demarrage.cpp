@@ -1,9 +1,9 @@
 #include "app/demarrage.h"
 
-#include "app/convertisseur.h"
 #include "app/ligne_de_commande.h"
 #include "app/menu.h"
 #include "toolkit/application.h"
+#include "window/convertisseur.h"
 
 #include <algorithm>
 #include <cstdio>

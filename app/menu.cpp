@@ -1,10 +1,10 @@
 #include "app/menu.h"
 
 #include "app/configuration_fenetre.h"
-#include "app/convertisseur.h"
 #include "configuration/configuration.h"
 #include "print/feuille.h"
 #include "toolkit/printing.h"
+#include "window/convertisseur.h"
 
 #include <filesystem>
 

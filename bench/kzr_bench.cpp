@@ -3,10 +3,10 @@
 // the whole process from start to first frame against a bare Qt window, headless and on an X
 // server. Prints the figures, then the ratios and targets.
 
-#include "app/convertisseur.h"
 #include "print/feuille.h"
 #include "toolkit/failure.h"
 #include "toolkit/printing.h"
+#include "window/convertisseur.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,9 +1,9 @@
 // KZRcalcul started with a configuration file, on a real display server: the window's first paint
 // already shows the file, which the first activation's reset did not wipe.
 
-#include "app/convertisseur.h"
 #include "app/demarrage.h"
 #include "toolkit/application.h"
+#include "window/convertisseur.h"
 
 #include <QCheckBox>
 #include <QFile>
