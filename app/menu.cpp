@@ -56,7 +56,10 @@ std::string MenuFenetre::dossier() const
 
 void MenuFenetre::retiensDossier(const std::string& chemin)
 {
-    toolkit::setSetting(cleDossier, std::filesystem::absolute(chemin).parent_path().string());
+    // Written only when it changes: writing the settings waits for the disk.
+    const std::string dossier = std::filesystem::absolute(chemin).parent_path().string();
+    if (toolkit::setting(cleDossier) != dossier)
+        toolkit::setSetting(cleDossier, dossier);
 }
 
 void MenuFenetre::ouvrir()

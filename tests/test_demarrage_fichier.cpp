@@ -45,6 +45,8 @@ struct PremierePeinture : QObject
 int main(int argc, char** argv)
 {
     QTemporaryDir dossier;
+    // Opening remembers the file's folder in the user's settings: here, in the test's own folder.
+    qputenv("XDG_CONFIG_HOME", dossier.filePath("reglages").toUtf8());
     const QString chemin = dossier.filePath("carte.kzr");
     QFile fichier(chemin);
     if (!fichier.open(QIODevice::WriteOnly))
