@@ -2,6 +2,7 @@
 // prints on its PDF test printer, and the page read back holds every text of the sheet at its
 // place, 1/600 inch per dot.
 
+#include "app/menu.h"
 #include "fenetre.h"
 #include "feuille_enregistree.h"
 #include "pdf.h"
@@ -18,6 +19,7 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QSpinBox>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -221,6 +223,17 @@ void TestImpression::secondeImpressionSurLesMemesReglages()
     const QString info = sortieDe("pdfinfo", {pdf});
     QVERIFY2(info.contains(QRegularExpression("Pages: +2\\n")), qPrintable(info));
     QVERIFY2(info.contains("(A5)"), qPrintable(info));
+
+    // The sheet exported as PDF takes the paper and orientation of that confirmed dialog.
+    QTemporaryDir dossier;
+    qputenv("XDG_CONFIG_HOME", dossier.filePath("reglages").toUtf8()); // the last folder is kept there
+    const QString exportee = dossier.filePath("feuille.pdf");
+    MenuFenetre menu(*f);
+    menu.exporteDans(exportee.toStdString());
+    const QString exporteeInfo = sortieDe("pdfinfo", {exportee});
+    QVERIFY2(exporteeInfo.contains(QRegularExpression("Pages: +1\\n")), qPrintable(exporteeInfo));
+    QVERIFY2(exporteeInfo.contains(QRegularExpression("Page size: +595\\.\\d* x 419\\.\\d* pts")),
+             qPrintable(exporteeInfo));
 
     ConfirmeDialogue seconde(false);
     click(widget(*f, "Button1"));
