@@ -185,11 +185,12 @@ protected:
     {
         if (!m_edit.OnKeyPress)
             return false;
-        auto* box = static_cast<QLineEdit*>(watched);
+        // Only typing reaches the box here: other events also come while the box is being destroyed,
+        // when it is no longer an edit box.
         if (event->type() == QEvent::KeyPress)
-            return filterKey(box, *static_cast<QKeyEvent*>(event));
+            return filterKey(static_cast<QLineEdit*>(watched), *static_cast<QKeyEvent*>(event));
         if (event->type() == QEvent::InputMethod)
-            return filterCommit(box, *static_cast<QInputMethodEvent*>(event));
+            return filterCommit(static_cast<QLineEdit*>(watched), *static_cast<QInputMethodEvent*>(event));
         return false;
     }
 
