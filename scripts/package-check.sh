@@ -59,6 +59,23 @@ cups_minimum_covers() {
         { echo "libcups2 (>= $declared) declared, the functions loaded need $needed"; return 1; }
 }
 
+# A .kzr file is a KZRcalcul configuration for the desktop, and the packaged entry opens it, as
+# xdg-mime tells with the unpacked package's data first among the desktop's data folders.
+kzr_opens_with_kzrcalcul() {
+    local data="$unpacked/usr/share" home type application
+    home="$(mktemp -d)"
+    update-mime-database "$data/mime" >/dev/null
+    update-desktop-database "$data/applications"
+    echo '{"format": "KZRcalcul"}' >"$home/carte.kzr"
+    type="$(XDG_DATA_HOME="$home" XDG_DATA_DIRS="$data:/usr/share" XDG_CURRENT_DESKTOP=GNOME \
+        xdg-mime query filetype "$home/carte.kzr")"
+    application="$(XDG_DATA_HOME="$home" XDG_DATA_DIRS="$data:/usr/share" XDG_CURRENT_DESKTOP=GNOME \
+        xdg-mime query default application/x-kzrcalcul)"
+    rm -rf "$home"
+    [ "$type" = application/x-kzrcalcul ] && [ "$application" = fr.kzrcalcul.KZRcalcul.desktop ] ||
+        { echo "a .kzr file is $type, opened by '$application'"; return 1; }
+}
+
 check "lintian" lintian_clean
 check "dependency resolution (apt-get install -s)" apt-get install -s -q "$package"
 check "unpacking" dpkg-deb -x "$package" "$unpacked"
@@ -67,6 +84,7 @@ check "its desktop entry" desktop-file-validate "$unpacked/usr/share/application
 check "its AppStream data" appstreamcli validate --no-net "$unpacked/usr/share/metainfo/fr.kzrcalcul.KZRcalcul.metainfo.xml"
 check "its French manual page" test -s "$unpacked/usr/share/man/fr/man1/KZRcalcul.1.gz"
 check "the libcups2 minimum version" cups_minimum_covers
+check ".kzr files opened by KZRcalcul" kzr_opens_with_kzrcalcul
 check "the installed packages, unchanged" test "$installed_before" = "$(dpkg-query -W -f='${Package} ${Version} ${Status}\n')"
 
 echo "package check: $(basename "$package"): $passed passed, $failed failed"

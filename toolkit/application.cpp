@@ -159,7 +159,7 @@ Application::Application(int argc, char** argv, const std::vector<std::string>& 
 
 Application::~Application() = default;
 
-int Application::run(TForm& mainWindow)
+int Application::run(TForm& mainWindow, const std::function<void()>& shown)
 {
     // An end signal that came while the program was starting ends it before it shows anything.
     if (endSignalled())
@@ -167,6 +167,8 @@ int Application::run(TForm& mainWindow)
     WindowDestroyed destroyed(*mainWindow.widget());
     m_app->installNativeEventFilter(&destroyed);
     mainWindow.show();
+    if (shown)
+        mainWindow.dispatch(shown);
     const int status = QApplication::exec();
     m_app->removeNativeEventFilter(&destroyed);
     return status;

@@ -213,11 +213,12 @@ protected:
         // While the window takes no input the box refuses the event itself.
         if (!m_edit.OnKeyPress || !m_edit.form().acceptsInput())
             return false;
-        auto* box = static_cast<QLineEdit*>(watched);
+        // Only typing reaches the box here: other events also come while the box is being destroyed,
+        // when it is no longer an edit box.
         if (event->type() == QEvent::KeyPress)
-            return filterKey(box, *static_cast<QKeyEvent*>(event));
+            return filterKey(static_cast<QLineEdit*>(watched), *static_cast<QKeyEvent*>(event));
         if (event->type() == QEvent::InputMethod)
-            return filterCommit(box, *static_cast<QInputMethodEvent*>(event));
+            return filterCommit(static_cast<QLineEdit*>(watched), *static_cast<QInputMethodEvent*>(event));
         return false;
     }
 
@@ -523,6 +524,11 @@ void TRadioButton::setGroupLabel(TLabel& label)
 bool TRadioButton::checked() const
 {
     return static_cast<QRadioButton*>(widget())->isChecked();
+}
+
+void TRadioButton::click()
+{
+    static_cast<QRadioButton*>(widget())->setChecked(true);
 }
 
 // Push buttons

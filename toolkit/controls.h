@@ -167,6 +167,8 @@ public:
     bool checked() const;
     // The label that names the group of the window's radio buttons for a screen reader.
     void setGroupLabel(TLabel& label);
+    // Checks the button as a click does: OnClick is raised when it was unchecked.
+    void click();
 
     // Raised only when the button goes from unchecked to checked.
     NotifyEvent OnClick;

@@ -59,14 +59,21 @@ public:
             return;
         QString line = oneLine(text);
         const int left = qRound(x * m_scale);
-        int room = m_printableWidth - left;
-        if (right != printableEdge)
+        // A text that ends before the next text's place keeps its size; one that reaches it is made
+        // small enough to keep a gap before it.
+        int reach = m_printableWidth - left;
+        int room = reach;
+        if (right != printableEdge) {
+            reach = std::min(reach, qRound(right * m_scale) - left);
             room = std::min(room, qRound((right - gapBeforeNext) * m_scale) - left);
+        }
 
         QFont font(installedFace("MS Sans Serif"));
         font.setBold(m_bold);
         qreal points = m_points;
         font.setPointSizeF(points);
+        if (QFontMetrics(font, m_painter->device()).horizontalAdvance(line) <= reach)
+            room = reach;
         while (QFontMetrics(font, m_painter->device()).horizontalAdvance(line) > room && points > smallestPoints) {
             points = std::max(smallestPoints, points - 0.5);
             font.setPointSizeF(points);
@@ -161,15 +168,17 @@ print_system::Options jobOptions(QPrinter& printer)
     return options;
 }
 
-// The sheet is one page: printing only its even pages would print nothing, and the order of
-// the pages means nothing. The dialog offers neither choice: each is disabled and hidden, and
-// hidden again whenever the dialog shows it again as it updates its widgets.
+// The sheet is one page: a range of pages, printing only its even pages or the current page
+// would print the same page or nothing, and the order of the pages means nothing. The dialog
+// offers none of these choices: each is disabled and hidden, and hidden again whenever the dialog
+// shows it again as it updates its widgets.
 class OnePageChoices : public QObject
 {
 public:
     explicit OnePageChoices(QWidget& dialog)
     {
-        for (const char* name : {"pageSetCombo", "pageSetLabel", "reverse"}) {
+        for (const char* name : {"gbPrintRange", "printRange", "from", "to", "pagesRadioButton", "pagesLineEdit",
+                                 "printCurrentPage", "printSelection", "pageSetCombo", "pageSetLabel", "reverse"}) {
             if (auto* choice = dialog.findChild<QWidget*>(QLatin1String(name))) {
                 choice->setEnabled(false);
                 choice->hide();
@@ -202,6 +211,9 @@ struct PrinterDevice::Private
     Document document;
     // The program's printer draws the document as PDF in memory, then hands it to the print system.
     bool toPrintSystem = false;
+    // A PDF document keeps the sheet in memory for its owner.
+    bool keepPdf = false;
+    std::string kept;
     QBuffer pdf;
     std::unique_ptr<QPdfWriter> writer;
 };
@@ -212,7 +224,7 @@ PrinterDevice::~PrinterDevice() = default;
 
 void PrinterDevice::beginDoc()
 {
-    if (!d->toPrintSystem) {
+    if (!d->toPrintSystem && !d->keepPdf) {
         d->document.begin(d->printer, d->printer.resolution());
         return;
     }
@@ -233,11 +245,15 @@ void PrinterDevice::beginDoc()
 void PrinterDevice::endDoc()
 {
     d->document.end();
-    if (!d->toPrintSystem || d->writer == nullptr)
+    if ((!d->toPrintSystem && !d->keepPdf) || d->writer == nullptr)
         return;
     d->writer.reset();
     d->pdf.close();
     const QByteArray sheet = std::exchange(d->pdf.buffer(), QByteArray());
+    if (d->keepPdf) {
+        d->kept = sheet.toStdString();
+        return;
+    }
     std::string name = d->printer.printerName().toStdString();
     if (name.empty())
         name = d->name;
@@ -278,6 +294,30 @@ PdfPrinter::PdfPrinter(const std::string& path, int dotsPerInch)
 PdfPrinter::~PdfPrinter()
 {
     d->document.end();
+}
+
+PdfDocument::PdfDocument()
+{
+    d->keepPdf = true;
+    d->printer.setOutputFormat(QPrinter::PdfFormat);
+    // The program's printer is looked at only once a dialog has chosen it: before, the print
+    // system is not asked anything.
+    if (dialogConfirmed)
+        d->printer.setPageLayout(Printer().d->printer.pageLayout());
+    else {
+        d->printer.setPageSize(QPageSize(QPageSize::A4));
+        d->printer.setPageOrientation(QPageLayout::Portrait);
+    }
+}
+
+PdfDocument::~PdfDocument()
+{
+    d->document.end();
+}
+
+const std::string& PdfDocument::content() const
+{
+    return d->kept;
 }
 
 TPrintDialog::TPrintDialog(TForm& owner, const ControlProps&) : m_owner(owner) {}
