@@ -96,7 +96,8 @@ void Session::onReady()
     next();
 }
 
-// Asks the station for the current phase's operation on the CV at m_index.
+// Asks the station for the current phase's operation on the CV at m_index, then says so: a cancel
+// from the progress report finds the request already sent whole.
 void Session::next()
 {
     ++m_step;
@@ -104,20 +105,20 @@ void Session::next()
     case Phase::ReadingBefore:
     case Phase::Reading: {
         const int cv = m_targets.at(m_index).cv;
-        emit progress(QStringLiteral("Lecture de CV%1").arg(cv), m_step, m_steps);
         m_station.read(cv);
+        emit progress(QStringLiteral("Lecture de CV%1").arg(cv), m_step, m_steps);
         break;
     }
     case Phase::Writing: {
         const CvValue target = m_toWrite.at(m_index);
-        emit progress(QStringLiteral("Écriture de CV%1 = %2").arg(target.cv).arg(target.value), m_step, m_steps);
         m_station.write(target.cv, target.value);
+        emit progress(QStringLiteral("Écriture de CV%1 = %2").arg(target.cv).arg(target.value), m_step, m_steps);
         break;
     }
     case Phase::ReadingBack: {
         const int cv = m_toWrite.at(m_index).cv;
-        emit progress(QStringLiteral("Vérification de CV%1").arg(cv), m_step, m_steps);
         m_station.read(cv);
+        emit progress(QStringLiteral("Vérification de CV%1").arg(cv), m_step, m_steps);
         break;
     }
     case Phase::Idle:

@@ -64,7 +64,10 @@ void Serial::send(const QByteArray& bytes)
 void Serial::onError(QSerialPort::SerialPortError error)
 {
     // Only a port that goes away while open is reported here; failures to open are reported by open().
-    if (error == QSerialPort::ResourceError && m_port.isOpen()) {
+    // A USB adapter pulled out gives a resource error; a line hung up gives read errors.
+    const bool gone =
+        error == QSerialPort::ResourceError || error == QSerialPort::ReadError || error == QSerialPort::WriteError;
+    if (gone && m_port.isOpen()) {
         m_port.close();
         if (m_closing)
             finishClose();
