@@ -1,0 +1,331 @@
+#include "station/z21/messages.h"
+
+#include <stdexcept>
+#include <string>
+
+namespace station::z21 {
+
+namespace {
+
+std::uint8_t xorOf(std::span<const std::uint8_t> bytes)
+{
+    std::uint8_t check = 0;
+    for (const std::uint8_t byte : bytes)
+        check ^= byte;
+    return check;
+}
+
+void putLe16(Bytes& out, std::uint16_t value)
+{
+    out.push_back(static_cast<std::uint8_t>(value & 0xFF));
+    out.push_back(static_cast<std::uint8_t>(value >> 8));
+}
+
+void putLe32(Bytes& out, std::uint32_t value)
+{
+    for (int shift = 0; shift < 32; shift += 8)
+        out.push_back(static_cast<std::uint8_t>((value >> shift) & 0xFF));
+}
+
+std::uint16_t le16(std::span<const std::uint8_t> bytes, std::size_t at)
+{
+    return static_cast<std::uint16_t>(bytes[at] | (bytes[at + 1] << 8));
+}
+
+std::uint32_t le32(std::span<const std::uint8_t> bytes, std::size_t at)
+{
+    std::uint32_t value = 0;
+    for (std::size_t i = 0; i < 4; ++i)
+        value |= static_cast<std::uint32_t>(bytes[at + i]) << (8 * i);
+    return value;
+}
+
+Bytes dataSet(std::uint16_t header, std::span<const std::uint8_t> data)
+{
+    Bytes out;
+    putLe16(out, static_cast<std::uint16_t>(4 + data.size()));
+    putLe16(out, header);
+    out.insert(out.end(), data.begin(), data.end());
+    return out;
+}
+
+Bytes dataSet(std::uint16_t header, std::initializer_list<std::uint8_t> data)
+{
+    return dataSet(header, std::span<const std::uint8_t>(data.begin(), data.size()));
+}
+
+// LAN_X: the X-bus message followed by its XOR byte.
+Bytes xBus(std::initializer_list<std::uint8_t> message)
+{
+    Bytes data(message);
+    data.push_back(xorOf(data));
+    return dataSet(header::xBus, data);
+}
+
+// The CV goes out as its number minus one, most significant byte first.
+std::uint16_t cvAddress(int cv)
+{
+    if (cv < firstCv || cv > lastCv)
+        throw std::out_of_range("CV " + std::to_string(cv) + " hors de 1..1024");
+    return static_cast<std::uint16_t>(cv - 1);
+}
+
+std::uint8_t msb(std::uint16_t value)
+{
+    return static_cast<std::uint8_t>(value >> 8);
+}
+std::uint8_t lsb(std::uint16_t value)
+{
+    return static_cast<std::uint8_t>(value & 0xFF);
+}
+
+Message parseXBus(std::span<const std::uint8_t> m)
+{
+    const Ignored ignored{header::xBus};
+    if (!validXBus(m))
+        return ignored;
+    switch (m[0]) {
+    case 0x61:
+        switch (m[1]) {
+        case 0x00:
+            return TrackPowerOff{};
+        case 0x01:
+            return TrackPowerOn{};
+        case 0x02:
+            return ProgrammingMode{};
+        case 0x08:
+            return ShortCircuit{};
+        case 0x12:
+            return CvNackShortCircuit{};
+        case 0x13:
+            return CvNack{};
+        case 0x82:
+            return UnknownCommand{};
+        default:
+            return ignored;
+        }
+    case 0x62:
+        if (m[1] == 0x22)
+            return StatusChanged{m[2]};
+        return ignored;
+    case 0x64:
+        // CV numbers 1..1024 are sent as 0..1023: anything above is not a CV.
+        if (m[1] == 0x14 && m[2] <= 0x03)
+            return CvResult{((m[2] << 8) | m[3]) + 1, m[4]};
+        return ignored;
+    case 0x81:
+        if (m[1] == 0x00)
+            return Stopped{};
+        return ignored;
+    default:
+        return ignored;
+    }
+}
+
+Message parseDataSet(const DataSet& set)
+{
+    const Ignored ignored{set.header};
+    if (!set.complete)
+        return ignored;
+    const auto& data = set.data;
+    switch (set.header) {
+    case header::xBus:
+        return parseXBus(data);
+    case header::serialNumber:
+        if (data.size() == 4)
+            return SerialNumber{le32(data, 0)};
+        return ignored;
+    case header::getBroadcastFlags:
+        if (data.size() == 4)
+            return BroadcastFlags{le32(data, 0)};
+        return ignored;
+    case header::systemStateDataChanged:
+        if (data.size() == 16) {
+            SystemState state;
+            state.mainCurrent = static_cast<std::int16_t>(le16(data, 0));
+            state.programmingCurrent = static_cast<std::int16_t>(le16(data, 2));
+            state.filteredMainCurrent = static_cast<std::int16_t>(le16(data, 4));
+            state.temperature = static_cast<std::int16_t>(le16(data, 6));
+            state.supplyVoltage = le16(data, 8);
+            state.vccVoltage = le16(data, 10);
+            state.centralState = data[12];
+            state.centralStateEx = data[13];
+            state.capabilities = data[15];
+            return state;
+        }
+        return ignored;
+    default:
+        return ignored;
+    }
+}
+
+} // namespace
+
+Bytes cvRead(int cv)
+{
+    const std::uint16_t address = cvAddress(cv);
+    return xBus({0x23, 0x11, msb(address), lsb(address)});
+}
+
+Bytes cvWrite(int cv, std::uint8_t value)
+{
+    const std::uint16_t address = cvAddress(cv);
+    return xBus({0x24, 0x12, msb(address), lsb(address), value});
+}
+
+Bytes setTrackPowerOn()
+{
+    return xBus({0x21, 0x81});
+}
+Bytes setTrackPowerOff()
+{
+    return xBus({0x21, 0x80});
+}
+Bytes getStatus()
+{
+    return xBus({0x21, 0x24});
+}
+Bytes getSerialNumber()
+{
+    return dataSet(header::serialNumber, {});
+}
+
+Bytes setBroadcastFlags(std::uint32_t flags)
+{
+    Bytes data;
+    putLe32(data, flags);
+    return dataSet(header::setBroadcastFlags, data);
+}
+
+Bytes getBroadcastFlags()
+{
+    return dataSet(header::getBroadcastFlags, {});
+}
+Bytes systemStateGetData()
+{
+    return dataSet(header::systemStateGetData, {});
+}
+Bytes logoff()
+{
+    return dataSet(header::logoff, {});
+}
+
+namespace reply {
+
+Bytes cvResult(int cv, std::uint8_t value)
+{
+    const std::uint16_t address = cvAddress(cv);
+    return xBus({0x64, 0x14, msb(address), lsb(address), value});
+}
+
+Bytes cvNack()
+{
+    return xBus({0x61, 0x13});
+}
+Bytes cvNackShortCircuit()
+{
+    return xBus({0x61, 0x12});
+}
+Bytes programmingMode()
+{
+    return xBus({0x61, 0x02});
+}
+Bytes trackPowerOn()
+{
+    return xBus({0x61, 0x01});
+}
+Bytes trackPowerOff()
+{
+    return xBus({0x61, 0x00});
+}
+Bytes trackShortCircuit()
+{
+    return xBus({0x61, 0x08});
+}
+Bytes stopped()
+{
+    return xBus({0x81, 0x00});
+}
+Bytes unknownCommand()
+{
+    return xBus({0x61, 0x82});
+}
+Bytes statusChanged(std::uint8_t state)
+{
+    return xBus({0x62, 0x22, state});
+}
+
+Bytes serialNumber(std::uint32_t number)
+{
+    Bytes data;
+    putLe32(data, number);
+    return dataSet(header::serialNumber, data);
+}
+
+Bytes broadcastFlags(std::uint32_t flags)
+{
+    Bytes data;
+    putLe32(data, flags);
+    return dataSet(header::getBroadcastFlags, data);
+}
+
+Bytes systemState(const SystemState& state)
+{
+    Bytes data;
+    putLe16(data, static_cast<std::uint16_t>(state.mainCurrent));
+    putLe16(data, static_cast<std::uint16_t>(state.programmingCurrent));
+    putLe16(data, static_cast<std::uint16_t>(state.filteredMainCurrent));
+    putLe16(data, static_cast<std::uint16_t>(state.temperature));
+    putLe16(data, state.supplyVoltage);
+    putLe16(data, state.vccVoltage);
+    data.push_back(state.centralState);
+    data.push_back(state.centralStateEx);
+    data.push_back(0x00); // reserved
+    data.push_back(state.capabilities);
+    return dataSet(header::systemStateDataChanged, data);
+}
+
+} // namespace reply
+
+bool validXBus(std::span<const std::uint8_t> message)
+{
+    if (message.size() < 2 || xorOf(message) != 0)
+        return false;
+    if (message[0] == 0xEF)
+        return true;
+    return message.size() == static_cast<std::size_t>((message[0] & 0x0F) + 2);
+}
+
+std::vector<DataSet> dataSets(std::span<const std::uint8_t> datagram)
+{
+    std::vector<DataSet> sets;
+    std::size_t at = 0;
+    while (at < datagram.size()) {
+        const std::size_t left = datagram.size() - at;
+        if (left < 4) {
+            sets.push_back({0, {}, false});
+            break;
+        }
+        const std::size_t length = le16(datagram, at);
+        const std::uint16_t head = le16(datagram, at + 2);
+        if (length < 4 || length > left) {
+            sets.push_back({head, {}, false});
+            break;
+        }
+        sets.push_back({head, datagram.subspan(at + 4, length - 4), true});
+        at += length;
+    }
+    return sets;
+}
+
+std::vector<Message> parse(std::span<const std::uint8_t> datagram)
+{
+    if (datagram.size() > maxDatagram)
+        return {Ignored{}};
+    std::vector<Message> messages;
+    for (const DataSet& set : dataSets(datagram))
+        messages.push_back(parseDataSet(set));
+    return messages;
+}
+
+} // namespace station::z21

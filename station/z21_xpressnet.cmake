@@ -1,0 +1,36 @@
+# The Z21 and XpressNet codecs and their simulated stations: plain C++, no Qt, no network.
+add_library(kzr_station_codecs STATIC
+    ${CMAKE_CURRENT_LIST_DIR}/simulation/card.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/z21/messages.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/z21/simulator.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/xpressnet/messages.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/xpressnet/simulator.cpp
+)
+target_include_directories(kzr_station_codecs PUBLIC ${PROJECT_SOURCE_DIR})
+
+set(kzr_station_tests ${PROJECT_SOURCE_DIR}/tests/station)
+
+if(BUILD_TESTING)
+    find_package(GTest REQUIRED)
+    # The random-input tests run the fuzz targets' checks in every build.
+    foreach(name test_z21_messages test_z21_simulator test_z21_random_input
+                 test_xpressnet_messages test_xpressnet_simulator test_xpressnet_random_input)
+        add_executable(${name} ${kzr_station_tests}/${name}.cpp)
+        target_link_libraries(${name} PRIVATE kzr_station_codecs GTest::gtest_main)
+        add_test(NAME ${name} COMMAND ${name})
+        if(KZR_SANITIZE)
+            set_tests_properties(${name} PROPERTIES ENVIRONMENT "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+        endif()
+    endforeach()
+    target_sources(test_z21_random_input PRIVATE ${kzr_station_tests}/fuzz_z21.cpp)
+    target_sources(test_xpressnet_random_input PRIVATE ${kzr_station_tests}/fuzz_xpressnet.cpp)
+endif()
+
+# One libFuzzer target per parser, with clang (scripts/fuzz.sh style: KZR_FUZZ=ON).
+if(KZR_FUZZ)
+    foreach(protocol z21 xpressnet)
+        add_executable(kzr_fuzz_${protocol} ${kzr_station_tests}/fuzz_${protocol}.cpp)
+        target_link_libraries(kzr_fuzz_${protocol} PRIVATE kzr_station_codecs)
+        target_link_options(kzr_fuzz_${protocol} PRIVATE -fsanitize=fuzzer)
+    endforeach()
+endif()
