@@ -3,6 +3,9 @@
 #include "station/dccex/station.h"
 #include "station/io/network.h"
 #include "station/io/serial.h"
+#include "station/programming/xpressnet.h"
+#include "station/programming/z21.h"
+#include "station/xpressnet/messages.h"
 
 #include <QUrl>
 
@@ -106,12 +109,20 @@ std::unique_ptr<Station> makeStation(const Address& address, Bounds bounds, QStr
         return std::make_unique<dccex::Station>(std::move(link), bounds);
     }
     case Protocol::Z21:
-    case Protocol::XpressNet:
+        if (!address.serial())
+            return std::make_unique<programming::Z21>(std::make_unique<io::Udp>(address.host, address.port), bounds);
         break;
+    case Protocol::XpressNet: {
+        std::unique_ptr<io::Transport> link;
+        if (address.serial())
+            link = std::make_unique<io::Serial>(address.device, xpressnet::serialBaudRate);
+        else
+            link = std::make_unique<io::Tcp>(address.host, address.port);
+        return std::make_unique<programming::XpressNet>(std::move(link), bounds);
+    }
     }
     if (error)
-        *error = QStringLiteral("cette version ne sait pas encore programmer par une centrale %1")
-                     .arg(scheme(address.protocol));
+        *error = QStringLiteral("une centrale %1 se joint par le réseau").arg(scheme(address.protocol));
     return nullptr;
 }
 

@@ -12,15 +12,18 @@ add_library(kzr_station STATIC
     ${CMAKE_CURRENT_LIST_DIR}/io/transport.h
     ${CMAKE_CURRENT_LIST_DIR}/io/network.cpp
     ${CMAKE_CURRENT_LIST_DIR}/io/serial.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/programming/xpressnet.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/programming/z21.cpp
 )
 target_include_directories(kzr_station PUBLIC ${PROJECT_SOURCE_DIR})
-target_link_libraries(kzr_station PUBLIC Qt6::Core Qt6::Network Qt6::SerialPort)
+target_link_libraries(kzr_station PUBLIC kzr_station_codecs Qt6::Core Qt6::Network Qt6::SerialPort)
 
-# The simulated stations: each protocol's simulator around a simulated card, served on a real link.
+# The simulated stations served on a real link; the simulated card and the Z21 and XpressNet
+# simulators come with the codecs.
 add_library(kzr_station_simulation STATIC
-    ${CMAKE_CURRENT_LIST_DIR}/simulation/card.cpp
     ${CMAKE_CURRENT_LIST_DIR}/simulation/server.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/simulation/station.cpp
     ${CMAKE_CURRENT_LIST_DIR}/dccex/simulator.cpp
 )
 target_include_directories(kzr_station_simulation PUBLIC ${PROJECT_SOURCE_DIR})
-target_link_libraries(kzr_station_simulation PUBLIC Qt6::Core Qt6::Network)
+target_link_libraries(kzr_station_simulation PUBLIC kzr_station_codecs Qt6::Core Qt6::Network)

@@ -1,11 +1,11 @@
-// A whole card written and checked, or read, through a simulated DCC-EX station on a TCP port of
-// the loopback and on a pseudo-terminal; then each way a run fails, ending with its cause within
-// its bound, nothing reported done that was not, and the card's address untouched.
+// A whole card written and checked, or read, through simulated stations of each protocol on its real
+// links: DCC-EX and XpressNet on a TCP port of the loopback and on a pseudo-terminal, Z21 on a UDP
+// port of the loopback. Then each way a run fails, ending with its cause within its bound, nothing
+// reported done that was not, and the card's address untouched.
 
 #include "station/address.h"
-#include "station/dccex/simulator.h"
 #include "station/session.h"
-#include "station/simulation/server.h"
+#include "station/simulation/station.h"
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
@@ -28,7 +28,8 @@ const std::vector<station::CvValue> target = {{1, 45},  {9, 1},  {35, 255}, {36,
 const std::vector<std::pair<int, int>> before = {{1, 3}, {9, 0}, {35, 0}, {36, 0}, {37, 0}, {38, 0}, {39, 0}, {40, 0}};
 
 // Short bounds keep the failures quick; a run must end well within them.
-const station::Bounds bounds = {1500, 600, 200, 300};
+const station::Bounds bounds = {
+    .connect = 1500, .operation = 600, .retry = 200, .resend = 150, .poll = 50, .close = 300};
 
 int targetOf(int cv)
 {
@@ -39,34 +40,22 @@ int targetOf(int cv)
     return -1;
 }
 
-// A simulated DCC-EX station with its card, served on the link a row names; the fault strikes from
-// the n-th service-mode request on, so that the reads before writing pass.
-struct SimulatedStation
+// "dcc-ex/tcp" → a simulated DCC-EX station on a TCP port, with the KZR-300 as it was before.
+std::unique_ptr<station::simulation::SimulatedStation> simulatedStation(const QString& kind,
+                                                                        station::simulation::StationOptions options)
 {
-    station::simulation::Card card;
-    station::dccex::Simulator simulator{card};
-    Fault fault = Fault::None;
-    int faultCv = 0;
-    int faultFrom = 1;
-    std::uint8_t stuckMask = 0x02;
-    std::unique_ptr<station::simulation::Server> server;
+    options.protocol = kind.section('/', 0, 0);
+    options.link = kind.section('/', 1, 1);
+    auto simulated = std::make_unique<station::simulation::SimulatedStation>(options);
+    QString error;
+    if (!simulated->start(&error))
+        qFatal("%s", qPrintable(error));
+    for (const auto& [cv, value] : before)
+        simulated->card().setCv(cv, static_cast<std::uint8_t>(value));
+    return simulated;
+}
 
-    SimulatedStation(const QString& link, station::simulation::LinkFaults faults)
-    {
-        for (const auto& [cv, value] : before)
-            card.setCv(cv, static_cast<std::uint8_t>(value));
-        server = std::make_unique<station::simulation::Server>(
-            [this](std::string_view bytes) {
-                if (fault != Fault::None && simulator.serviceModeRequests() + 1 >= faultFrom)
-                    card.setFault(fault, faultCv, stuckMask);
-                return simulator.receive(bytes);
-            },
-            [this] { return simulator.serviceModeRequests(); }, faults);
-        const bool ok = link == QLatin1String("tcp") ? server->listenTcp() : server->openTerminal();
-        if (!ok)
-            qFatal("the simulated station cannot be served");
-    }
-};
+const QStringList everyStation = {"dcc-ex/tcp", "dcc-ex/pty", "z21/udp", "xpressnet/tcp", "xpressnet/pty"};
 
 struct Run
 {
@@ -117,33 +106,42 @@ private slots:
 
 void TestProgrammation::writeWholeCard_data()
 {
-    QTest::addColumn<QString>("link");
+    QTest::addColumn<QString>("kind");
     QTest::addColumn<bool>("chatty");
     QTest::addColumn<int>("startDelay");
-    QTest::newRow("TCP") << "tcp" << false << 0;
-    QTest::newRow("serial") << "pty" << false << 0;
-    QTest::newRow("TCP, unsolicited frames between answers") << "tcp" << true << 0;
-    QTest::newRow("serial, unsolicited frames between answers") << "pty" << true << 0;
-    QTest::newRow("serial, a board that restarts when its port opens") << "pty" << false << 500;
+    QTest::addColumn<int>("loseEvery");
+    for (const QString& kind : everyStation) {
+        const QByteArray on = kind.toLatin1();
+        QTest::newRow(on) << kind << false << 0 << 0;
+        QTest::newRow(on + ", unsolicited frames between answers") << kind << true << 0 << 0;
+    }
+    QTest::newRow("dcc-ex/pty, a board that restarts when its port opens") << "dcc-ex/pty" << false << 500 << 0;
+    QTest::newRow("z21/udp, one datagram in three lost") << "z21/udp" << false << 0 << 3;
+    QTest::newRow("z21/udp, lost datagrams and unsolicited ones") << "z21/udp" << true << 0 << 4;
 }
 
 void TestProgrammation::writeWholeCard()
 {
-    QFETCH(QString, link);
+    QFETCH(QString, kind);
     QFETCH(bool, chatty);
     QFETCH(int, startDelay);
-    SimulatedStation simulated(link, {0, startDelay, 0, 0});
-    simulated.simulator.setChatty(chatty);
-    Run run(simulated.server->url(QStringLiteral("dcc-ex")));
+    QFETCH(int, loseEvery);
+    station::simulation::StationOptions options;
+    options.chatty = chatty;
+    options.linkFaults.startDelay = startDelay;
+    options.linkFaults.loseEvery = loseEvery;
+    const auto simulated = simulatedStation(kind, options);
+    Run run(simulated->url());
 
     run.session->write(target);
-    const station::Report report = run.wait(10000);
+    const station::Report report = run.wait(20000);
 
     QVERIFY2(report.done, qPrintable(report.message));
     for (const station::CvValue& value : target)
-        QCOMPARE(simulated.card.cv(value.cv), value.value);
-    // CV38 held its value already: seven writes, each read back.
-    QCOMPARE(simulated.card.writes(), 7);
+        QCOMPARE(simulated->card().cv(value.cv), value.value);
+    // CV38 held its value already: seven writes, each read back (a lost datagram may repeat one).
+    if (loseEvery == 0)
+        QCOMPARE(simulated->card().writes(), 7);
     const station::CvRow* cv37 = report.row(37);
     QVERIFY(cv37);
     QCOMPARE(cv37->before, 0);
@@ -159,23 +157,23 @@ void TestProgrammation::writeWholeCard()
     QCOMPARE(writes.last(), QStringLiteral("Écriture de CV9 = 1"));
     QVERIFY2(report.message.contains(QStringLiteral("CV35, CV36, CV37, CV39, CV40, CV1, CV9 écrites et relues")),
              qPrintable(report.message));
-    QTRY_VERIFY_WITH_TIMEOUT(!simulated.simulator.programmingTrackPowered(), 1000);
+    QTRY_VERIFY_WITH_TIMEOUT(simulated->programmingLeft(), 1000);
 }
 
 void TestProgrammation::readWholeCard_data()
 {
-    QTest::addColumn<QString>("link");
-    QTest::newRow("TCP") << "tcp";
-    QTest::newRow("serial") << "pty";
+    QTest::addColumn<QString>("kind");
+    for (const QString& kind : everyStation)
+        QTest::newRow(kind.toLatin1()) << kind;
 }
 
 void TestProgrammation::readWholeCard()
 {
-    QFETCH(QString, link);
-    SimulatedStation simulated(link, {});
+    QFETCH(QString, kind);
+    const auto simulated = simulatedStation(kind, {});
     for (const station::CvValue& value : target)
-        simulated.card.setCv(value.cv, static_cast<std::uint8_t>(value.value));
-    Run run(simulated.server->url(QStringLiteral("dcc-ex")));
+        simulated->card().setCv(value.cv, static_cast<std::uint8_t>(value.value));
+    Run run(simulated->url());
 
     run.session->read({1, 9, 35, 36, 37, 38, 39, 40});
     const station::Report report = run.wait(10000);
@@ -184,27 +182,27 @@ void TestProgrammation::readWholeCard()
     QCOMPARE(report.rows.size(), std::size_t(8));
     for (const station::CvRow& row : report.rows)
         QCOMPARE(row.before, targetOf(row.cv));
-    QCOMPARE(simulated.card.writes(), 0);
-    QTRY_VERIFY_WITH_TIMEOUT(!simulated.simulator.programmingTrackPowered(), 1000);
+    QCOMPARE(simulated->card().writes(), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(simulated->programmingLeft(), 1000);
 }
 
 void TestProgrammation::nothingToWrite()
 {
-    SimulatedStation simulated(QStringLiteral("tcp"), {});
+    const auto simulated = simulatedStation(QStringLiteral("dcc-ex/tcp"), {});
     for (const station::CvValue& value : target)
-        simulated.card.setCv(value.cv, static_cast<std::uint8_t>(value.value));
-    Run run(simulated.server->url(QStringLiteral("dcc-ex")));
+        simulated->card().setCv(value.cv, static_cast<std::uint8_t>(value.value));
+    Run run(simulated->url());
     run.session->write(target);
     const station::Report report = run.wait(10000);
     QVERIFY(report.done);
-    QCOMPARE(simulated.card.writes(), 0);
+    QCOMPARE(simulated->card().writes(), 0);
     QVERIFY2(report.message.startsWith(QStringLiteral("La carte avait déjà ces valeurs")), qPrintable(report.message));
 }
 
 // The reads before writing are requests 1 to 8; writing CV35 is the 9th, CV36 the 11th, CV37 the 13th.
 void TestProgrammation::failures_data()
 {
-    QTest::addColumn<QString>("link");
+    QTest::addColumn<QString>("kind");
     QTest::addColumn<Fault>("fault");
     QTest::addColumn<int>("faultFrom");
     QTest::addColumn<int>("dropAfter");
@@ -213,45 +211,51 @@ void TestProgrammation::failures_data()
     QTest::addColumn<QList<int>>("written");
 
     const QList<int> twoWritten = {35, 36};
-    for (const QString& link : {QStringLiteral("tcp"), QStringLiteral("pty")}) {
-        const QByteArray on = (link == QLatin1String("tcp") ? " over TCP" : " over serial");
-        QTest::newRow("no acknowledgement" + on) << link << Fault::NoAcknowledge << 9 << 0 << Failure::NoAcknowledge
+    for (const QString& kind : everyStation) {
+        const QByteArray on = ", " + kind.toLatin1();
+        const bool z21 = kind.startsWith(QLatin1String("z21"));
+        QTest::newRow("no acknowledgement" + on) << kind << Fault::NoAcknowledge << 9 << 0 << Failure::NoAcknowledge
                                                  << "Échec sur CV37 : la carte n'a pas répondu" << twoWritten;
         QTest::newRow("short circuit" + on)
-            << link << Fault::ShortCircuit << 9 << 0 << Failure::ShortCircuit
+            << kind << Fault::ShortCircuit << 9 << 0 << Failure::ShortCircuit
             << "Échec sur CV37 : court-circuit sur la voie de programmation" << twoWritten;
-        QTest::newRow("busy" + on) << link << Fault::Busy << 9 << 0 << Failure::Busy
-                                   << "Échec sur CV37 : la centrale est occupée" << twoWritten;
-        QTest::newRow("silence" + on) << link << Fault::Silence << 9 << 0 << Failure::Silence
+        // A Z21 has no answer for « busy »: it lets the request go unanswered.
+        if (!z21)
+            QTest::newRow("busy" + on) << kind << Fault::Busy << 9 << 0 << Failure::Busy
+                                       << "Échec sur CV37 : la centrale est occupée" << twoWritten;
+        QTest::newRow("silence" + on) << kind << Fault::Silence << 9 << 0 << Failure::Silence
                                       << "Échec sur CV37 : la centrale n'a pas répondu en 0.6 s" << twoWritten;
         QTest::newRow("a bit that will not change" + on)
-            << link << Fault::StuckBit << 9 << 0 << Failure::ReadBackDiffers
+            << kind << Fault::StuckBit << 9 << 0 << Failure::ReadBackDiffers
             << "Échec sur CV37 : CV37 relue 16, attendue 18." << twoWritten;
-        QTest::newRow("link cut while writing CV37" + on)
-            << link << Fault::None << 1 << 13 << Failure::ConnectionLost
-            << "Échec sur CV37 : la liaison avec la centrale" << twoWritten;
         QTest::newRow("no acknowledgement before writing" + on)
-            << link << Fault::NoAcknowledge << 1 << 0 << Failure::NoAcknowledge
+            << kind << Fault::NoAcknowledge << 1 << 0 << Failure::NoAcknowledge
             << "Échec sur CV35 : la carte n'a pas répondu" << QList<int>();
-        QTest::newRow("link cut before writing" + on)
-            << link << Fault::None << 1 << 4 << Failure::ConnectionLost << "Aucune CV n'a été écrite." << QList<int>();
+        // A station that goes away: a stream breaks, datagrams go unanswered.
+        const Failure gone = z21 ? Failure::Silence : Failure::ConnectionLost;
+        QTest::newRow("station gone while writing CV37" + on)
+            << kind << Fault::None << 1 << 13 << gone << "Échec sur CV37 : la " << twoWritten;
+        QTest::newRow("station gone before writing" + on)
+            << kind << Fault::None << 1 << 4 << gone << "Aucune CV n'a été écrite." << QList<int>();
     }
 }
 
 void TestProgrammation::failures()
 {
-    QFETCH(QString, link);
+    QFETCH(QString, kind);
     QFETCH(Fault, fault);
     QFETCH(int, faultFrom);
     QFETCH(int, dropAfter);
     QFETCH(Failure, failure);
     QFETCH(QString, says);
     QFETCH(QList<int>, written);
-    SimulatedStation simulated(link, {0, 0, dropAfter, 0});
-    simulated.fault = fault;
-    simulated.faultCv = fault == Fault::NoAcknowledge && faultFrom == 1 ? 0 : 37;
-    simulated.faultFrom = faultFrom;
-    Run run(simulated.server->url(QStringLiteral("dcc-ex")));
+    station::simulation::StationOptions options;
+    options.fault = fault;
+    options.faultCv = fault == Fault::NoAcknowledge && faultFrom == 1 ? 0 : 37;
+    options.faultFrom = faultFrom;
+    options.linkFaults.dropAfter = dropAfter;
+    const auto simulated = simulatedStation(kind, options);
+    Run run(simulated->url());
 
     QElapsedTimer clock;
     clock.start();
@@ -262,25 +266,24 @@ void TestProgrammation::failures()
     QVERIFY(!report.done);
     QVERIFY2(report.message.contains(says), qPrintable(report.message));
     // Within the bound of one operation, the leaving of programming mode, and the test's own work.
-    QVERIFY2(clock.elapsed() < 8 * 100 + bounds.operation + bounds.close + 1500,
-             qPrintable(QString::number(clock.elapsed())));
+    QVERIFY2(clock.elapsed() < bounds.operation + bounds.close + 2000, qPrintable(QString::number(clock.elapsed())));
     for (const station::CvValue& value : target) {
         if (written.contains(value.cv)) {
-            QCOMPARE(simulated.card.cv(value.cv), value.value);
+            QCOMPARE(simulated->card().cv(value.cv), value.value);
             QVERIFY(report.row(value.cv)->readBack == value.value);
         } else if (value.cv != 37 || fault != Fault::StuckBit) {
             QVERIFY2(!report.row(value.cv)->readBack, qPrintable(QStringLiteral("CV%1").arg(value.cv)));
         }
     }
     // The card keeps its address whatever failed before it.
-    QCOMPARE(simulated.card.cv(1), 3);
-    QCOMPARE(simulated.card.cv(9), 0);
+    QCOMPARE(simulated->card().cv(1), 3);
+    QCOMPARE(simulated->card().cv(9), 0);
     QVERIFY2(report.message.contains(QStringLiteral("CV1, CV9")), qPrintable(report.message));
     if (!written.isEmpty())
         QVERIFY2(report.message.contains(QStringLiteral("CV écrites et vérifiées : CV35, CV36.")),
                  qPrintable(report.message));
     if (dropAfter == 0)
-        QTRY_VERIFY_WITH_TIMEOUT(!simulated.simulator.programmingTrackPowered(), 1000);
+        QTRY_VERIFY_WITH_TIMEOUT(simulated->programmingLeft(), 1000);
 }
 
 void TestProgrammation::linkFailures_data()
@@ -292,6 +295,8 @@ void TestProgrammation::linkFailures_data()
         << "dcc-ex:/dev/ttyKZRabsent" << Failure::PortMissing
         << "Échec : le port série /dev/ttyKZRabsent n'existe pas (la centrale est-elle branchée ?). Aucune CV n'a "
            "été écrite.";
+    QTest::newRow("XpressNet interface that is not plugged in")
+        << "xpressnet:/dev/ttyKZRabsent" << Failure::PortMissing << "le port série /dev/ttyKZRabsent n'existe pas";
     QTest::newRow("nothing listens on the port")
         << "dcc-ex://127.0.0.1:@closed" << Failure::Unreachable
         << "Échec : impossible de joindre la centrale à 127.0.0.1:@closed (connexion refusée).";
@@ -299,6 +304,10 @@ void TestProgrammation::linkFailures_data()
         << "dcc-ex://127.0.0.1:@mute" << Failure::NoStation << "aucune centrale n'a répondu sur la liaison en 1.5 s";
     QTest::newRow("a serial port that is not a station")
         << "dcc-ex:@mute-pty" << Failure::NoStation << "aucune centrale n'a répondu sur la liaison en 1.5 s";
+    QTest::newRow("an XpressNet port that is not a station")
+        << "xpressnet:@mute-pty" << Failure::NoStation << "aucune centrale n'a répondu sur la liaison en 1.5 s";
+    QTest::newRow("no Z21 at that address")
+        << "z21://127.0.0.1:@closed" << Failure::NoStation << "aucune centrale n'a répondu sur la liaison en 1.5 s";
 }
 
 void TestProgrammation::linkFailures()
@@ -313,7 +322,7 @@ void TestProgrammation::linkFailures()
         QVERIFY(probe.listen(QHostAddress::LocalHost));
         closedPort = probe.serverPort();
     }
-    station::simulation::Server mute([](std::string_view) { return std::string(); }, [] { return 0; }, {});
+    station::simulation::Server mute([](std::string_view) { return std::vector<std::string>(); }, [] { return 0; }, {});
     if (url.contains(QLatin1String("@mute-pty")))
         QVERIFY(mute.openTerminal());
     else
@@ -337,26 +346,25 @@ void TestProgrammation::linkFailures()
 
 void TestProgrammation::cancel_data()
 {
-    QTest::addColumn<QString>("link");
+    QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("during");
-    QTest::newRow("TCP, while reading") << "tcp"
-                                        << "Lecture de CV36";
-    QTest::newRow("TCP, while writing") << "tcp"
-                                        << "Écriture de CV35 = 255";
-    QTest::newRow("serial, while writing") << "pty"
-                                           << "Écriture de CV35 = 255";
+    for (const QString& kind : everyStation) {
+        QTest::newRow(kind.toLatin1() + ", while reading") << kind << "Lecture de CV36";
+        QTest::newRow(kind.toLatin1() + ", while writing") << kind << "Écriture de CV35 = 255";
+    }
 }
 
 void TestProgrammation::cancel()
 {
-    QFETCH(QString, link);
+    QFETCH(QString, kind);
     QFETCH(QString, during);
     // From the request named on, the station keeps the person waiting far beyond the second that a
     // cancel may take.
-    SimulatedStation simulated(link, {});
-    simulated.fault = Fault::Silence;
-    simulated.faultFrom = during.startsWith(QStringLiteral("Écriture")) ? 9 : 2;
-    Run run(simulated.server->url(QStringLiteral("dcc-ex")), {3000, 20000, 1000, 300});
+    station::simulation::StationOptions options;
+    options.fault = Fault::Silence;
+    options.faultFrom = during.startsWith(QStringLiteral("Écriture")) ? 9 : 2;
+    const auto simulated = simulatedStation(kind, options);
+    Run run(simulated->url(), {.connect = 3000, .operation = 20000, .close = 300});
     QElapsedTimer clock;
     QObject::connect(run.session.get(), &station::Session::progress, [&](const QString& text, int, int) {
         if (text == during) {
@@ -376,10 +384,10 @@ void TestProgrammation::cancel()
         QVERIFY2(report.message.contains(QStringLiteral("valeur incertaine : CV35")), qPrintable(report.message));
     else
         QVERIFY2(report.message.contains(QStringLiteral("Aucune CV n'a été écrite.")), qPrintable(report.message));
-    // The request went out whole, and the programming track was switched off.
-    QTRY_VERIFY_WITH_TIMEOUT(!simulated.simulator.programmingTrackPowered(), 1000);
-    QCOMPARE(simulated.simulator.unfinished(), std::size_t(0));
-    QCOMPARE(simulated.card.cv(1), 3);
+    // The request went out whole, and the station left programming mode.
+    QTRY_VERIFY_WITH_TIMEOUT(simulated->programmingLeft(), 1000);
+    QCOMPARE(simulated->unfinished(), std::size_t(0));
+    QCOMPARE(simulated->card().cv(1), 3);
 }
 
 QTEST_GUILESS_MAIN(TestProgrammation)

@@ -107,7 +107,7 @@ Udp::Udp(const QString& host, quint16 port, QObject* parent) : Transport(parent)
         emit opened();
     });
     connect(&m_socket, &QUdpSocket::readyRead, this, [this] {
-        while (m_socket.hasPendingDatagrams())
+        while (m_connected && m_socket.hasPendingDatagrams())
             emit received(m_socket.receiveDatagram().data());
     });
     connect(&m_socket, &QUdpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError error) {

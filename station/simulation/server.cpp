@@ -73,7 +73,7 @@ bool Server::listenUdp(quint16 port)
         return false;
     m_port = m_udp->localPort();
     connect(m_udp.get(), &QUdpSocket::readyRead, this, [this] {
-        while (m_udp->hasPendingDatagrams()) {
+        while (!m_cut && m_udp->hasPendingDatagrams()) {
             const QNetworkDatagram datagram = m_udp->receiveDatagram();
             ++m_datagrams;
             if (m_faults.loseEvery > 0 && m_datagrams % m_faults.loseEvery == 0)
@@ -133,15 +133,17 @@ void Server::onBytes(const QByteArray& bytes, const std::function<void(const QBy
         m_startedAt = now;
     if (now - m_startedAt < m_faults.startDelay)
         return;
-    const std::string out = m_answer(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    const std::vector<std::string> out =
+        m_answer(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
     if (m_faults.dropAfter > 0 && m_requests() >= m_faults.dropAfter)
         return cut();
-    if (out.empty())
-        return;
-    const QByteArray answer = QByteArray::fromStdString(out);
-    if (m_faults.answerDelay <= 0)
-        return reply(answer);
-    QTimer::singleShot(m_faults.answerDelay, this, [reply, answer] { reply(answer); });
+    for (const std::string& part : out) {
+        const QByteArray answer = QByteArray::fromStdString(part);
+        if (m_faults.answerDelay <= 0)
+            reply(answer);
+        else
+            QTimer::singleShot(m_faults.answerDelay, this, [reply, answer] { reply(answer); });
+    }
 }
 
 void Server::cut()

@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class QSocketNotifier;
 class QTcpSocket;
@@ -32,7 +33,8 @@ class Server : public QObject
 {
     Q_OBJECT
 public:
-    using Answer = std::function<std::string(std::string_view)>;
+    // What goes back for what came: one datagram per element on UDP, one after the other on a stream.
+    using Answer = std::function<std::vector<std::string>(std::string_view)>;
     using Count = std::function<int()>;
 
     // answer turns what was received into what is sent back; requests counts the service-mode ones.
