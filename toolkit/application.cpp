@@ -99,11 +99,13 @@ Application::Application(int argc, char** argv, const std::vector<std::string>& 
 
 Application::~Application() = default;
 
-int Application::run(TForm& mainWindow)
+int Application::run(TForm& mainWindow, const std::function<void()>& shown)
 {
     WindowDestroyed destroyed(*mainWindow.widget());
     m_app->installNativeEventFilter(&destroyed);
     mainWindow.show();
+    if (shown)
+        mainWindow.dispatch(shown);
     const int status = QApplication::exec();
     m_app->removeNativeEventFilter(&destroyed);
     return status;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,8 +25,9 @@ public:
     Application(const Application&) = delete;
     Application& operator=(const Application&) = delete;
 
-    // Shows the main window and handles events until the window is closed.
-    int run(TForm& mainWindow);
+    // Shows the main window and handles events until the window is closed. `shown` runs through
+    // the window's dispatch point once the window is shown and has had its first activation.
+    int run(TForm& mainWindow, const std::function<void()>& shown = {});
 
 private:
     int m_argc = 1;

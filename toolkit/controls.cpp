@@ -456,6 +456,11 @@ bool TRadioButton::checked() const
     return static_cast<QRadioButton*>(widget())->isChecked();
 }
 
+void TRadioButton::click()
+{
+    static_cast<QRadioButton*>(widget())->setChecked(true);
+}
+
 // Push buttons
 
 TButton::TButton(TForm& form, const ControlProps& props) : TControl(form, props, new QPushButton(form.widget()))

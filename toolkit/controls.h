@@ -152,6 +152,8 @@ class TRadioButton : public TControl
 public:
     TRadioButton(TForm& form, const ControlProps& props);
     bool checked() const;
+    // Checks the button as a click does: OnClick is raised when it was unchecked.
+    void click();
 
     // Raised only when the button goes from unchecked to checked.
     NotifyEvent OnClick;

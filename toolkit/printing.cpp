@@ -196,6 +196,9 @@ struct PrinterDevice::Private
     Document document;
     // The program's printer draws the document as PDF in memory, then hands it to the print system.
     bool toPrintSystem = false;
+    // A PDF document keeps the sheet in memory for its owner.
+    bool keepPdf = false;
+    std::string kept;
     QBuffer pdf;
     std::unique_ptr<QPdfWriter> writer;
 };
@@ -206,7 +209,7 @@ PrinterDevice::~PrinterDevice() = default;
 
 void PrinterDevice::beginDoc()
 {
-    if (!d->toPrintSystem) {
+    if (!d->toPrintSystem && !d->keepPdf) {
         d->document.begin(d->printer, d->printer.resolution());
         return;
     }
@@ -227,11 +230,15 @@ void PrinterDevice::beginDoc()
 void PrinterDevice::endDoc()
 {
     d->document.end();
-    if (!d->toPrintSystem || d->writer == nullptr)
+    if ((!d->toPrintSystem && !d->keepPdf) || d->writer == nullptr)
         return;
     d->writer.reset();
     d->pdf.close();
     const QByteArray sheet = std::exchange(d->pdf.buffer(), QByteArray());
+    if (d->keepPdf) {
+        d->kept = sheet.toStdString();
+        return;
+    }
     print_system::submitPdf(d->printer.printerName().toStdString(), sheet.toStdString(), jobOptions(d->printer));
 }
 
@@ -268,6 +275,30 @@ PdfPrinter::PdfPrinter(const std::string& path, int dotsPerInch)
 PdfPrinter::~PdfPrinter()
 {
     d->document.end();
+}
+
+PdfDocument::PdfDocument()
+{
+    d->keepPdf = true;
+    d->printer.setOutputFormat(QPrinter::PdfFormat);
+    // The program's printer is looked at only once a dialog has chosen it: before, the print
+    // system is not asked anything.
+    if (dialogConfirmed)
+        d->printer.setPageLayout(Printer().d->printer.pageLayout());
+    else {
+        d->printer.setPageSize(QPageSize(QPageSize::A4));
+        d->printer.setPageOrientation(QPageLayout::Portrait);
+    }
+}
+
+PdfDocument::~PdfDocument()
+{
+    d->document.end();
+}
+
+const std::string& PdfDocument::content() const
+{
+    return d->kept;
 }
 
 TPrintDialog::TPrintDialog(TForm& owner, const ControlProps&) : m_owner(owner) {}

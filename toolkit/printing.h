@@ -64,6 +64,7 @@ class TPrinter : public PrinterDevice
 private:
     friend TPrinter& Printer();
     friend class TPrintDialog;
+    friend class PdfDocument;
     TPrinter();
     ~TPrinter() = default;
 };
@@ -77,6 +78,17 @@ class PdfPrinter : public PrinterDevice
 public:
     PdfPrinter(const std::string& path, int dotsPerInch);
     ~PdfPrinter();
+};
+
+// The sheet as the content of a PDF file, kept in memory: one page of the paper and orientation of
+// the last confirmed print dialog (A4 portrait before any), its fonts embedded.
+class PdfDocument : public PrinterDevice
+{
+public:
+    PdfDocument();
+    ~PdfDocument();
+    // The whole file, once endDoc has run.
+    const std::string& content() const;
 };
 
 // The system's print dialog, owned by a window: the choice of printer, its properties and the

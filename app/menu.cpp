@@ -1,0 +1,128 @@
+#include "app/menu.h"
+
+#include "app/configuration_fenetre.h"
+#include "app/convertisseur.h"
+#include "configuration/configuration.h"
+#include "print/feuille.h"
+#include "toolkit/printing.h"
+
+#include <filesystem>
+
+namespace {
+
+const char* const filtreConfiguration = "Configurations KZRcalcul (*.kzr)";
+const char* const filtrePdf = "Documents PDF (*.pdf)";
+// The folder last used to open, save or export, kept between runs.
+const char* const cleDossier = "dernier_dossier";
+
+} // namespace
+
+std::string versionKzrcalcul()
+{
+    return KZR_VERSION;
+}
+
+std::string texteAPropos()
+{
+    return "KZRcalcul version " + versionKzrcalcul() +
+           "\n"
+           "Calcul des CVs de la carte KZR-310 pour moteurs d'aiguillage.\n"
+           "\n"
+           "Licence : logiciel propriétaire, tous droits réservés.";
+}
+
+MenuFenetre::MenuFenetre(TForm1& form) : m_form(form)
+{
+    m_menu = std::make_unique<toolkit::TPopupMenu>(
+        form, "Menu de KZRcalcul",
+        std::vector<toolkit::MenuEntry>{
+            {"Ouvrir une configuration…", "Ctrl+O", [this] { ouvrir(); }},
+            {"Enregistrer la configuration", "Ctrl+S", [this] { enregistrer(); }},
+            {"Enregistrer la configuration sous…", "Ctrl+Shift+S", [this] { enregistrerSous(); }},
+            {"Exporter la feuille en PDF…", "Ctrl+E", [this] { exporterPdf(); }},
+            {"Imprimer…", "Ctrl+P", [this] { imprimer(); }},
+            {"À propos de KZRcalcul", "", [this] { aPropos(); }},
+        });
+}
+
+std::string MenuFenetre::dossier() const
+{
+    const std::string retenu = toolkit::setting(cleDossier);
+    std::error_code erreur;
+    if (!retenu.empty() && std::filesystem::is_directory(retenu, erreur))
+        return retenu;
+    return {};
+}
+
+void MenuFenetre::retiensDossier(const std::string& chemin)
+{
+    toolkit::setSetting(cleDossier, std::filesystem::absolute(chemin).parent_path().string());
+}
+
+void MenuFenetre::ouvrir()
+{
+    if (const auto chemin =
+            toolkit::askOpenFileName(m_form, "Ouvrir une configuration", dossier(), filtreConfiguration))
+        ouvre(*chemin);
+}
+
+void MenuFenetre::enregistrer()
+{
+    if (m_fichier.empty())
+        enregistrerSous();
+    else
+        enregistreDans(m_fichier);
+}
+
+void MenuFenetre::enregistrerSous()
+{
+    // Refused before any question when the window's state cannot be saved.
+    configurationDeLaFenetre(m_form);
+    std::string depart = m_fichier.empty() ? dossier() : m_fichier;
+    if (const auto chemin =
+            toolkit::askSaveFileName(m_form, "Enregistrer la configuration sous", depart, filtreConfiguration, "kzr"))
+        enregistreDans(*chemin);
+}
+
+void MenuFenetre::exporterPdf()
+{
+    if (const auto chemin = toolkit::askSaveFileName(m_form, "Exporter la feuille en PDF", dossier(), filtrePdf, "pdf"))
+        exporteDans(*chemin);
+}
+
+void MenuFenetre::imprimer()
+{
+    // The same as pressing « Imprimer ».
+    if (m_form.Button1->OnClick)
+        m_form.Button1->OnClick(m_form.Button1);
+}
+
+void MenuFenetre::aPropos()
+{
+    toolkit::showInformation(m_form, "À propos de KZRcalcul", texteAPropos());
+}
+
+void MenuFenetre::ouvre(const std::string& chemin)
+{
+    const configuration::Configuration lue = configuration::ouvre(chemin);
+    appliqueConfiguration(m_form, lue);
+    m_fichier = chemin;
+    retiensDossier(chemin);
+}
+
+void MenuFenetre::enregistreDans(const std::string& chemin)
+{
+    configuration::enregistre(configurationDeLaFenetre(m_form), chemin);
+    m_fichier = chemin;
+    retiensDossier(chemin);
+}
+
+void MenuFenetre::exporteDans(const std::string& chemin)
+{
+    toolkit::PdfDocument document;
+    document.beginDoc();
+    dessine_feuille(document.canvas(), m_form, toolkit::formatDateTime("dddd d mmmm yyyy", toolkit::today()));
+    document.endDoc();
+    configuration::ecritAtomiquement(chemin, document.content(), "La feuille");
+    retiensDossier(chemin);
+}

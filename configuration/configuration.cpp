@@ -1,0 +1,327 @@
+#include "configuration/configuration.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonParseError>
+#include <QSaveFile>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+
+namespace configuration {
+
+namespace {
+
+QString q(const std::string& text)
+{
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+std::string s(const QString& text)
+{
+    return text.toStdString();
+}
+
+std::string guillemets(const std::string& text)
+{
+    return "« " + text + " »";
+}
+
+// A JSON string, escaped as the format requires; UTF-8 passes as it is.
+std::string chaineJson(const std::string& text)
+{
+    std::string result = "\"";
+    for (const char c : text) {
+        const auto code = static_cast<unsigned char>(c);
+        switch (c) {
+        case '"':
+            result += "\\\"";
+            break;
+        case '\\':
+            result += "\\\\";
+            break;
+        case '\n':
+            result += "\\n";
+            break;
+        case '\r':
+            result += "\\r";
+            break;
+        case '\t':
+            result += "\\t";
+            break;
+        default:
+            if (code < 0x20) {
+                char escaped[8];
+                std::snprintf(escaped, sizeof escaped, "\\u%04x", code);
+                result += escaped;
+            } else {
+                result += c;
+            }
+        }
+    }
+    return result + "\"";
+}
+
+const char* booleen(bool value)
+{
+    return value ? "true" : "false";
+}
+
+std::string nomItineraire(Itineraire itineraire)
+{
+    return itineraire == Itineraire::gauche ? "Gauche" : "Droite";
+}
+
+// Reads one file's fields, each refusal naming the file and the field.
+class Lecteur
+{
+public:
+    explicit Lecteur(const std::string& fichier) : m_fichier(fichier) {}
+
+    [[noreturn]] void refuse(const std::string& pourquoi) const
+    {
+        throw Refus("La configuration " + guillemets(m_fichier) + " n'a pas été ouverte : " + pourquoi +
+                    ". La fenêtre n'a pas changé.");
+    }
+
+    QJsonValue champ(const QJsonObject& objet, const char* nom, const std::string& ou) const
+    {
+        const QJsonValue value = objet.value(QLatin1String(nom));
+        if (value.isUndefined())
+            refuse("le champ " + guillemets(nom) + ou + " manque");
+        return value;
+    }
+
+    std::string chaine(const QJsonObject& objet, const char* nom, const std::string& ou = {}) const
+    {
+        const QJsonValue value = champ(objet, nom, ou);
+        if (!value.isString())
+            refuse("le champ " + guillemets(nom) + ou + " doit être un texte entre guillemets");
+        return s(value.toString());
+    }
+
+    bool booleen(const QJsonObject& objet, const char* nom, const std::string& ou) const
+    {
+        const QJsonValue value = champ(objet, nom, ou);
+        if (!value.isBool())
+            refuse("le champ " + guillemets(nom) + ou + " doit valoir true ou false");
+        return value.toBool();
+    }
+
+    // A whole number within [minimum, maximum]; `plage` says the range in the message.
+    int entier(const QJsonObject& objet, const char* nom, double minimum, double maximum,
+               const std::string& plage) const
+    {
+        const QJsonValue value = champ(objet, nom, {});
+        if (!value.isDouble() || value.toDouble() != std::floor(value.toDouble()))
+            refuse("le champ " + guillemets(nom) + " doit être un nombre entier");
+        const double nombre = value.toDouble();
+        if (nombre < minimum || nombre > maximum)
+            refuse("le champ " + guillemets(nom) + " vaut " + s(QString::number(nombre, 'f', 0)) + ", " + plage);
+        return static_cast<int>(nombre);
+    }
+
+private:
+    std::string m_fichier;
+};
+
+} // namespace
+
+std::string nomCarte(Carte carte)
+{
+    return carte == Carte::kzr300 ? "KZR-300" : "KZR-300-8";
+}
+
+int nombreDeMoteurs(Carte carte)
+{
+    return carte == Carte::kzr300 ? 12 : 8;
+}
+
+int adresseMaximale(Carte carte)
+{
+    return carte == Carte::kzr300 ? 1012 : 1016;
+}
+
+std::string texte(const Configuration& configuration)
+{
+    std::string result = "{\n";
+    result += "  \"format\": \"KZRcalcul\",\n";
+    result += "  \"version\": " + std::to_string(versionDuFormat) + ",\n";
+    result += "  \"carte\": " + chaineJson(nomCarte(configuration.carte)) + ",\n";
+    result += "  \"numero_carte\": " + chaineJson(configuration.numero_carte) + ",\n";
+    result += "  \"adresse_base\": " + std::to_string(configuration.adresse_base) + ",\n";
+    result += "  \"moteurs\": [\n";
+    for (std::size_t i = 0; i < configuration.moteurs.size(); ++i) {
+        const Moteur& moteur = configuration.moteurs[i];
+        result += "    {\"aiguille\": " + chaineJson(moteur.aiguille) + ", \"dcc\": " + booleen(moteur.dcc);
+        if (moteur.dcc)
+            result += std::string(", \"inversion\": ") + booleen(moteur.inversion) +
+                      ", \"itineraire\": " + chaineJson(nomItineraire(moteur.itineraire));
+        result += i + 1 < configuration.moteurs.size() ? "},\n" : "}\n";
+    }
+    result += "  ],\n";
+    result += "  \"cv\": {";
+    for (std::size_t i = 0; i < configuration.cv.size(); ++i) {
+        result += (i == 0 ? "" : ", ") + chaineJson(configuration.cv[i].first) + ": " +
+                  std::to_string(configuration.cv[i].second);
+    }
+    result += "}\n}\n";
+    return result;
+}
+
+Configuration lue(const std::string& contenu, const std::string& fichier)
+{
+    const Lecteur lecteur(fichier);
+    if (contenu.size() > tailleMaximale)
+        lecteur.refuse("le fichier dépasse 1 Mio, ce n'est pas une configuration KZRcalcul");
+    QJsonParseError erreur;
+    const QJsonDocument document =
+        QJsonDocument::fromJson(QByteArray(contenu.data(), static_cast<qsizetype>(contenu.size())), &erreur);
+    if (erreur.error != QJsonParseError::NoError)
+        lecteur.refuse("ce n'est pas un texte JSON valide (erreur à l'octet " + std::to_string(erreur.offset + 1) +
+                       ")");
+    if (!document.isObject())
+        lecteur.refuse("ce n'est pas une configuration KZRcalcul (un objet JSON est attendu)");
+    const QJsonObject racine = document.object();
+    const QJsonValue format = racine.value(QLatin1String("format"));
+    if (format != QJsonValue(QStringLiteral("KZRcalcul")))
+        lecteur.refuse("ce n'est pas une configuration KZRcalcul (le champ « format » ne vaut pas « KZRcalcul »)");
+    const QJsonValue version = racine.value(QLatin1String("version"));
+    if (version.isDouble() && version.toDouble() > versionDuFormat &&
+        version.toDouble() == std::floor(version.toDouble()))
+        lecteur.refuse("le fichier vient d'un KZRcalcul plus récent (version " +
+                       s(QString::number(version.toDouble(), 'f', 0)) + " du format ; celui-ci lit la version " +
+                       std::to_string(versionDuFormat) + ")");
+    lecteur.entier(racine, "version", versionDuFormat, versionDuFormat, "seule la version 1 existe");
+
+    Configuration configuration;
+    const std::string carte = lecteur.chaine(racine, "carte");
+    if (carte == "KZR-300")
+        configuration.carte = Carte::kzr300;
+    else if (carte == "KZR-300-8")
+        configuration.carte = Carte::kzr300_8;
+    else
+        lecteur.refuse("le champ « carte » vaut " + guillemets(carte) + ", attendu « KZR-300 » ou « KZR-300-8 »");
+    configuration.numero_carte = lecteur.chaine(racine, "numero_carte");
+    const int maximum = adresseMaximale(configuration.carte);
+    configuration.adresse_base =
+        lecteur.entier(racine, "adresse_base", 1, maximum,
+                       "hors de la plage de la " + carte + " (de 1 à " + std::to_string(maximum) + ")");
+
+    const QJsonValue moteurs = lecteur.champ(racine, "moteurs", {});
+    if (!moteurs.isArray())
+        lecteur.refuse("le champ « moteurs » doit être une liste");
+    const QJsonArray liste = moteurs.toArray();
+    const int nombre = nombreDeMoteurs(configuration.carte);
+    if (liste.size() != nombre)
+        lecteur.refuse("le champ « moteurs » compte " + std::to_string(liste.size()) + " moteurs, la " + carte +
+                       " en a " + std::to_string(nombre));
+    for (int i = 0; i < nombre; ++i) {
+        const std::string ou = " du moteur M" + std::to_string(i + 1);
+        const QJsonValue entree = liste.at(i);
+        if (!entree.isObject())
+            lecteur.refuse("le moteur M" + std::to_string(i + 1) + " du champ « moteurs » doit être un objet JSON");
+        const QJsonObject objet = entree.toObject();
+        Moteur moteur;
+        moteur.aiguille = lecteur.chaine(objet, "aiguille", ou);
+        moteur.dcc = lecteur.booleen(objet, "dcc", ou);
+        if (moteur.dcc) {
+            moteur.inversion = lecteur.booleen(objet, "inversion", ou);
+            const std::string itineraire = lecteur.chaine(objet, "itineraire", ou);
+            if (itineraire == "Gauche")
+                moteur.itineraire = Itineraire::gauche;
+            else if (itineraire != "Droite")
+                lecteur.refuse("le champ « itineraire »" + ou + " vaut " + guillemets(itineraire) +
+                               ", attendu « Droite » ou « Gauche »");
+        } else if (objet.contains(QLatin1String("inversion")) || objet.contains(QLatin1String("itineraire"))) {
+            lecteur.refuse("le moteur M" + std::to_string(i + 1) +
+                           " est par levier (« dcc » vaut false) : il n'a ni « inversion » ni « itineraire »");
+        }
+        configuration.moteurs.push_back(moteur);
+    }
+    return configuration;
+}
+
+Configuration ouvre(const std::string& chemin)
+{
+    const Lecteur lecteur(chemin);
+    QFile fichier(q(chemin));
+    const QFileInfo info(fichier);
+    if (!info.exists())
+        lecteur.refuse("ce fichier n'existe pas");
+    if (info.isDir())
+        lecteur.refuse("c'est un dossier");
+    errno = 0;
+    if (!fichier.open(QIODevice::ReadOnly))
+        lecteur.refuse("il ne peut pas être lu (" + cause(errno) + ")");
+    // One byte more than allowed tells a file that is too large, whatever its size claims.
+    const QByteArray contenu = fichier.read(static_cast<qint64>(tailleMaximale) + 1);
+    if (fichier.error() != QFileDevice::NoError)
+        lecteur.refuse("il ne peut pas être lu (" + cause(errno) + ")");
+    return lue(std::string(contenu.constData(), static_cast<std::size_t>(contenu.size())), chemin);
+}
+
+std::string cause(int erreur)
+{
+    switch (erreur) {
+    case EACCES:
+    case EPERM:
+        return "permission refusée";
+    case ENOSPC:
+    case EDQUOT:
+        return "disque plein";
+    case ENOENT:
+        return "le dossier n'existe plus";
+    case ENOTDIR:
+        return "le chemin traverse un fichier qui n'est pas un dossier";
+    case EROFS:
+        return "le disque est en lecture seule";
+    case EISDIR:
+        return "c'est un dossier";
+    case EIO:
+        return "erreur d'entrée-sortie du disque";
+    case ENAMETOOLONG:
+        return "nom de fichier trop long";
+    case EFBIG:
+        return "fichier trop grand pour le disque";
+    default:
+        return "erreur système " + std::to_string(erreur);
+    }
+}
+
+void ecritAtomiquement(const std::string& chemin, const std::string& contenu, const std::string& quoi)
+{
+    const QFileInfo info(q(chemin));
+    const std::string debut = quoi + " n'a pas été enregistrée dans " + guillemets(chemin) + " : ";
+    const std::string fin = ". Aucun fichier n'a été modifié.";
+    if (!info.absoluteDir().exists())
+        throw Refus(debut + "le dossier " + guillemets(s(info.absolutePath())) + " n'existe plus" + fin);
+    if (info.isDir())
+        throw Refus(debut + "c'est un dossier" + fin);
+    QSaveFile fichier(info.absoluteFilePath());
+    errno = 0;
+    if (!fichier.open(QIODevice::WriteOnly))
+        throw Refus(debut + cause(errno) + fin);
+    errno = 0;
+    const qint64 ecrit = fichier.write(contenu.data(), static_cast<qint64>(contenu.size()));
+    if (ecrit != static_cast<qint64>(contenu.size())) {
+        const int erreur = errno;
+        fichier.cancelWriting();
+        throw Refus(debut + cause(erreur) + fin);
+    }
+    errno = 0;
+    if (!fichier.commit())
+        throw Refus(debut + cause(errno) + fin);
+}
+
+void enregistre(const Configuration& configuration, const std::string& chemin)
+{
+    ecritAtomiquement(chemin, texte(configuration), "La configuration");
+}
+
+} // namespace configuration

@@ -1,0 +1,363 @@
+// A card's configuration file without a window: what is read, what is refused and why, and how it is
+// written.
+
+#include "configuration/configuration.h"
+#include "sans_privileges.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+using configuration::Carte;
+using configuration::Configuration;
+using configuration::Itineraire;
+using configuration::Moteur;
+
+namespace {
+
+// The example of the file format: a KZR-300 from address 300, M2 and M5 inverted, M1 and M8 on
+// "Gauche", M3 by lever.
+const char* const exemple = R"({
+  "format": "KZRcalcul",
+  "version": 1,
+  "carte": "KZR-300",
+  "numero_carte": "7",
+  "adresse_base": 300,
+  "moteurs": [
+    {"aiguille": "12", "dcc": true, "inversion": false, "itineraire": "Gauche"},
+    {"aiguille": "14a", "dcc": true, "inversion": true, "itineraire": "Droite"},
+    {"aiguille": "", "dcc": false},
+    {"aiguille": "", "dcc": true, "inversion": false, "itineraire": "Droite"},
+    {"aiguille": "", "dcc": true, "inversion": true, "itineraire": "Droite"},
+    {"aiguille": "", "dcc": true, "inversion": false, "itineraire": "Droite"},
+    {"aiguille": "", "dcc": true, "inversion": false, "itineraire": "Droite"},
+    {"aiguille": "Dépôt 3", "dcc": true, "inversion": false, "itineraire": "Gauche"},
+    {"aiguille": "", "dcc": true, "inversion": false, "itineraire": "Droite"},
+    {"aiguille": "", "dcc": true, "inversion": false, "itineraire": "Droite"},
+    {"aiguille": "", "dcc": true, "inversion": false, "itineraire": "Droite"},
+    {"aiguille": "", "dcc": true, "inversion": false, "itineraire": "Droite"}
+  ],
+  "cv": {"CV1": 44, "CV9": 1, "CV35": 251, "CV36": 15, "CV37": 18, "CV38": 0, "CV39": 129, "CV40": 0}
+})";
+
+// The example with one text replaced.
+QByteArray avec(const QString& avant, const QString& apres)
+{
+    QString texte = QString::fromUtf8(exemple);
+    if (!texte.contains(avant))
+        qFatal("the example holds no %s", qPrintable(avant));
+    texte.replace(texte.indexOf(avant), avant.size(), apres);
+    return texte.toUtf8();
+}
+
+// A KZR-300-8 file with the given motors' entries.
+QByteArray
+huitMoteurs(int adresse,
+            const QString& entree = R"({"aiguille": "", "dcc": true, "inversion": false, "itineraire": "Droite"})",
+            int nombre = 8)
+{
+    QStringList entrees;
+    for (int i = 0; i < nombre; ++i)
+        entrees << entree;
+    return QString(R"({"format": "KZRcalcul", "version": 1, "carte": "KZR-300-8", "numero_carte": "", )"
+                   R"("adresse_base": %1, "moteurs": [%2]})")
+        .arg(adresse)
+        .arg(entrees.join(", "))
+        .toUtf8();
+}
+
+Configuration lue(const QByteArray& contenu)
+{
+    return configuration::lue(contenu.toStdString(), "essai.kzr");
+}
+
+QByteArray contenuDe(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return "<unreadable>";
+    return file.readAll();
+}
+
+void ecrit(const QString& path, const QByteArray& contenu)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(contenu), contenu.size());
+}
+
+// The message of the refusal raised by an action, or nothing.
+template <class Action> QString refus(Action action)
+{
+    try {
+        action();
+    } catch (const configuration::Refus& refus) {
+        return QString::fromStdString(refus.what());
+    }
+    return {};
+}
+
+} // namespace
+
+class TestConfiguration : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void exempleLu();
+    void allerRetour_data();
+    void allerRetour();
+    void refuse_data();
+    void refuse();
+    void fichierIllisible_data();
+    void fichierIllisible();
+    void enregistreRemplaceLeFichier();
+    void echecDEcritureGardeLAncienFichier_data();
+    void echecDEcritureGardeLAncienFichier();
+};
+
+void TestConfiguration::exempleLu()
+{
+    const Configuration lu = lue(exemple);
+    QCOMPARE(lu.carte, Carte::kzr300);
+    QCOMPARE(lu.numero_carte, "7");
+    QCOMPARE(lu.adresse_base, 300);
+    QCOMPARE(lu.moteurs.size(), 12u);
+    QCOMPARE(lu.moteurs[0], (Moteur{"12", true, false, Itineraire::gauche}));
+    QCOMPARE(lu.moteurs[1], (Moteur{"14a", true, true, Itineraire::droite}));
+    QCOMPARE(lu.moteurs[2], (Moteur{"", false, false, Itineraire::droite}));
+    QCOMPARE(lu.moteurs[7], (Moteur{"Dépôt 3", true, false, Itineraire::gauche}));
+    QVERIFY(lu.cv.empty()); // never read: the window computes its own
+}
+
+void TestConfiguration::allerRetour_data()
+{
+    QTest::addColumn<bool>("douze");
+    QTest::addColumn<int>("adresse");
+    QTest::addColumn<QString>("numero");
+    QTest::addColumn<QString>("aiguille");
+    QTest::addColumn<bool>("dcc");
+
+    QTest::newRow("KZR-300 at its highest address") << true << 1012 << "7"
+                                                    << "12a" << true;
+    QTest::newRow("KZR-300-8 at its highest address") << false << 1016 << "A-12"
+                                                      << "" << true;
+    QTest::newRow("every motor by lever") << true << 1 << ""
+                                          << "5" << false;
+    QTest::newRow("quotes, backslashes and control characters")
+        << false << 44 << "\"n°\\7\"\t" << QString("a\nb") + QChar(1) << true;
+}
+
+// What is written reads back the same, and the file says the CVs for people.
+void TestConfiguration::allerRetour()
+{
+    QFETCH(bool, douze);
+    QFETCH(int, adresse);
+    QFETCH(QString, numero);
+    QFETCH(QString, aiguille);
+    QFETCH(bool, dcc);
+
+    Configuration avant;
+    avant.carte = douze ? Carte::kzr300 : Carte::kzr300_8;
+    avant.numero_carte = numero.toStdString();
+    avant.adresse_base = adresse;
+    for (int i = 0; i < configuration::nombreDeMoteurs(avant.carte); ++i) {
+        const bool gauche = dcc && i % 3 == 0;
+        avant.moteurs.push_back({aiguille.toStdString() + std::to_string(i), dcc, dcc && i % 2 == 1,
+                                 gauche ? Itineraire::gauche : Itineraire::droite});
+    }
+    avant.cv = {{"CV1", adresse % 256}, {"CV9", adresse / 256}};
+
+    const std::string texte = configuration::texte(avant);
+    const Configuration apres = configuration::lue(texte, "essai.kzr");
+    QCOMPARE(apres.carte, avant.carte);
+    QCOMPARE(apres.numero_carte, avant.numero_carte);
+    QCOMPARE(apres.adresse_base, avant.adresse_base);
+    QVERIFY(apres.moteurs == avant.moteurs);
+    QVERIFY(QString::fromStdString(texte).contains(QString("\"CV1\": %1").arg(adresse % 256)));
+    QCOMPARE(QString::fromStdString(texte).contains("inversion"), dcc); // a lever has none
+}
+
+void TestConfiguration::refuse_data()
+{
+    QTest::addColumn<QByteArray>("contenu");
+    QTest::addColumn<QString>("message"); // what the message says after the file's name
+
+    const QString moteur = R"({"aiguille": "", "dcc": true, "inversion": false, "itineraire": "Droite"})";
+    QTest::newRow("not JSON") << QByteArray("carte = KZR-300") << "ce n'est pas un texte JSON valide";
+    QTest::newRow("JSON cut short") << QByteArray(exemple).left(200) << "ce n'est pas un texte JSON valide";
+    QTest::newRow("not UTF-8") << QByteArray(exemple).replace("\"7\"", "\"\xff\"")
+                               << "ce n'est pas un texte JSON valide";
+    QTest::newRow("a JSON list") << QByteArray("[1, 2]") << "ce n'est pas une configuration KZRcalcul";
+    QTest::newRow("no format") << avec(R"("format": "KZRcalcul",)", "")
+                               << "ce n'est pas une configuration KZRcalcul (le champ « format »";
+    QTest::newRow("another format") << avec(R"("KZRcalcul")", R"("KZRmoteur")")
+                                    << "ce n'est pas une configuration KZRcalcul (le champ « format »";
+    QTest::newRow("newer version") << avec(R"("version": 1)", R"("version": 2)")
+                                   << "le fichier vient d'un KZRcalcul plus récent (version 2 du format";
+    QTest::newRow("version as text") << avec(R"("version": 1)", R"("version": "1")")
+                                     << "le champ « version » doit être un nombre entier";
+    QTest::newRow("version 0") << avec(R"("version": 1)", R"("version": 0)")
+                               << "le champ « version » vaut 0, seule la version 1 existe";
+    QTest::newRow("no version") << avec(R"("version": 1,)", "") << "le champ « version » manque";
+    QTest::newRow("unknown card") << avec(R"("KZR-300")", R"("KZR-310")")
+                                  << "le champ « carte » vaut « KZR-310 », attendu « KZR-300 » ou « KZR-300-8 »";
+    QTest::newRow("card as a number") << avec(R"("KZR-300")", "300")
+                                      << "le champ « carte » doit être un texte entre guillemets";
+    QTest::newRow("card number as a number") << avec(R"("numero_carte": "7")", R"("numero_carte": 7)")
+                                             << "le champ « numero_carte » doit être un texte entre guillemets";
+    QTest::newRow("address 0") << avec(R"("adresse_base": 300)", R"("adresse_base": 0)")
+                               << "le champ « adresse_base » vaut 0, hors de la plage de la KZR-300 (de 1 à 1012)";
+    QTest::newRow("address 1013 on the KZR-300")
+        << avec(R"("adresse_base": 300)", R"("adresse_base": 1013)")
+        << "le champ « adresse_base » vaut 1013, hors de la plage de la KZR-300 (de 1 à 1012)";
+    QTest::newRow("address 1017 on the KZR-300-8")
+        << huitMoteurs(1017) << "le champ « adresse_base » vaut 1017, hors de la plage de la KZR-300-8 (de 1 à 1016)";
+    QTest::newRow("negative address") << avec(R"("adresse_base": 300)", R"("adresse_base": -300)")
+                                      << "le champ « adresse_base » vaut -300, hors de la plage";
+    QTest::newRow("address with a fraction") << avec(R"("adresse_base": 300)", R"("adresse_base": 300.5)")
+                                             << "le champ « adresse_base » doit être un nombre entier";
+    QTest::newRow("address as text") << avec(R"("adresse_base": 300)", R"("adresse_base": "300")")
+                                     << "le champ « adresse_base » doit être un nombre entier";
+    QTest::newRow("huge address") << avec(R"("adresse_base": 300)", R"("adresse_base": 1e300)")
+                                  << "le champ « adresse_base » vaut 1";
+    QTest::newRow("motors not a list") << avec(R"("moteurs": [)", R"("moteurs": 12, "x": [)")
+                                       << "le champ « moteurs » doit être une liste";
+    QTest::newRow("8 motors on the KZR-300") << huitMoteurs(1, moteur, 8).replace("\"KZR-300-8\"", "\"KZR-300\"")
+                                             << "le champ « moteurs » compte 8 moteurs, la KZR-300 en a 12";
+    QTest::newRow("12 motors on the KZR-300-8")
+        << huitMoteurs(1, moteur, 12) << "le champ « moteurs » compte 12 moteurs, la KZR-300-8 en a 8";
+    QTest::newRow("a motor that is no object")
+        << huitMoteurs(1, "true") << "le moteur M1 du champ « moteurs » doit être un objet JSON";
+    QTest::newRow("turnout number as a number")
+        << avec(R"({"aiguille": "14a")", R"({"aiguille": 14)")
+        << "le champ « aiguille » du moteur M2 doit être un texte entre guillemets";
+    QTest::newRow("dcc as text") << avec(R"("14a", "dcc": true)", R"("14a", "dcc": "oui")")
+                                 << "le champ « dcc » du moteur M2 doit valoir true ou false";
+    QTest::newRow("no inversion under DCC")
+        << avec(R"("14a", "dcc": true, "inversion": true,)", R"("14a", "dcc": true,)")
+        << "le champ « inversion » du moteur M2 manque";
+    QTest::newRow("unknown route")
+        << avec(R"("Dépôt 3", "dcc": true, "inversion": false, "itineraire": "Gauche")",
+                R"("Dépôt 3", "dcc": true, "inversion": false, "itineraire": "gauche")")
+        << "le champ « itineraire » du moteur M8 vaut « gauche », attendu « Droite » ou « Gauche »";
+    QTest::newRow("a lever with a route")
+        << avec(R"({"aiguille": "", "dcc": false})", R"({"aiguille": "", "dcc": false, "itineraire": "Droite"})")
+        << "le moteur M3 est par levier (« dcc » vaut false) : il n'a ni";
+    QTest::newRow("over 1 MiB") << QByteArray(exemple) + QByteArray(1024 * 1024, ' ')
+                                << "le fichier dépasse 1 Mio, ce n'est pas une configuration KZRcalcul";
+}
+
+// Each refusal names the file and the faulty field, and says that the window did not change.
+void TestConfiguration::refuse()
+{
+    QFETCH(QByteArray, contenu);
+    QFETCH(QString, message);
+
+    const QString recu = refus([&] { lue(contenu); });
+    QVERIFY2(recu.startsWith("La configuration « essai.kzr » n'a pas été ouverte : " + message), qPrintable(recu));
+    QVERIFY2(recu.endsWith(". La fenêtre n'a pas changé."), qPrintable(recu));
+}
+
+void TestConfiguration::fichierIllisible_data()
+{
+    QTest::addColumn<QString>("nom");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("no such file") << "absent.kzr"
+                                  << "ce fichier n'existe pas";
+    QTest::newRow("a folder") << "dossier.kzr"
+                              << "c'est un dossier";
+    QTest::newRow("not readable") << "illisible.kzr"
+                                  << "il ne peut pas être lu (permission refusée)";
+    QTest::newRow("over 1 MiB on disk") << "grand.kzr"
+                                        << "le fichier dépasse 1 Mio, ce n'est pas une configuration KZRcalcul";
+}
+
+void TestConfiguration::fichierIllisible()
+{
+    QFETCH(QString, nom);
+    QFETCH(QString, message);
+
+    QTemporaryDir dossier;
+    QVERIFY(QDir(dossier.path()).mkdir("dossier.kzr"));
+    ecrit(dossier.filePath("illisible.kzr"), exemple);
+    QFile::setPermissions(dossier.filePath("illisible.kzr"), QFileDevice::WriteOwner);
+    ecrit(dossier.filePath("grand.kzr"), QByteArray(exemple) + QByteArray(2 * 1024 * 1024, '\n'));
+
+    const SansPrivileges sansPrivileges;
+    const QString chemin = dossier.filePath(nom);
+    const QString recu = refus([&] { configuration::ouvre(chemin.toStdString()); });
+    QCOMPARE(recu,
+             "La configuration « " + chemin + " » n'a pas été ouverte : " + message + ". La fenêtre n'a pas changé.");
+}
+
+void TestConfiguration::enregistreRemplaceLeFichier()
+{
+    QTemporaryDir dossier;
+    const QString chemin = dossier.filePath("carte 7.kzr");
+    ecrit(chemin, "ancien");
+    Configuration nouvelle = lue(exemple);
+    configuration::enregistre(nouvelle, chemin.toStdString());
+    const QByteArray contenu = contenuDe(chemin);
+    QVERIFY(contenu.startsWith("{\n  \"format\": \"KZRcalcul\",\n  \"version\": 1,\n  \"carte\": \"KZR-300\",\n"));
+    QCOMPARE(lue(contenu).moteurs, nouvelle.moteurs);
+    QCOMPARE(QDir(dossier.path()).entryList(QDir::Files), QStringList{"carte 7.kzr"}); // nothing left beside it
+}
+
+void TestConfiguration::echecDEcritureGardeLAncienFichier_data()
+{
+    QTest::addColumn<QString>("cas");
+    QTest::addColumn<QString>("cause");
+
+    QTest::newRow("read-only folder") << "lecture seule"
+                                      << "permission refusée";
+    QTest::newRow("folder gone") << "dossier disparu"
+                                 << "le dossier « %1 » n'existe plus";
+    QTest::newRow("full disk") << "disque plein"
+                               << "disque plein";
+}
+
+// A write that fails says why and leaves the existing file as it was, with nothing beside it.
+void TestConfiguration::echecDEcritureGardeLAncienFichier()
+{
+    QFETCH(QString, cas);
+    QFETCH(QString, cause);
+
+    QTemporaryDir temporaire;
+    QString dossier = temporaire.path();
+    if (cas == "disque plein") {
+        dossier = qEnvironmentVariable("KZR_DISQUE_PLEIN");
+        if (dossier.isEmpty())
+            QSKIP("no mount namespace for a full disk here (tests/disque_plein.sh)");
+    }
+    const QString chemin = QDir(dossier).filePath("carte.kzr");
+    ecrit(chemin, "ancien");
+    Configuration grande = lue(exemple);
+    if (cas == "disque plein") // larger than the whole disk
+        grande.numero_carte = std::string(256 * 1024, '7');
+    QString ecrite = chemin;
+    if (cas == "dossier disparu") {
+        ecrite = QDir(dossier).filePath("parti/carte.kzr");
+        cause = cause.arg(QDir(dossier).filePath("parti"));
+    }
+
+    QString recu;
+    {
+        const SansPrivileges sansPrivileges;
+        if (cas == "lecture seule")
+            QFile::setPermissions(dossier, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        recu = refus([&] { configuration::enregistre(grande, ecrite.toStdString()); });
+        QFile::setPermissions(dossier, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+    QCOMPARE(recu, "La configuration n'a pas été enregistrée dans « " + ecrite + " » : " + cause +
+                       ". Aucun fichier n'a été modifié.");
+    QCOMPARE(contenuDe(chemin), QByteArray("ancien"));
+    QCOMPARE(QDir(dossier).entryList(QDir::Files | QDir::Hidden), QStringList{"carte.kzr"});
+    if (cas == "disque plein")
+        QFile::remove(chemin);
+}
+
+QTEST_MAIN(TestConfiguration)
+#include "test_configuration.moc"

@@ -1,0 +1,159 @@
+#include "toolkit/menu.h"
+
+#include "toolkit/form.h"
+#include "toolkit/qt_support.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QFileDialog>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QSettings>
+
+namespace toolkit {
+
+namespace {
+
+// An edit box keeps its own menu; anywhere else the window's menu opens.
+bool inEditBox(const QWidget* widget)
+{
+    return qobject_cast<const QLineEdit*>(widget) != nullptr;
+}
+
+} // namespace
+
+// The right button on the window (the controls other than the edit boxes hand it on to the
+// window), and the menu's shortcuts inside the edit boxes, which would otherwise take some of them
+// for their own moves.
+class TPopupMenu::Events : public QObject
+{
+public:
+    Events(QWidget& window, QMenu& menu) : QObject(&menu), m_window(window), m_menu(menu) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::ContextMenu && watched == &m_window) {
+            m_menu.popup(static_cast<QContextMenuEvent*>(event)->globalPos());
+            return true;
+        }
+        if (event->type() == QEvent::ShortcutOverride && watched != &m_window) {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            const QKeySequence pressed(key->keyCombination());
+            for (const QAction* action : m_menu.actions()) {
+                if (action->shortcut().matches(pressed) == QKeySequence::ExactMatch) {
+                    event->ignore();
+                    return true;
+                }
+            }
+        }
+        return false;
+    }
+
+private:
+    QWidget& m_window;
+    QMenu& m_menu;
+};
+
+TPopupMenu::TPopupMenu(TForm& form, const std::string& name, const std::vector<MenuEntry>& entries)
+    : m_menu(new QMenu(form.widget()))
+{
+    QWidget* window = form.widget();
+    m_menu->setObjectName(toQString(name));
+    m_menu->setTitle(toQString(name));
+    m_menu->setAccessibleName(toQString(name));
+    for (const MenuEntry& entry : entries) {
+        auto* action = new QAction(toQString(entry.caption), m_menu);
+        action->setShortcut(QKeySequence(toQString(entry.shortcut), QKeySequence::PortableText));
+        action->setShortcutContext(Qt::WindowShortcut);
+        action->setShortcutVisibleInContextMenu(true);
+        QObject::connect(action, &QAction::triggered, action,
+                         [&form, run = entry.action] { form.dispatch([&run] { run(); }); });
+        m_menu->addAction(action);
+        window->addAction(action); // its shortcut works from every control of the window
+    }
+
+    auto* events = new Events(*window, *m_menu);
+    window->installEventFilter(events);
+    for (QLineEdit* edit : window->findChildren<QLineEdit*>())
+        edit->installEventFilter(events);
+
+    // The keyboard's ways to the menu. In an edit box they open the box's own menu.
+    auto* keyboard = new QAction(m_menu);
+    keyboard->setShortcuts({QKeySequence(Qt::Key_Menu), QKeySequence(Qt::SHIFT | Qt::Key_F10)});
+    keyboard->setShortcutContext(Qt::WindowShortcut);
+    QObject::connect(keyboard, &QAction::triggered, m_menu, [window, menu = m_menu] {
+        QWidget* focus = window->focusWidget();
+        if (focus == nullptr)
+            focus = window;
+        const QPoint place = focus->mapToGlobal(QPoint(focus->width() / 2, focus->height() / 2));
+        if (inEditBox(focus)) {
+            QContextMenuEvent event(QContextMenuEvent::Keyboard, focus->rect().center(), place);
+            QApplication::sendEvent(focus, &event);
+            return;
+        }
+        menu->popup(place);
+    });
+    window->addAction(keyboard);
+}
+
+TPopupMenu::~TPopupMenu() = default;
+
+std::optional<std::string> askOpenFileName(TForm& owner, const std::string& title, const std::string& folder,
+                                           const std::string& filter)
+{
+    // Qt's own dialog, in French, the same on every desktop.
+    QFileDialog dialog(owner.widget(), toQString(title), toQString(folder), toQString(filter));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return toStdString(dialog.selectedFiles().first());
+}
+
+std::optional<std::string> askSaveFileName(TForm& owner, const std::string& title, const std::string& folder,
+                                           const std::string& filter, const std::string& extension)
+{
+    QFileDialog dialog(owner.widget(), toQString(title), toQString(folder), toQString(filter));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setDefaultSuffix(toQString(extension));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return toStdString(dialog.selectedFiles().first());
+}
+
+void showInformation(TForm& owner, const std::string& title, const std::string& text)
+{
+    QMessageBox box(QMessageBox::Information, toQString(title), {}, QMessageBox::Ok, owner.widget());
+    box.setTextFormat(Qt::PlainText);
+    box.setText(toQString(text));
+    box.exec();
+}
+
+namespace {
+
+QSettings userSettings()
+{
+    return QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("KZRcalcul"),
+                     QStringLiteral("KZRcalcul"));
+}
+
+} // namespace
+
+std::string setting(const std::string& key)
+{
+    return toStdString(userSettings().value(toQString(key)).toString());
+}
+
+void setSetting(const std::string& key, const std::string& value)
+{
+    userSettings().setValue(toQString(key), toQString(value));
+}
+
+} // namespace toolkit

@@ -1,0 +1,56 @@
+#pragma once
+
+// The window's own menu, opened by the right mouse button anywhere on the window but inside an
+// edit box, and by the Menu key or Shift+F10 when the focus is not in an edit box. Its shortcuts
+// work from every control; the edit boxes keep their own keys and their own menu.
+
+#include "toolkit/controls.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QMenu;
+
+namespace toolkit {
+
+class TForm;
+
+struct MenuEntry
+{
+    std::string caption;
+    std::string shortcut; // in Qt's portable form: "Ctrl+Shift+S"; shown in the user's language
+    std::function<void()> action;
+};
+
+class TPopupMenu : public TObject
+{
+public:
+    // Each entry runs through the window's dispatch point, which reports its failures.
+    TPopupMenu(TForm& form, const std::string& name, const std::vector<MenuEntry>& entries);
+    ~TPopupMenu() override;
+    TPopupMenu(const TPopupMenu&) = delete;
+    TPopupMenu& operator=(const TPopupMenu&) = delete;
+
+    QMenu* widget() const { return m_menu; }
+
+private:
+    class Events;
+    QMenu* m_menu;
+};
+
+// Asks for a file to open or to save, starting in `folder`; `filter` as "Configurations (*.kzr)".
+// Nothing when the user cancels. A name to save without the filter's extension gets it.
+std::optional<std::string> askOpenFileName(TForm& owner, const std::string& title, const std::string& folder,
+                                           const std::string& filter);
+std::optional<std::string> askSaveFileName(TForm& owner, const std::string& title, const std::string& folder,
+                                           const std::string& filter, const std::string& extension);
+// A message with an information icon and an OK button.
+void showInformation(TForm& owner, const std::string& title, const std::string& text);
+
+// The user's setting kept between runs under the user's configuration folder.
+std::string setting(const std::string& key);
+void setSetting(const std::string& key, const std::string& value);
+
+} // namespace toolkit
