@@ -1,6 +1,7 @@
 #include "app/convertisseur.h"
 #include "app/ligne_de_commande.h"
 #include "app/menu.h"
+#include "app/programmation_terminal.h"
 #include "toolkit/application.h"
 
 #include <algorithm>
@@ -23,6 +24,9 @@ int main(int argc, char** argv)
     case LigneDeCommande::Action::erreur:
         std::fprintf(stderr, "KZRcalcul : %s\n%s --help affiche l'usage.\n", ligne.erreur.c_str(), programme.c_str());
         return 2;
+    case LigneDeCommande::Action::ecrire:
+    case LigneDeCommande::Action::lire:
+        return programmeSansFenetre(ligne, argc, argv);
     case LigneDeCommande::Action::fenetre:
         break;
     }

@@ -27,3 +27,7 @@ add_library(kzr_station_simulation STATIC
 )
 target_include_directories(kzr_station_simulation PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(kzr_station_simulation PUBLIC kzr_station_codecs Qt6::Core Qt6::Network)
+
+# A simulated station for people and tests: kzr-station-simulee --help.
+add_executable(kzr-station-simulee ${PROJECT_SOURCE_DIR}/tools/station_simulee.cpp)
+target_link_libraries(kzr-station-simulee PRIVATE kzr_station_simulation)

@@ -16,7 +16,7 @@ public:
     void open() override;
     void send(const QByteArray& bytes) override;
     void close(int flushBound) override;
-    QString where() const override { return m_port.portName(); }
+    QString where() const override { return m_device; }
 
     // The group that owns a device, which a user joins to open it; "dialout" when it cannot be told.
     static QString owningGroup(const QString& device);
