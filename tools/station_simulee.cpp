@@ -7,10 +7,14 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QRegularExpression>
+#include <QSocketNotifier>
 
 #include <csignal>
 #include <cstdio>
 #include <map>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -41,9 +45,15 @@ bool entier(const QString& texte, int plusPetit, int plusGrand, int& valeur)
 int main(int argc, char** argv)
 {
     QCoreApplication application(argc, argv);
-    // Stopped by a signal, it ends through the event loop, so that its links close cleanly.
+    // Stopped by a signal, it ends through the event loop, so that its links close cleanly: the
+    // handler only writes a byte that the loop reads.
+    static int reveil[2] = {-1, -1};
+    if (::pipe2(reveil, O_CLOEXEC | O_NONBLOCK) != 0)
+        return refuse(QStringLiteral("pipe2 a échoué"));
     for (int signal : {SIGINT, SIGTERM, SIGHUP})
-        std::signal(signal, [](int) { QCoreApplication::exit(0); });
+        std::signal(signal, [](int) { [[maybe_unused]] const auto n = ::write(reveil[1], "x", 1); });
+    QSocketNotifier arret(reveil[0], QSocketNotifier::Read);
+    QObject::connect(&arret, &QSocketNotifier::activated, &application, &QCoreApplication::quit);
 
     QCommandLineParser ligne;
     ligne.setApplicationDescription(
