@@ -42,8 +42,9 @@ void tableau(const station::Report& rapport, bool ecriture)
 
 } // namespace
 
-int programmeSansFenetre(const LigneDeCommande& ligne, int argc, char** argv)
+extern "C" int kzr_programme_sans_fenetre(const LigneDeCommande* ligneDonnee, int argc, char** argv)
 {
+    const LigneDeCommande& ligne = *ligneDonnee;
     // No display: the core of Qt and its event loop only.
     QCoreApplication application(argc, argv);
     const bool ecriture = ligne.action == LigneDeCommande::Action::ecrire;

@@ -1,6 +1,7 @@
 # Talking to command stations: the protocols' codecs, the links (serial, TCP, UDP), the
 # programming run above them. Qt's network and serial port modules are linked here only.
 find_package(Qt6 REQUIRED COMPONENTS Network SerialPort)
+include(${CMAKE_CURRENT_LIST_DIR}/z21_xpressnet.cmake)
 
 add_library(kzr_station STATIC
     ${CMAKE_CURRENT_LIST_DIR}/address.cpp
@@ -17,6 +18,8 @@ add_library(kzr_station STATIC
 )
 target_include_directories(kzr_station PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(kzr_station PUBLIC kzr_station_codecs Qt6::Core Qt6::Network Qt6::SerialPort)
+# Linked into the module that the program loads on demand.
+set_target_properties(kzr_station kzr_station_codecs PROPERTIES POSITION_INDEPENDENT_CODE ON)
 
 # The simulated stations served on a real link; the simulated card and the Z21 and XpressNet
 # simulators come with the codecs.
