@@ -12,7 +12,14 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <initializer_list>
+
+#include <grp.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+// Needs <initializer_list> before it.
+#include "sans_privileges.h"
 
 using station::Failure;
 using station::simulation::Fault;
@@ -100,6 +107,7 @@ private slots:
     void failures();
     void linkFailures_data();
     void linkFailures();
+    void portDenied();
     void cancel_data();
     void cancel();
 };
@@ -342,6 +350,34 @@ void TestProgrammation::linkFailures()
     QVERIFY2(report.message.contains(says), qPrintable(report.message));
     QVERIFY(report.message.contains(QStringLiteral("Aucune CV n'a été écrite.")));
     QVERIFY(clock.elapsed() < bounds.connect + bounds.close + 1000);
+}
+
+// A serial port of a group the user is not in: the message names the group and the command.
+void TestProgrammation::portDenied()
+{
+    station::simulation::Server port([](std::string_view) { return std::vector<std::string>(); }, [] { return 0; }, {});
+    QVERIFY(port.openTerminal());
+    const group* dialout = ::getgrnam("dialout");
+    const gid_t groupe = dialout ? dialout->gr_gid : 20;
+    // The terminal is this test's own: given to another owner and group, as /dev/ttyACM0 is.
+    if (::chown(QFile::encodeName(port.device()).constData(), 65534, groupe) != 0 ||
+        ::chmod(QFile::encodeName(port.device()).constData(), 0660) != 0)
+        QSKIP("the test's terminal cannot be given to another owner here");
+    Run run(QStringLiteral("dcc-ex:") + port.device());
+    {
+        const SansPrivileges sans;
+        run.session->write(target);
+    }
+    const station::Report report = run.wait(5000);
+    if (::getuid() != 0 && ::getgid() == groupe)
+        QSKIP("the user is in the port's group");
+    QVERIFY2(report.failure == Failure::PortDenied, qPrintable(report.message));
+    const QString nom = dialout ? QStringLiteral("dialout") : QString::number(groupe);
+    QVERIFY2(report.message.contains(QStringLiteral("vous n'avez pas le droit d'ouvrir le port série %1 : il faut "
+                                                    "appartenir au groupe %2 (sudo usermod -aG %2 $USER")
+                                         .arg(port.device(), nom)),
+             qPrintable(report.message));
+    QVERIFY(report.message.contains(QStringLiteral("Aucune CV n'a été écrite.")));
 }
 
 void TestProgrammation::cancel_data()
