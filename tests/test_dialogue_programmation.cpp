@@ -9,9 +9,11 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSettings>
@@ -28,9 +30,9 @@ namespace {
 // « Gauche ».
 const std::map<int, int> exemple = {{1, 44}, {9, 1}, {35, 251}, {36, 11}, {37, 2}, {38, 0}, {39, 128}, {40, 2}};
 
-std::unique_ptr<station::simulation::SimulatedStation> centrale(const QString& genre)
+std::unique_ptr<station::simulation::SimulatedStation> centrale(const QString& genre,
+                                                                station::simulation::StationOptions options = {})
 {
-    station::simulation::StationOptions options;
     options.protocol = genre.section('/', 0, 0);
     options.link = genre.section('/', 1, 1);
     auto simulee = std::make_unique<station::simulation::SimulatedStation>(options);
@@ -120,6 +122,7 @@ private slots:
     void lit_data();
     void lit();
     void stationRetenue();
+    void annule();
 
 private:
     QTemporaryDir m_reglages;
@@ -257,6 +260,42 @@ void TestDialogueProgrammation::stationRetenue()
     QVERIFY(protocole.startsWith(QStringLiteral("XpressNet")));
     QVERIFY(reseau);
     QCOMPARE(adresse, QStringLiteral("127.0.0.1:%1").arg(simulee->server().port()));
+}
+
+// « Annuler » while the station keeps the card's first write unanswered: the run stops within a
+// second, says what it left uncertain, and the station leaves programming mode.
+void TestDialogueProgrammation::annule()
+{
+    Fenetre f;
+    configureExemple(f);
+    MenuFenetre menu(*f);
+    station::simulation::StationOptions options;
+    options.fault = station::simulation::Fault::Silence;
+    options.faultFrom = 9;
+    const auto simulee = centrale(QStringLiteral("dcc-ex/tcp"), options);
+    QString message;
+    qint64 duree = -1;
+    bool ecrireDeNouveau = false;
+    ouvreEtFait(f, menu, [&](QDialog* d) {
+        choisit(d, QStringLiteral("dcc-ex/tcp"), *simulee);
+        repondAuAvertissement(true);
+        QTest::mouseClick(dans<QPushButton>(d, "ecrire"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            dans<QProgressBar>(d, "progression")->format().startsWith(QStringLiteral("Écriture de CV35")), 5000);
+        QElapsedTimer horloge;
+        horloge.start();
+        QTest::mouseClick(dans<QPushButton>(d, "annuler"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!dans<QLabel>(d, "message")->text().isEmpty(), 5000);
+        duree = horloge.elapsed();
+        message = dans<QLabel>(d, "message")->text();
+        ecrireDeNouveau = dans<QPushButton>(d, "ecrire")->isEnabled();
+    });
+    QVERIFY2(duree >= 0 && duree < 1000, qPrintable(QString::number(duree)));
+    QVERIFY2(message.startsWith(QStringLiteral("Programmation annulée.")), qPrintable(message));
+    QVERIFY2(message.contains(QStringLiteral("valeur incertaine : CV35")), qPrintable(message));
+    QVERIFY(ecrireDeNouveau);
+    QCOMPARE(simulee->card().cv(1), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(simulee->programmingLeft(), 1000);
 }
 
 QTEST_MAIN(TestDialogueProgrammation)
