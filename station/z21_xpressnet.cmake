@@ -26,7 +26,8 @@ if(BUILD_TESTING)
     target_sources(test_xpressnet_random_input PRIVATE ${kzr_station_tests}/fuzz_xpressnet.cpp)
 endif()
 
-# One libFuzzer target per parser, with clang (scripts/fuzz.sh style: KZR_FUZZ=ON).
+# One libFuzzer target per parser, with clang; their seed inputs are in tests/station/corpus_z21 and
+# tests/station/corpus_xpressnet (the first byte of each chooses the simulated card's fault).
 if(KZR_FUZZ)
     foreach(protocol z21 xpressnet)
         add_executable(kzr_fuzz_${protocol} ${kzr_station_tests}/fuzz_${protocol}.cpp)

@@ -1,5 +1,6 @@
 #include "station/xpressnet/messages.h"
 
+#include <cstdio>
 #include <stdexcept>
 #include <string>
 
@@ -31,6 +32,7 @@ std::uint8_t high(int cv)
 {
     return static_cast<std::uint8_t>((cv >> 8) & 0x03);
 }
+
 std::uint8_t low(int cv)
 {
     return static_cast<std::uint8_t>(cv & 0xFF);
@@ -73,18 +75,22 @@ Bytes requestServiceModeResults()
 {
     return framed({0x21, 0x10});
 }
+
 Bytes resumeOperations()
 {
     return framed({0x21, 0x81});
 }
+
 Bytes stopOperations()
 {
     return framed({0x21, 0x80});
 }
+
 Bytes requestCommandStationVersion()
 {
     return framed({0x21, 0x21});
 }
+
 Bytes requestInterfaceVersion()
 {
     return framed({0xF0});
@@ -102,42 +108,57 @@ Bytes trackPowerOff()
 {
     return framed({0x61, 0x00}, broadcastMark);
 }
+
 Bytes normalOperationResumed()
 {
     return framed({0x61, 0x01}, broadcastMark);
 }
+
 Bytes serviceModeEntry()
 {
     return framed({0x61, 0x02}, broadcastMark);
 }
+
 Bytes commandStationReady()
 {
     return framed({0x61, 0x11});
 }
+
 Bytes shortCircuit()
 {
     return framed({0x61, 0x12});
 }
+
 Bytes dataNotFound()
 {
     return framed({0x61, 0x13});
 }
+
 Bytes commandStationBusy()
 {
     return framed({0x61, 0x1F});
 }
+
+Bytes stationBusy()
+{
+    return framed({0x61, 0x81});
+}
+
 Bytes instructionNotSupported()
 {
     return framed({0x61, 0x82});
 }
+
 Bytes commandStationVersion(std::uint8_t version, std::uint8_t id)
 {
     return framed({0x63, 0x21, version, id});
 }
+
 Bytes interfaceVersion(std::uint8_t hardware, std::uint8_t software)
 {
     return framed({0x02, hardware, software});
 }
+
 Bytes interfaceStatus(std::uint8_t code)
 {
     return framed({0x01, code});
@@ -194,6 +215,51 @@ Message decode(std::span<const std::uint8_t> m)
     default:
         return unknown;
     }
+}
+
+std::string describe(const Message& message)
+{
+    struct Describe
+    {
+        std::string operator()(const ServiceModeResult& m) const
+        {
+            return "service mode result CV" + std::to_string(m.cv) + "=" + std::to_string(m.value);
+        }
+        std::string operator()(const TrackPowerOff&) const { return "track power off"; }
+        std::string operator()(const NormalOperationResumed&) const { return "normal operation resumed"; }
+        std::string operator()(const ServiceModeEntry&) const { return "service mode entry"; }
+        std::string operator()(const CommandStationReady&) const { return "command station ready"; }
+        std::string operator()(const ShortCircuit&) const { return "short circuit"; }
+        std::string operator()(const DataNotFound&) const { return "data byte not found"; }
+        std::string operator()(const CommandStationBusy&) const { return "command station busy"; }
+        std::string operator()(const InstructionNotSupported&) const { return "instruction not supported"; }
+        std::string operator()(const TransferError&) const { return "transfer errors"; }
+        std::string operator()(const EmergencyStop&) const { return "emergency stop"; }
+        std::string operator()(const CommandStationVersion& m) const
+        {
+            return "command station version " + hex(m.version) + " id " + hex(m.id);
+        }
+        std::string operator()(const InterfaceVersion& m) const
+        {
+            return "interface version " + hex(m.hardware) + " " + hex(m.software);
+        }
+        std::string operator()(const InterfaceStatus& m) const { return "interface 01 " + hex(m.code); }
+        std::string operator()(const Unknown& m) const
+        {
+            std::string text = "unknown";
+            for (const std::uint8_t byte : m.message)
+                text += " " + hex(byte);
+            return text;
+        }
+
+        static std::string hex(std::uint8_t value)
+        {
+            char text[8];
+            std::snprintf(text, sizeof text, "%02X", static_cast<unsigned>(value));
+            return text;
+        }
+    };
+    return std::visit(Describe{}, message);
 }
 
 std::vector<FrameReader::Frame> FrameReader::feed(std::span<const std::uint8_t> bytes)

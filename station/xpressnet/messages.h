@@ -7,11 +7,14 @@
 // and an XOR check byte over header and data. The interface wants every message from the computer
 // prefixed with FF FE; it prefixes its own with FF FE (an answer to this computer) or FF FD (a
 // broadcast to every device on the bus). The bytes arrive in pieces, so the parser is fed and gives
-// the complete messages; garbage is skipped, a message whose check byte is wrong is dropped.
+// the complete messages; garbage is skipped, a message whose check byte is wrong is dropped. A prefix
+// followed by garbage holds back what comes after it until the length its header claims has come:
+// a frame is never made up from the inside of another.
 
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <variant>
 #include <vector>
 
@@ -53,7 +56,8 @@ Bytes serviceModeEntry();                            // 61 02, broadcast
 Bytes commandStationReady();                         // 61 11
 Bytes shortCircuit();                                // 61 12
 Bytes dataNotFound();                                // 61 13
-Bytes commandStationBusy();                          // 61 1F
+Bytes commandStationBusy();                          // 61 1F, still programming
+Bytes stationBusy();                                 // 61 81, refusing any request
 Bytes instructionNotSupported();                     // 61 82
 Bytes commandStationVersion(std::uint8_t version, std::uint8_t id);
 Bytes interfaceVersion(std::uint8_t hardware, std::uint8_t software);
@@ -149,6 +153,9 @@ using Message =
 
 // One message, header to check byte, whose check byte is right and whose length agrees with its header.
 Message decode(std::span<const std::uint8_t> message);
+
+// The message under its XpressNet name, with its values, for logs and test reports.
+std::string describe(const Message& message);
 
 // Cuts a byte stream into messages behind their prefix. It keeps at most one message's worth of bytes:
 // whatever cannot begin a prefix is dropped as soon as it comes.

@@ -23,21 +23,23 @@ int cvOf(std::uint8_t instruction, std::uint8_t low, std::uint8_t older)
 void Simulator::program(bool write, int cv, std::uint8_t value, Bytes& out)
 {
     ++m_programmingRequests;
-    Operation operation{write, cv, value, write ? m_card.write(cv, value) : m_card.read(cv), m_busyPolls};
+    m_operation = Operation{write, cv, value, write ? m_card.write(cv, value) : m_card.read(cv), m_busyPolls};
     using Kind = simulation::Outcome::Kind;
-    if (operation.outcome.kind == Kind::Silence) {
-        m_operation = operation;
-        return;
+    switch (m_operation->outcome.kind) {
+    case Kind::Silence:
+        break;
+    case Kind::Busy:
+        // Taken by something else, the station refuses the request outright.
+        append(out, reply::stationBusy());
+        break;
+    case Kind::Done:
+    case Kind::NoAcknowledge:
+    case Kind::ShortCircuit:
+        m_serviceMode = true;
+        append(out, reply::interfaceStatus(interfaceCode::sent));
+        append(out, reply::serviceModeEntry());
+        break;
     }
-    if (operation.outcome.kind == Kind::Busy) {
-        m_operation = operation;
-        append(out, reply::commandStationBusy());
-        return;
-    }
-    m_operation = operation;
-    m_serviceMode = true;
-    append(out, reply::interfaceStatus(interfaceCode::sent));
-    append(out, reply::serviceModeEntry());
 }
 
 void Simulator::results(Bytes& out)

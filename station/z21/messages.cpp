@@ -1,5 +1,6 @@
 #include "station/z21/messages.h"
 
+#include <cstdio>
 #include <stdexcept>
 #include <string>
 
@@ -74,6 +75,7 @@ std::uint8_t msb(std::uint16_t value)
 {
     return static_cast<std::uint8_t>(value >> 8);
 }
+
 std::uint8_t lsb(std::uint16_t value)
 {
     return static_cast<std::uint8_t>(value & 0xFF);
@@ -177,14 +179,17 @@ Bytes setTrackPowerOn()
 {
     return xBus({0x21, 0x81});
 }
+
 Bytes setTrackPowerOff()
 {
     return xBus({0x21, 0x80});
 }
+
 Bytes getStatus()
 {
     return xBus({0x21, 0x24});
 }
+
 Bytes getSerialNumber()
 {
     return dataSet(header::serialNumber, {});
@@ -201,10 +206,12 @@ Bytes getBroadcastFlags()
 {
     return dataSet(header::getBroadcastFlags, {});
 }
+
 Bytes systemStateGetData()
 {
     return dataSet(header::systemStateGetData, {});
 }
+
 Bytes logoff()
 {
     return dataSet(header::logoff, {});
@@ -222,34 +229,42 @@ Bytes cvNack()
 {
     return xBus({0x61, 0x13});
 }
+
 Bytes cvNackShortCircuit()
 {
     return xBus({0x61, 0x12});
 }
+
 Bytes programmingMode()
 {
     return xBus({0x61, 0x02});
 }
+
 Bytes trackPowerOn()
 {
     return xBus({0x61, 0x01});
 }
+
 Bytes trackPowerOff()
 {
     return xBus({0x61, 0x00});
 }
+
 Bytes trackShortCircuit()
 {
     return xBus({0x61, 0x08});
 }
+
 Bytes stopped()
 {
     return xBus({0x81, 0x00});
 }
+
 Bytes unknownCommand()
 {
     return xBus({0x61, 0x82});
 }
+
 Bytes statusChanged(std::uint8_t state)
 {
     return xBus({0x62, 0x22, state});
@@ -316,6 +331,44 @@ std::vector<DataSet> dataSets(std::span<const std::uint8_t> datagram)
         at += length;
     }
     return sets;
+}
+
+std::string describe(const Message& message)
+{
+    struct Describe
+    {
+        std::string operator()(const CvResult& m) const
+        {
+            return "LAN_X_CV_RESULT CV" + std::to_string(m.cv) + "=" + std::to_string(m.value);
+        }
+        std::string operator()(const CvNack&) const { return "LAN_X_CV_NACK"; }
+        std::string operator()(const CvNackShortCircuit&) const { return "LAN_X_CV_NACK_SC"; }
+        std::string operator()(const ProgrammingMode&) const { return "LAN_X_BC_PROGRAMMING_MODE"; }
+        std::string operator()(const TrackPowerOn&) const { return "LAN_X_BC_TRACK_POWER_ON"; }
+        std::string operator()(const TrackPowerOff&) const { return "LAN_X_BC_TRACK_POWER_OFF"; }
+        std::string operator()(const ShortCircuit&) const { return "LAN_X_BC_TRACK_SHORT_CIRCUIT"; }
+        std::string operator()(const Stopped&) const { return "LAN_X_BC_STOPPED"; }
+        std::string operator()(const UnknownCommand&) const { return "LAN_X_UNKNOWN_COMMAND"; }
+        std::string operator()(const StatusChanged& m) const { return "LAN_X_STATUS_CHANGED " + hex(m.state); }
+        std::string operator()(const SerialNumber& m) const
+        {
+            return "LAN_GET_SERIAL_NUMBER " + std::to_string(m.number);
+        }
+        std::string operator()(const BroadcastFlags& m) const { return "LAN_GET_BROADCASTFLAGS " + hex(m.flags); }
+        std::string operator()(const SystemState& m) const
+        {
+            return "LAN_SYSTEMSTATE_DATACHANGED " + hex(m.centralState);
+        }
+        std::string operator()(const Ignored& m) const { return "ignored data set (header " + hex(m.header) + ")"; }
+
+        static std::string hex(std::uint32_t value)
+        {
+            char text[16];
+            std::snprintf(text, sizeof text, "0x%02X", static_cast<unsigned>(value));
+            return text;
+        }
+    };
+    return std::visit(Describe{}, message);
 }
 
 std::vector<Message> parse(std::span<const std::uint8_t> datagram)

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <variant>
 #include <vector>
 
@@ -162,6 +163,9 @@ using Message =
 // Every data set of one datagram from the station, in order. A datagram larger than maxDatagram
 // gives one Ignored; a data set cut short by the end of the datagram gives one Ignored and ends it.
 std::vector<Message> parse(std::span<const std::uint8_t> datagram);
+
+// The message under its name in the LAN protocol, with its values, for logs and test reports.
+std::string describe(const Message& message);
 
 // One data set of a datagram, as the station and the simulated station both split them.
 struct DataSet

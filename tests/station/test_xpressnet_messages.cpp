@@ -3,6 +3,8 @@
 
 #include "station/xpressnet/messages.h"
 
+#include "tests/station/test_xpressnet_print.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -80,6 +82,7 @@ INSTANTIATE_TEST_SUITE_P(
         BuilderCase{"short circuit", reply::shortCircuit, "FF FE 61 12 73"},
         BuilderCase{"data not found", reply::dataNotFound, "FF FE 61 13 72"},
         BuilderCase{"busy", reply::commandStationBusy, "FF FE 61 1F 7E"},
+        BuilderCase{"station busy", reply::stationBusy, "FF FE 61 81 E0"},
         BuilderCase{"not supported", reply::instructionNotSupported, "FF FE 61 82 E3"},
         BuilderCase{"version 3.6", [] { return reply::commandStationVersion(0x36, 0x00); }, "FF FE 63 21 36 00 74"},
         BuilderCase{"interface: sent", [] { return reply::interfaceStatus(interfaceCode::sent); }, "FF FE 01 04 05"}));

@@ -3,6 +3,8 @@
 
 #include "station/xpressnet/simulator.h"
 
+#include "tests/station/test_xpressnet_print.h"
+
 #include <gtest/gtest.h>
 
 using namespace station::xpressnet;

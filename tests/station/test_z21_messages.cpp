@@ -3,6 +3,8 @@
 
 #include "station/z21/messages.h"
 
+#include "tests/station/test_z21_print.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
