@@ -1,8 +1,8 @@
 #include "app/configuration_fenetre.h"
 
-#include "app/convertisseur.h"
 #include "toolkit/convert.h"
 #include "toolkit/failure.h"
+#include "window/convertisseur.h"
 #include "window/motor_rows.h"
 
 #include <utility>

@@ -1,4 +1,4 @@
-#include "app/convertisseur.h"
+#include "window/convertisseur.h"
 
 #include "window/builder.h"
 #include "window/control_table.h"

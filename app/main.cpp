@@ -1,55 +1,6 @@
-#include "app/convertisseur.h"
-#include "app/ligne_de_commande.h"
-#include "app/menu.h"
-#include "app/module_station.h"
-#include "toolkit/application.h"
-
-#include <algorithm>
-#include <cstdio>
-#include <exception>
-#include <string>
-#include <vector>
+#include "app/demarrage.h"
 
 int main(int argc, char** argv)
 {
-    const std::string programme = argc > 0 && argv[0] != nullptr ? argv[0] : "KZRcalcul";
-    const LigneDeCommande ligne = lueLigneDeCommande(std::vector<std::string>(argv + std::min(argc, 1), argv + argc));
-    switch (ligne.action) {
-    case LigneDeCommande::Action::aide:
-        std::fputs(aide("KZRcalcul").c_str(), stdout);
-        return 0;
-    case LigneDeCommande::Action::version:
-        std::printf("KZRcalcul %s\n", versionKzrcalcul().c_str());
-        return 0;
-    case LigneDeCommande::Action::erreur:
-        std::fprintf(stderr, "KZRcalcul : %s\n%s --help affiche l'usage.\n", ligne.erreur.c_str(), programme.c_str());
-        return 2;
-    case LigneDeCommande::Action::ecrire:
-    case LigneDeCommande::Action::lire: {
-        std::string erreur;
-        const auto programme =
-            reinterpret_cast<ProgrammeSansFenetre>(fonctionDuModuleStation("kzr_programme_sans_fenetre", &erreur));
-        if (!programme) {
-            std::fprintf(stderr, "KZRcalcul : %s\nRien n'a été lu ni écrit.\n", erreur.c_str());
-            return 2;
-        }
-        return programme(&ligne, argc, argv);
-    }
-    case LigneDeCommande::Action::fenetre:
-        break;
-    }
-
-    toolkit::Application application(argc, argv, {":/kzrcalcul/icone-16.png", ":/kzrcalcul/icone-32.png"});
-    try {
-        TForm1 window;
-        MenuFenetre menu(window);
-        if (ligne.fichier.empty())
-            return application.run(window);
-        // After the first activation, whose reset would otherwise wipe what the file sets.
-        return application.run(window, [&] { menu.ouvre(ligne.fichier); });
-    } catch (const std::exception& failure) {
-        // The window could not be built: say why instead of ending without a word.
-        std::fprintf(stderr, "KZRcalcul: %s\n", failure.what());
-        return 1;
-    }
+    return kzrcalcul(argc, argv);
 }

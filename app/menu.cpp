@@ -3,10 +3,10 @@
 #include "app/module_station.h"
 
 #include "app/configuration_fenetre.h"
-#include "app/convertisseur.h"
 #include "configuration/configuration.h"
 #include "print/feuille.h"
 #include "toolkit/printing.h"
+#include "window/convertisseur.h"
 
 #include <filesystem>
 
@@ -59,7 +59,10 @@ std::string MenuFenetre::dossier() const
 
 void MenuFenetre::retiensDossier(const std::string& chemin)
 {
-    toolkit::setSetting(cleDossier, std::filesystem::absolute(chemin).parent_path().string());
+    // Written only when it changes: writing the settings waits for the disk.
+    const std::string dossier = std::filesystem::absolute(chemin).parent_path().string();
+    if (toolkit::setting(cleDossier) != dossier)
+        toolkit::setSetting(cleDossier, dossier);
 }
 
 void MenuFenetre::ouvrir()

@@ -3,10 +3,11 @@
 // the whole process from start to first frame against a bare Qt window, headless and on an X
 // server. Prints the figures, then the ratios and targets.
 
-#include "app/convertisseur.h"
+#include "app/menu.h"
 #include "print/feuille.h"
 #include "toolkit/failure.h"
 #include "toolkit/printing.h"
+#include "window/convertisseur.h"
 
 #include <benchmark/benchmark.h>
 
@@ -17,6 +18,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <chrono>
@@ -29,6 +31,7 @@
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <tuple>
 #include <unistd.h>
 #include <vector>
 
@@ -157,6 +160,62 @@ void BM_FeuilleEnPdf(benchmark::State& state)
     std::remove(path.c_str());
 }
 BENCHMARK(BM_FeuilleEnPdf)->Unit(benchmark::kMillisecond);
+
+// A 12-motor card with motors by lever, inverted and on "Gauche", and turnout numbers: its file.
+std::string fichierDouzeMoteurs(TForm1& form)
+{
+    qt<QRadioButton>(form.RadioButton1)->click();
+    form.saisie_adresse->setText("300");
+    for (TCheckBox* box : {form.CheckBox3, form.CheckBox14, form.CheckBox26, form.CheckBox36})
+        box->setChecked(!box->checked());
+    for (TEdit* edit : {form.Edit1, form.Edit5, form.Edit12})
+        edit->setText("Aiguille 12a");
+    form.numero_carte->setText("7");
+    return QDir::temp().filePath("kzrcalcul-bench.kzr").toStdString();
+}
+
+// Opening a 12-motor configuration file: reading, checking, and the window set through its handlers.
+void BM_OuvrirConfiguration(benchmark::State& state)
+{
+    auto form = startedWindow();
+    MenuFenetre menu(*form);
+    const std::string path = fichierDouzeMoteurs(*form);
+    menu.enregistreDans(path);
+    form->RadioButton2->click(); // the file's card differs from the window's at each opening
+    for (auto _ : state) {
+        menu.ouvre(path);
+        state.PauseTiming();
+        form->RadioButton2->click();
+        state.ResumeTiming();
+    }
+    std::remove(path.c_str());
+}
+BENCHMARK(BM_OuvrirConfiguration)->Unit(benchmark::kMillisecond);
+
+// Saving a 12-motor configuration: the window's state, the file's text, the atomic write.
+void BM_EnregistrerConfiguration(benchmark::State& state)
+{
+    auto form = startedWindow();
+    MenuFenetre menu(*form);
+    const std::string path = fichierDouzeMoteurs(*form);
+    for (auto _ : state)
+        menu.enregistreDans(path);
+    std::remove(path.c_str());
+}
+BENCHMARK(BM_EnregistrerConfiguration)->Unit(benchmark::kMillisecond);
+
+// « Exporter la feuille en PDF… » of a 12-motor card: drawing, the document, the atomic write.
+void BM_ExporterPdf(benchmark::State& state)
+{
+    auto form = startedWindow();
+    MenuFenetre menu(*form);
+    fichierDouzeMoteurs(*form);
+    const std::string path = QDir::temp().filePath("kzrcalcul-bench-export.pdf").toStdString();
+    for (auto _ : state)
+        menu.exporteDans(path);
+    std::remove(path.c_str());
+}
+BENCHMARK(BM_ExporterPdf)->Unit(benchmark::kMillisecond);
 
 struct ProcessRun
 {
@@ -310,6 +369,10 @@ int main(int argc, char** argv)
             ->Unit(benchmark::kMillisecond);
     }
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Opening and saving remember their folder in the user's settings: here, in a folder of the
+    // benchmark's own.
+    const QTemporaryDir settings;
+    qputenv("XDG_CONFIG_HOME", settings.path().toUtf8());
     QApplication application(argc, argv);
     std::vector<char*> args(argv, argv + argc);
     std::string repetitions = "--benchmark_repetitions=5";
@@ -331,6 +394,19 @@ int main(int argc, char** argv)
         const bool ok = ms < 1.0;
         met = met && ok;
         std::printf("  %-24s median %8.3f ms   target < 1 ms            %s\n", action, ms, ok ? "met" : "MISSED");
+    }
+    for (const auto& [file, label, bound] : {std::tuple{"BM_OuvrirConfiguration", "opening a 12-motor file", 10.0},
+                                             std::tuple{"BM_EnregistrerConfiguration", "saving a 12-motor file", 10.0},
+                                             std::tuple{"BM_ExporterPdf", "exporting the PDF sheet", 50.0}}) {
+        const auto found = summary.medians.find(file);
+        if (found == summary.medians.end()) {
+            std::printf("  %-24s not run\n", label);
+            continue;
+        }
+        const bool ok = found->second < bound;
+        met = met && ok;
+        std::printf("  %-24s median %8.3f ms   target < %2.0f ms           %s\n", label, found->second, bound,
+                    ok ? "met" : "MISSED");
     }
     if (const auto found = summary.medians.find("BM_FeuilleAccepteeParCups"); found != summary.medians.end()) {
         const bool ok = found->second < 1000.0;

@@ -3,8 +3,9 @@
 
 #include "pic_memoire.h"
 
-#include "app/convertisseur.h"
+#include "app/demarrage.h"
 #include "toolkit/application.h"
+#include "window/convertisseur.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -34,10 +35,10 @@ private:
 int main(int argc, char** argv)
 {
     toolkit::Application application(argc, argv, {":/kzrcalcul/icone-16.png", ":/kzrcalcul/icone-32.png"});
-    TForm1 window;
     QuitAfterFirstPaint probe;
-    window.widget()->installEventFilter(&probe);
-    const int status = application.run(window);
+    // The window as the program starts it, with its menu and no file.
+    const int status =
+        lanceFenetre(application, {}, [&probe](TForm1& window) { window.widget()->installEventFilter(&probe); });
     printPeakMemory();
     return status;
 }

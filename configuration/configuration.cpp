@@ -256,6 +256,9 @@ Configuration ouvre(const std::string& chemin)
         lecteur.refuse("ce fichier n'existe pas");
     if (info.isDir())
         lecteur.refuse("c'est un dossier");
+    // A pipe or a device could keep the program waiting, or never end.
+    if (!info.isFile())
+        lecteur.refuse("ce n'est pas un fichier ordinaire");
     errno = 0;
     if (!fichier.open(QIODevice::ReadOnly))
         lecteur.refuse("il ne peut pas être lu (" + cause(errno) + ")");

@@ -1,7 +1,7 @@
 // The base address of the motor group: key filter, table reset, motor addresses, CV1 and CV9.
 
-#include "app/convertisseur.h"
 #include "toolkit/convert.h"
+#include "window/convertisseur.h"
 #include "window/motor_rows.h"
 
 using toolkit::intToStr;

@@ -1,6 +1,6 @@
 // Base card selection: the KZR-300 drives 12 motors, the KZR-300-8 and KZR-300-ECO drive 8.
 
-#include "app/convertisseur.h"
+#include "window/convertisseur.h"
 #include "window/motor_rows.h"
 
 namespace {

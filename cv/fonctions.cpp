@@ -1,8 +1,8 @@
 // The function CVs CV35 to CV40, one bit per motor for each check-box column, and the coupling
 // that keeps each motor row either under DCC or by lever.
 
-#include "app/convertisseur.h"
 #include "toolkit/convert.h"
+#include "window/convertisseur.h"
 #include "window/motor_rows.h"
 
 using toolkit::intToStr;

@@ -1,7 +1,7 @@
 #include "print/feuille.h"
 
-#include "app/convertisseur.h"
 #include "toolkit/printing.h"
+#include "window/convertisseur.h"
 #include "window/motor_rows.h"
 
 namespace {

@@ -7,8 +7,9 @@ set -euo pipefail
 # qt6-serialport-dev: command stations on a USB serial port (the programming module, loaded on demand).
 run_packages=(cmake g++ make qt6-base-dev qt6-serialport-dev libgl-dev libcups2-dev qt6-wayland qt6-translations-l10n
     fonts-liberation2 fonts-dejavu-core)
-# The package step needs file and dpkg-dev: cpack reads the program's library dependencies with them.
-package_packages=("${run_packages[@]}" file dpkg-dev)
+# The package step needs file and dpkg-dev: cpack reads the program's library dependencies with them;
+# its check asks xdg-mime (with gio and shared-mime-info) which program opens a .kzr file.
+package_packages=("${run_packages[@]}" file dpkg-dev shared-mime-info xdg-utils libglib2.0-bin)
 # The fuzz target is built with clang and its libFuzzer runtime.
 fuzz_packages=("${run_packages[@]}" clang libclang-rt-14-dev)
 # The tests print through CUPS and read the page back, and start the window under a Wayland

@@ -21,4 +21,14 @@ if [ "$status" -ne 124 ]; then
     echo "0 passed, 1 failed"
     exit 1
 fi
-echo "package check: $(basename "$package") installed, /usr/bin/KZRcalcul ran for 3 seconds"
+# A .kzr file is a KZRcalcul configuration for the desktop, and the installed entry opens it.
+kzr="$(mktemp --suffix=.kzr)"
+type="$(XDG_CURRENT_DESKTOP=GNOME xdg-mime query filetype "$kzr")"
+application="$(XDG_CURRENT_DESKTOP=GNOME xdg-mime query default application/x-kzrcalcul)"
+rm -f "$kzr"
+if [ "$type" != application/x-kzrcalcul ] || [ "$application" != fr.kzrcalcul.KZRcalcul.desktop ]; then
+    echo "package check: a .kzr file is $type, opened by '$application'" >&2
+    echo "0 passed, 1 failed"
+    exit 1
+fi
+echo "package check: $(basename "$package") installed, /usr/bin/KZRcalcul ran for 3 seconds, .kzr files open with it"

@@ -2,7 +2,7 @@
 
 // Starting the real window headless and acting on it as a person would.
 
-#include "app/convertisseur.h"
+#include "window/convertisseur.h"
 
 #include <QString>
 #include <QStringList>

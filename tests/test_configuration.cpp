@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+
 using configuration::Carte;
 using configuration::Configuration;
 using configuration::Itineraire;
@@ -271,6 +273,10 @@ void TestConfiguration::fichierIllisible_data()
                               << "c'est un dossier";
     QTest::newRow("not readable") << "illisible.kzr"
                                   << "il ne peut pas être lu (permission refusée)";
+    QTest::newRow("a pipe, which would never end") << "tube.kzr"
+                                                   << "ce n'est pas un fichier ordinaire";
+    QTest::newRow("a device") << "/dev/zero"
+                              << "ce n'est pas un fichier ordinaire";
     QTest::newRow("over 1 MiB on disk") << "grand.kzr"
                                         << "le fichier dépasse 1 Mio, ce n'est pas une configuration KZRcalcul";
 }
@@ -285,9 +291,10 @@ void TestConfiguration::fichierIllisible()
     ecrit(dossier.filePath("illisible.kzr"), exemple);
     QFile::setPermissions(dossier.filePath("illisible.kzr"), QFileDevice::WriteOwner);
     ecrit(dossier.filePath("grand.kzr"), QByteArray(exemple) + QByteArray(2 * 1024 * 1024, '\n'));
+    QVERIFY(mkfifo(QFile::encodeName(dossier.filePath("tube.kzr")).constData(), 0600) == 0);
 
     const SansPrivileges sansPrivileges;
-    const QString chemin = dossier.filePath(nom);
+    const QString chemin = nom.startsWith('/') ? nom : dossier.filePath(nom);
     const QString recu = refus([&] { configuration::ouvre(chemin.toStdString()); });
     QCOMPARE(recu,
              "La configuration « " + chemin + " » n'a pas été ouverte : " + message + ". La fenêtre n'a pas changé.");

@@ -187,6 +187,9 @@ void TestFeuille::textesEntiersEtSeuls_data()
     QTest::newRow("one character keeps its size") << "Edit1"
                                                   << "5"
                                                   << "5" << true;
+    QTest::newRow("a number that ends just before M1 keeps its size") << "Edit1"
+                                                                      << "0000000000."
+                                                                      << "0000000000." << true;
     QTest::newRow("turnout name under M6") << "Edit6"
                                            << "Dépôt-Sud 15"
                                            << "Dépôt-Sud 15" << false;

@@ -2,6 +2,7 @@
 // prints on its PDF test printer, and the page read back holds every text of the sheet at its
 // place, 1/600 inch per dot.
 
+#include "app/menu.h"
 #include "fenetre.h"
 #include "feuille_enregistree.h"
 #include "pdf.h"
@@ -18,6 +19,7 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QSpinBox>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -41,6 +43,7 @@ struct ConfirmeDialogue : QObject
     bool copiesOffered = false;
     bool pageSetShown = true;
     bool reverseShown = true;
+    bool pageRangeShown = true;
     QString title;
     QAbstractPrintDialog::PrintDialogOptions options;
 
@@ -71,6 +74,10 @@ struct ConfirmeDialogue : QObject
                 copiesOffered = shown("copies");
                 pageSetShown = shown("pageSetCombo");
                 reverseShown = shown("reverse");
+                pageRangeShown = false;
+                for (const char* range : {"printRange", "from", "to", "pagesRadioButton", "pagesLineEdit",
+                                          "printCurrentPage", "printSelection"})
+                    pageRangeShown = pageRangeShown || shown(range);
                 if (!printerToChoose.isEmpty() && printers != nullptr)
                     printers->setCurrentText(printerToChoose);
                 if (beforeAnswer)
@@ -148,6 +155,7 @@ void TestImpression::feuilleSurPapier()
     QVERIFY(confirme.copiesOffered);
     QVERIFY(!confirme.pageSetShown);
     QVERIFY(!confirme.reverseShown);
+    QVERIFY(!confirme.pageRangeShown);
     QVERIFY(f.reports.isEmpty());
 
     QTRY_VERIFY_WITH_TIMEOUT(QFile(pdf).size() > 0 && sortieDe("lpstat", {"-o"}).trimmed().isEmpty(), 60000);
@@ -215,6 +223,17 @@ void TestImpression::secondeImpressionSurLesMemesReglages()
     const QString info = sortieDe("pdfinfo", {pdf});
     QVERIFY2(info.contains(QRegularExpression("Pages: +2\\n")), qPrintable(info));
     QVERIFY2(info.contains("(A5)"), qPrintable(info));
+
+    // The sheet exported as PDF takes the paper and orientation of that confirmed dialog.
+    QTemporaryDir dossier;
+    qputenv("XDG_CONFIG_HOME", dossier.filePath("reglages").toUtf8()); // the last folder is kept there
+    const QString exportee = dossier.filePath("feuille.pdf");
+    MenuFenetre menu(*f);
+    menu.exporteDans(exportee.toStdString());
+    const QString exporteeInfo = sortieDe("pdfinfo", {exportee});
+    QVERIFY2(exporteeInfo.contains(QRegularExpression("Pages: +1\\n")), qPrintable(exporteeInfo));
+    QVERIFY2(exporteeInfo.contains(QRegularExpression("Page size: +595\\.\\d* x 419\\.\\d* pts")),
+             qPrintable(exporteeInfo));
 
     ConfirmeDialogue seconde(false);
     click(widget(*f, "Button1"));

@@ -2,7 +2,7 @@
 // give it no keyboard focus: the first activation's work is already done, whether the desktop
 // activates the window or not.
 
-#include "app/convertisseur.h"
+#include "window/convertisseur.h"
 
 #include <QLabel>
 #include <QTest>

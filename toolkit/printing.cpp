@@ -56,14 +56,21 @@ public:
             return;
         QString line = oneLine(text);
         const int left = qRound(x * m_scale);
-        int room = m_printableWidth - left;
-        if (right != printableEdge)
+        // A text that ends before the next text's place keeps its size; one that reaches it is made
+        // small enough to keep a gap before it.
+        int reach = m_printableWidth - left;
+        int room = reach;
+        if (right != printableEdge) {
+            reach = std::min(reach, qRound(right * m_scale) - left);
             room = std::min(room, qRound((right - gapBeforeNext) * m_scale) - left);
+        }
 
         QFont font(installedFace("MS Sans Serif"));
         font.setBold(m_bold);
         qreal points = m_points;
         font.setPointSizeF(points);
+        if (QFontMetrics(font, m_painter->device()).horizontalAdvance(line) <= reach)
+            room = reach;
         while (QFontMetrics(font, m_painter->device()).horizontalAdvance(line) > room && points > smallestPoints) {
             points = std::max(smallestPoints, points - 0.5);
             font.setPointSizeF(points);
@@ -158,15 +165,17 @@ print_system::Options jobOptions(QPrinter& printer)
     return options;
 }
 
-// The sheet is one page: printing only its even pages would print nothing, and the order of
-// the pages means nothing. The dialog offers neither choice: each is disabled and hidden, and
-// hidden again whenever the dialog shows it again as it updates its widgets.
+// The sheet is one page: a range of pages, printing only its even pages or the current page
+// would print the same page or nothing, and the order of the pages means nothing. The dialog
+// offers none of these choices: each is disabled and hidden, and hidden again whenever the dialog
+// shows it again as it updates its widgets.
 class OnePageChoices : public QObject
 {
 public:
     explicit OnePageChoices(QWidget& dialog)
     {
-        for (const char* name : {"pageSetCombo", "pageSetLabel", "reverse"}) {
+        for (const char* name : {"gbPrintRange", "printRange", "from", "to", "pagesRadioButton", "pagesLineEdit",
+                                 "printCurrentPage", "printSelection", "pageSetCombo", "pageSetLabel", "reverse"}) {
             if (auto* choice = dialog.findChild<QWidget*>(QLatin1String(name))) {
                 choice->setEnabled(false);
                 choice->hide();

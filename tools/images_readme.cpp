@@ -2,9 +2,9 @@
 // configuration sheet it prints, drawn into a PDF as a printer would print it.
 // Usage: kzr_images <window.png> <sheet.pdf>
 
-#include "app/convertisseur.h"
 #include "print/feuille.h"
 #include "toolkit/printing.h"
+#include "window/convertisseur.h"
 
 #include <QApplication>
 #include <QRadioButton>

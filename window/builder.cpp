@@ -1,7 +1,7 @@
 #include "window/builder.h"
 
-#include "app/convertisseur.h"
 #include "window/control_table.h"
+#include "window/convertisseur.h"
 
 #include <algorithm>
 #include <type_traits>

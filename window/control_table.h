@@ -3,7 +3,7 @@
 // The stored definition of the main window: its frame, and every control in creation order
 // with its place, size, text, font, initial state, tab order and handlers.
 
-#include "app/convertisseur.h"
+#include "window/convertisseur.h"
 
 #include <variant>
 #include <vector>

@@ -2,7 +2,7 @@
 
 // The twelve motor rows M1 to M12 of the motor table and the controls each row owns.
 
-#include "app/convertisseur.h"
+#include "window/convertisseur.h"
 
 #include <array>
 #include <string>
