@@ -2,6 +2,7 @@
 
 #include "app/ligne_de_commande.h"
 #include "app/menu.h"
+#include "app/module_station.h"
 #include "toolkit/application.h"
 #include "window/convertisseur.h"
 
@@ -42,6 +43,17 @@ int kzrcalcul(int argc, char** argv)
         std::fprintf(stderr, "KZRcalcul : %s\n« %s --help » en donne l'usage.\n", ligne.erreur.c_str(),
                      programme.c_str());
         return 2;
+    case LigneDeCommande::Action::ecrire:
+    case LigneDeCommande::Action::lire: {
+        std::string erreur;
+        const auto programme =
+            reinterpret_cast<ProgrammeSansFenetre>(fonctionDuModuleStation("kzr_programme_sans_fenetre", &erreur));
+        if (!programme) {
+            std::fprintf(stderr, "KZRcalcul : %s\nRien n'a été lu ni écrit.\n", erreur.c_str());
+            return 2;
+        }
+        return programme(&ligne, argc, argv);
+    }
     case LigneDeCommande::Action::fenetre:
         break;
     }

@@ -2,12 +2,18 @@
 
 #include <algorithm>
 #include <array>
+#include <exception>
+#include <string>
 #include <string_view>
 
 namespace {
 
 // Qt's own options, with one dash or two; those of the second list take a value, after a blank
 // or after "=".
+// Writing and reading a card through a command station.
+constexpr std::array<std::string_view, 7> optionsDeCarte{
+    "write", "read", "station", "card", "output", "connect-timeout", "operation-timeout"};
+
 constexpr std::array<std::string_view, 9> optionsQt{"reverse", "widgetcount", "nograb",        "dograb",    "sync",
                                                     "cmap",    "testability", "qmljsdebugger", "no-sandbox"};
 constexpr std::array<std::string_view, 22> optionsQtAvecValeur{"platform",
@@ -33,6 +39,64 @@ constexpr std::array<std::string_view, 22> optionsQtAvecValeur{"platform",
                                                                "btn",
                                                                "im"};
 
+// A bound given in seconds, decimals allowed: at most an hour.
+bool secondes(const std::string& texte, int& millisecondes)
+{
+    std::size_t fin = 0;
+    double valeur = 0;
+    try {
+        valeur = std::stod(texte, &fin);
+    } catch (const std::exception&) {
+        return false;
+    }
+    if (fin != texte.size() || !(valeur > 0) || valeur > 3600)
+        return false;
+    millisecondes = std::max(1, static_cast<int>(valeur * 1000));
+    return true;
+}
+
+LigneDeCommande action(LigneDeCommande::Action voulue)
+{
+    LigneDeCommande result;
+    result.action = voulue;
+    return result;
+}
+
+LigneDeCommande erreur(const std::string& texte)
+{
+    LigneDeCommande result;
+    result.action = LigneDeCommande::Action::erreur;
+    result.erreur = texte;
+    return result;
+}
+
+// --write and --read need their companions, and the window's file takes none of them.
+LigneDeCommande verifiee(LigneDeCommande ligne, bool optionsDeCarte)
+{
+    using Action = LigneDeCommande::Action;
+    if (ligne.action == Action::fenetre) {
+        if (optionsDeCarte)
+            return erreur("--station, --card, --output et les délais vont avec --write ou --read");
+        return ligne;
+    }
+    if (ligne.station.empty())
+        return erreur("--station URL manque (par exemple dcc-ex:/dev/ttyACM0 ou z21://192.168.0.111)");
+    if (ligne.action == Action::ecrire) {
+        if (!ligne.carte.empty() || !ligne.sortie.empty())
+            return erreur("--card et --output vont avec --read : --write prend la carte dans son fichier");
+        return ligne;
+    }
+    if (!ligne.fichier.empty())
+        return erreur("--read lit la carte dans le fichier de --output, pas dans « " + ligne.fichier + " »");
+    if (ligne.carte.empty())
+        return erreur("--card KZR-300 ou --card KZR-300-8 manque");
+    if (ligne.carte != "KZR-300" && ligne.carte != "KZR-300-8")
+        return erreur("carte inconnue : « " + ligne.carte + " » (KZR-300 ou KZR-300-8)");
+    if (ligne.sortie.empty())
+        return erreur("--output FICHIER.kzr manque");
+    return ligne;
+}
+
 template <std::size_t N> bool parmi(const std::array<std::string_view, N>& liste, std::string_view nom)
 {
     return std::find(liste.begin(), liste.end(), nom) != liste.end();
@@ -44,6 +108,7 @@ LigneDeCommande lueLigneDeCommande(const std::vector<std::string>& arguments)
 {
     LigneDeCommande result;
     bool finDesOptions = false;
+    bool carteDemandee = false;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
         if (!finDesOptions && argument == "--") {
@@ -52,13 +117,59 @@ LigneDeCommande lueLigneDeCommande(const std::vector<std::string>& arguments)
         }
         if (!finDesOptions && argument.size() > 1 && argument[0] == '-') {
             if (argument == "--help" || argument == "-h")
-                return {LigneDeCommande::Action::aide, {}, {}};
+                return action(LigneDeCommande::Action::aide);
             if (argument == "--version")
-                return {LigneDeCommande::Action::version, {}, {}};
+                return action(LigneDeCommande::Action::version);
             std::string_view nom(argument);
             nom.remove_prefix(nom.starts_with("--") ? 2 : 1);
             const std::size_t egal = nom.find('=');
             const std::string_view avantEgal = nom.substr(0, egal);
+            if (argument.starts_with("--") && parmi(optionsDeCarte, avantEgal)) {
+                // The option's value: after "=", or the next argument.
+                std::string valeur;
+                if (egal != std::string_view::npos)
+                    valeur = std::string(nom.substr(egal + 1));
+                else if (avantEgal != "read" && i + 1 < arguments.size() && !arguments[i + 1].starts_with("--"))
+                    valeur = arguments[++i];
+                else if (avantEgal != "read")
+                    return erreur("--" + std::string(avantEgal) + " attend une valeur");
+                if (avantEgal == "read" && egal != std::string_view::npos)
+                    return erreur("--read ne prend pas de valeur");
+                if (valeur.empty() && avantEgal != "read")
+                    return erreur("--" + std::string(avantEgal) + " attend une valeur");
+                using Action = LigneDeCommande::Action;
+                const Action voulue = avantEgal == "write"  ? Action::ecrire
+                                      : avantEgal == "read" ? Action::lire
+                                                            : result.action;
+                if (voulue != result.action && result.action != Action::fenetre)
+                    return erreur("--write et --read ne vont pas ensemble");
+                if (avantEgal == "write" || avantEgal == "read") {
+                    if (result.action == voulue)
+                        return erreur("--" + std::string(avantEgal) + " donné deux fois");
+                    result.action = voulue;
+                    if (avantEgal == "write") {
+                        if (!result.fichier.empty())
+                            return erreur("un seul fichier à la fois : « " + result.fichier + " » et « " + valeur +
+                                          " »");
+                        result.fichier = valeur;
+                    }
+                    continue;
+                }
+                carteDemandee = true;
+                std::string* champ = avantEgal == "station"  ? &result.station
+                                     : avantEgal == "card"   ? &result.carte
+                                     : avantEgal == "output" ? &result.sortie
+                                                             : nullptr;
+                if (champ) {
+                    if (!champ->empty())
+                        return erreur("--" + std::string(avantEgal) + " donné deux fois");
+                    *champ = valeur;
+                } else if (!secondes(valeur, avantEgal == "connect-timeout" ? result.attenteConnexion
+                                                                            : result.attenteOperation)) {
+                    return erreur("--" + std::string(avantEgal) + " attend un nombre de secondes : « " + valeur + " »");
+                }
+                continue;
+            }
             if (parmi(optionsQt, avantEgal))
                 continue;
             if (parmi(optionsQtAvecValeur, avantEgal)) {
@@ -66,15 +177,15 @@ LigneDeCommande lueLigneDeCommande(const std::vector<std::string>& arguments)
                     ++i; // its value follows
                 continue;
             }
-            return {LigneDeCommande::Action::erreur, {}, "option inconnue : " + argument};
+            return erreur("option inconnue : " + argument);
         }
         if (!result.fichier.empty())
-            return {LigneDeCommande::Action::erreur,
-                    {},
-                    "un seul fichier à la fois : « " + result.fichier + " » et « " + argument + " »"};
+            return erreur("un seul fichier à la fois : « " + result.fichier + " » et « " + argument + " »");
+        if (result.action == LigneDeCommande::Action::ecrire || result.action == LigneDeCommande::Action::lire)
+            return erreur("argument de trop : « " + argument + " »");
         result.fichier = argument;
     }
-    return result;
+    return verifiee(result, carteDemandee);
 }
 
 std::string aide(const std::string& programme)
@@ -85,5 +196,21 @@ std::string aide(const std::string& programme)
            "\n"
            "  FICHIER.kzr   ouvre la configuration d'une carte enregistrée dans ce fichier\n"
            "  -h, --help    affiche cette aide et s'arrête\n"
-           "  --version     affiche la version et s'arrête\n";
+           "  --version     affiche la version et s'arrête\n"
+           "\n"
+           "Sans fenêtre, par une centrale DCC (voie de programmation, la carte seule dessus) :\n"
+           "  " +
+           programme +
+           " --write FICHIER.kzr --station URL\n"
+           "      écrit dans la carte les CVs de la configuration, puis les relit pour les vérifier\n"
+           "  " +
+           programme +
+           " --read --station URL --card KZR-300|KZR-300-8 --output FICHIER.kzr\n"
+           "      lit la carte et enregistre sa configuration\n"
+           "  --connect-timeout S    délai pour joindre la centrale (5 s)\n"
+           "  --operation-timeout S  délai pour une lecture ou une écriture de CV (20 s)\n"
+           "URL : dcc-ex:/dev/ttyACM0, dcc-ex://192.168.4.1:2560, z21://192.168.0.111,\n"
+           "      xpressnet:/dev/ttyUSB0, xpressnet://192.168.0.200:5550\n"
+           "Sortie : 0 écrit et vérifié (ou lu), 1 échec de la centrale ou de la carte, 2 erreur d'usage ou\n"
+           "fichier refusé. La progression va sur la sortie d'erreur, le tableau des CVs sur la sortie standard.\n";
 }

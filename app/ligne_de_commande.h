@@ -2,16 +2,24 @@
 
 // The command line: KZRcalcul [FICHIER.kzr], --help, --version. Qt's own options are taken and
 // ignored, as they always were: they never reach Qt and change nothing in the window.
+// Without a window: --write FICHIER.kzr --station URL writes a card through a command station,
+// --read --station URL --card KZR-300|KZR-300-8 --output FICHIER.kzr reads one into a file.
 
 #include <string>
 #include <vector>
 
 struct LigneDeCommande
 {
-    enum class Action { fenetre, aide, version, erreur };
+    enum class Action { fenetre, aide, version, erreur, ecrire, lire };
     Action action = Action::fenetre;
-    std::string fichier; // the configuration to open, or nothing
+    std::string fichier; // the configuration to open, or to write into the card, or nothing
     std::string erreur;  // for Action::erreur: what is wrong, in French
+    // Writing or reading a card.
+    std::string station;      // its URL
+    std::string carte;        // for lire: "KZR-300" or "KZR-300-8"
+    std::string sortie;       // for lire: the file written
+    int attenteConnexion = 0; // milliseconds; 0: the station's usual bound
+    int attenteOperation = 0;
 };
 
 // `arguments` without the program's name.

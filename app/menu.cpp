@@ -1,5 +1,7 @@
 #include "app/menu.h"
 
+#include "app/module_station.h"
+
 #include "app/configuration_fenetre.h"
 #include "configuration/configuration.h"
 #include "print/feuille.h"
@@ -41,6 +43,7 @@ MenuFenetre::MenuFenetre(TForm1& form) : m_form(form)
             {"Enregistrer la configuration sous…", "Ctrl+Shift+S", [this] { enregistrerSous(); }},
             {"Exporter la feuille en PDF…", "Ctrl+E", [this] { exporterPdf(); }},
             {"Imprimer…", "Ctrl+P", [this] { imprimer(); }},
+            {"Programmer la carte…", "", [this] { programmer(); }},
             {"À propos de KZRcalcul", "", [this] { aPropos(); }},
         });
 }
@@ -98,6 +101,20 @@ void MenuFenetre::imprimer()
     // The same as pressing « Imprimer ».
     if (m_form.Button1->OnClick)
         m_form.Button1->OnClick(m_form.Button1);
+}
+
+void MenuFenetre::programmer()
+{
+    // The station code is loaded now, not at the start: see module_station.h.
+    std::string erreur;
+    const auto programme =
+        reinterpret_cast<ProgrammeLaCarte>(fonctionDuModuleStation("kzr_programme_la_carte", &erreur));
+    if (!programme)
+        throw configuration::Refus("La carte ne peut pas être programmée : " + erreur + ".");
+    const configuration::Configuration actuelle = configurationDeLaFenetre(m_form);
+    const std::function<void(const configuration::Configuration&)> applique =
+        [this](const configuration::Configuration& lue) { appliqueConfiguration(m_form, lue); };
+    programme(m_form.widget(), &actuelle, &applique);
 }
 
 void MenuFenetre::aPropos()

@@ -22,6 +22,7 @@ public:
     void enregistrerSous();
     void exporterPdf();
     void imprimer();
+    void programmer();
     void aPropos();
 
     // Opens a configuration file: the window shows it, or stays as it was when it is refused.

@@ -7,11 +7,14 @@ cd "$(dirname "$0")/.."
 scripts/deps.sh bench
 scripts/cups.sh >/dev/null
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build-bench -j"$(nproc)" --target kzr_bench
+cmake --build build-bench -j"$(nproc)" --target kzr_bench kzr_bench_programmation
 # Xvfb takes the first free display number and writes it when it is ready.
 displayfile="$(mktemp)"
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$displayfile" >/dev/null 2>&1 &
 xvfb=$!
 trap 'kill "$xvfb" 2>/dev/null; rm -f "$displayfile"' EXIT
 for _ in $(seq 100); do [ -s "$displayfile" ] && break; sleep 0.1; done
-DISPLAY=":$(cat "$displayfile")" build-bench/kzr_bench "$@"
+status=0
+DISPLAY=":$(cat "$displayfile")" build-bench/kzr_bench "$@" || status=$?
+build-bench/kzr_bench_programmation || status=$?
+exit "$status"

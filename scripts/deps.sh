@@ -4,8 +4,9 @@
 set -euo pipefail
 
 # qt6-wayland lets the window open natively on a Wayland desktop (without it Qt goes through XWayland).
-run_packages=(cmake g++ make qt6-base-dev libgl-dev libcups2-dev qt6-wayland qt6-translations-l10n fonts-liberation2
-    fonts-dejavu-core)
+# qt6-serialport-dev: command stations on a USB serial port (the programming module, loaded on demand).
+run_packages=(cmake g++ make qt6-base-dev qt6-serialport-dev libgl-dev libcups2-dev qt6-wayland qt6-translations-l10n
+    fonts-liberation2 fonts-dejavu-core)
 # The package step needs file and dpkg-dev: cpack reads the program's library dependencies with them;
 # lintian, desktop-file-utils and appstream check the package, and xdg-mime (with gio and
 # shared-mime-info) which program opens a .kzr file.

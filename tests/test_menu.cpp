@@ -138,10 +138,10 @@ void TestMenu::entrees()
     }
     QCOMPARE(textes, (QStringList{"Ouvrir une configuration…", "Enregistrer la configuration",
                                   "Enregistrer la configuration sous…", "Exporter la feuille en PDF…", "Imprimer…",
-                                  "À propos de KZRcalcul"}));
+                                  "Programmer la carte…", "À propos de KZRcalcul"}));
     QCOMPARE(raccourcis,
              (QList<QKeySequence>{QKeySequence("Ctrl+O"), QKeySequence("Ctrl+S"), QKeySequence("Ctrl+Shift+S"),
-                                  QKeySequence("Ctrl+E"), QKeySequence("Ctrl+P"), QKeySequence()}));
+                                  QKeySequence("Ctrl+E"), QKeySequence("Ctrl+P"), QKeySequence(), QKeySequence()}));
 }
 
 void TestMenu::accessible()
@@ -157,10 +157,10 @@ void TestMenu::accessible()
     QVERIFY(iface != nullptr);
     QCOMPARE(iface->role(), QAccessible::PopupMenu);
     QCOMPARE(iface->text(QAccessible::Name), "Menu de KZRcalcul");
-    QCOMPARE(iface->childCount(), 6);
+    QCOMPARE(iface->childCount(), 7);
     QCOMPARE(iface->child(0)->text(QAccessible::Name), "Ouvrir une configuration…");
     QCOMPARE(iface->child(0)->role(), QAccessible::MenuItem);
-    QCOMPARE(iface->child(5)->text(QAccessible::Name), "À propos de KZRcalcul");
+    QCOMPARE(iface->child(6)->text(QAccessible::Name), "À propos de KZRcalcul");
 }
 
 void TestMenu::boutonDroit_data()
@@ -341,7 +341,7 @@ void TestMenu::aPropos()
             texte = box->text();
         dialog->close();
     });
-    menu.menu().widget()->actions().at(5)->trigger();
+    menu.menu().widget()->actions().at(6)->trigger();
     QVERIFY(dialogue.vu);
     QVERIFY2(texte.startsWith("KZRcalcul version 2.0\n"), qPrintable(texte));
     QVERIFY(texte.contains("Licence : "));

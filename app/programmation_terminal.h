@@ -1,0 +1,11 @@
+#pragma once
+
+// Writing a card from a configuration file, or reading one into a file, through a command station,
+// without a window: progress on stderr, the table of CVs on stdout. In the station module.
+
+#include "app/ligne_de_commande.h"
+
+// The exit status: 0 when everything was done and checked, 1 when the station or the card failed,
+// 2 when the station's address or a file was refused.
+extern "C" __attribute__((visibility("default"))) int kzr_programme_sans_fenetre(const LigneDeCommande* ligne, int argc,
+                                                                                 char** argv);

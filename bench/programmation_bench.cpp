@@ -1,0 +1,161 @@
+// Writing a card through a command station: a whole KZR-300 written and checked by
+// « KZRcalcul --write » from start to exit on a simulated station that answers at once; the
+// program's own share of the time when the station takes 0.3 s per answer; and the longest pause
+// of the event loop during a programming run. Prints the figures, then the targets.
+
+#include "configuration/configuration.h"
+#include "programmation/cvs.h"
+#include "station/address.h"
+#include "station/session.h"
+#include "station/simulation/station.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+const std::map<int, int> voulues = {{1, 45}, {9, 1}, {35, 255}, {36, 15}, {37, 18}, {38, 3}, {39, 170}, {40, 5}};
+
+QTemporaryDir dossier;
+
+QString fichier()
+{
+    static const QString chemin = [] {
+        const QString nom = dossier.filePath(QStringLiteral("carte.kzr"));
+        configuration::enregistre(programmation::configurationLue(configuration::Carte::kzr300, voulues),
+                                  nom.toStdString());
+        return nom;
+    }();
+    return chemin;
+}
+
+std::unique_ptr<station::simulation::SimulatedStation> centrale(int delai)
+{
+    station::simulation::StationOptions options;
+    options.linkFaults.answerDelay = delai;
+    auto simulee = std::make_unique<station::simulation::SimulatedStation>(options);
+    QString erreur;
+    if (!simulee->start(&erreur))
+        qFatal("%s", qPrintable(erreur));
+    return simulee;
+}
+
+// « KZRcalcul --write » from its start to its exit, with this process's station answering it.
+double ecritureMs(const QString& url)
+{
+    QProcess programme;
+    QEventLoop boucle;
+    QObject::connect(&programme, &QProcess::finished, &boucle, &QEventLoop::quit);
+    QElapsedTimer horloge;
+    horloge.start();
+    programme.start(QStringLiteral(KZR_PROGRAMME), {"--write", fichier(), "--station", url});
+    boucle.exec();
+    const double ms = static_cast<double>(horloge.nsecsElapsed()) / 1e6;
+    return programme.exitStatus() == QProcess::NormalExit && programme.exitCode() == 0 ? ms : -1;
+}
+
+double ecritureRapideMs = 0;
+double partDuProgramme = 0;
+double pauseMaxMs = 0;
+
+void BM_EcritureCarteComplete(benchmark::State& state)
+{
+    std::vector<double> mesures;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const auto simulee = centrale(0); // a fresh card: all eight CVs to write
+        state.ResumeTiming();
+        const double ms = ecritureMs(simulee->url());
+        if (ms < 0 || simulee->card().writes() != 8) {
+            state.SkipWithError("the write did not end with every CV written and checked");
+            return;
+        }
+        state.SetIterationTime(ms / 1000);
+        mesures.push_back(ms);
+    }
+    std::sort(mesures.begin(), mesures.end());
+    ecritureRapideMs = mesures[mesures.size() / 2];
+}
+BENCHMARK(BM_EcritureCarteComplete)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+
+// The station takes 0.3 s per answer: what is left of the total beyond those answers is the program's.
+void BM_EcritureStationLente(benchmark::State& state)
+{
+    constexpr int delai = 300;
+    for (auto _ : state) {
+        const auto simulee = centrale(delai);
+        const double ms = ecritureMs(simulee->url());
+        // Its greeting, eight reads, eight writes and eight reads back.
+        const double attente = 25.0 * delai;
+        if (ms < 0) {
+            state.SkipWithError("the write failed");
+            return;
+        }
+        state.SetIterationTime(ms / 1000);
+        partDuProgramme = std::max(0.0, ms - attente) / ms;
+        state.counters["program_share_pct"] = 100 * partDuProgramme;
+    }
+}
+BENCHMARK(BM_EcritureStationLente)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// A run on this process's event loop: the longest time between two turns of a 1 ms timer.
+void BM_PauseDeLaBoucle(benchmark::State& state)
+{
+    for (auto _ : state) {
+        const auto simulee = centrale(5);
+        QString erreur;
+        auto poste = station::makeStation(*station::parseAddress(simulee->url(), &erreur), {}, &erreur);
+        station::Session session(*poste);
+        QEventLoop boucle;
+        QObject::connect(&session, &station::Session::finished, &boucle, &QEventLoop::quit);
+        QElapsedTimer horloge;
+        double pire = 0;
+        QTimer battement;
+        battement.setInterval(1);
+        QObject::connect(&battement, &QTimer::timeout, [&] {
+            pire = std::max(pire, static_cast<double>(horloge.nsecsElapsed()) / 1e6);
+            horloge.restart();
+        });
+        std::vector<station::CvValue> valeurs;
+        for (const auto& [cv, valeur] : voulues)
+            valeurs.push_back({cv, valeur});
+        horloge.start();
+        battement.start();
+        session.write(valeurs);
+        boucle.exec();
+        pauseMaxMs = std::max(pauseMaxMs, pire);
+        state.SetIterationTime(pire / 1000);
+    }
+    state.counters["longest_pause_ms"] = pauseMaxMs;
+}
+BENCHMARK(BM_PauseDeLaBoucle)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+
+    std::printf("\nTargets\n");
+    const bool ecriture = ecritureRapideMs > 0 && ecritureRapideMs < 500;
+    const bool part = partDuProgramme < 0.05;
+    const bool pause = pauseMaxMs < 50;
+    std::printf("  a KZR-300 written and checked, start to exit   %8.1f ms (target 500 ms: %s)\n", ecritureRapideMs,
+                ecriture ? "met" : "missed");
+    std::printf("  the program's share, station at 0.3 s/answer  %8.1f %% (target 5 %%: %s)\n", 100 * partDuProgramme,
+                part ? "met" : "missed");
+    std::printf("  longest pause of the event loop during a run  %8.1f ms (target 50 ms: %s)\n", pauseMaxMs,
+                pause ? "met" : "missed");
+    return ecriture && part && pause ? 0 : 1;
+}

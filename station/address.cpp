@@ -1,0 +1,129 @@
+#include "station/address.h"
+
+#include "station/dccex/station.h"
+#include "station/io/network.h"
+#include "station/io/serial.h"
+#include "station/programming/xpressnet.h"
+#include "station/programming/z21.h"
+#include "station/xpressnet/messages.h"
+
+#include <QUrl>
+
+namespace station {
+
+namespace {
+
+struct Kind
+{
+    Protocol protocol;
+    const char* scheme;
+    quint16 port;
+    bool serial; // reachable on a serial port
+};
+
+constexpr Kind kinds[] = {
+    {Protocol::DccEx, "dcc-ex", 2560, true},
+    {Protocol::Z21, "z21", 21105, false},
+    {Protocol::XpressNet, "xpressnet", 5550, true},
+};
+
+const Kind& kindOf(Protocol protocol)
+{
+    for (const Kind& kind : kinds) {
+        if (kind.protocol == protocol)
+            return kind;
+    }
+    return kinds[0];
+}
+
+} // namespace
+
+QString scheme(Protocol protocol)
+{
+    return QString::fromLatin1(kindOf(protocol).scheme);
+}
+
+quint16 defaultPort(Protocol protocol)
+{
+    return kindOf(protocol).port;
+}
+
+QString Address::url() const
+{
+    if (serial())
+        return scheme(protocol) + ':' + device;
+    const QString shownHost = host.contains(':') ? '[' + host + ']' : host;
+    return scheme(protocol) + QStringLiteral("://") + shownHost + ':' + QString::number(port);
+}
+
+std::optional<Address> parseAddress(const QString& text, QString* error)
+{
+    const auto refuse = [error](const QString& why) -> std::optional<Address> {
+        if (error)
+            *error = why;
+        return std::nullopt;
+    };
+    const QString examples = QStringLiteral("dcc-ex:/dev/ttyACM0, dcc-ex://192.168.4.1:2560, z21://192.168.0.111, "
+                                            "xpressnet:/dev/ttyUSB0, xpressnet://192.168.0.200:5550");
+    const QUrl url(text.trimmed(), QUrl::StrictMode);
+    if (!url.isValid() || url.scheme().isEmpty())
+        return refuse(QStringLiteral("adresse de centrale illisible : « %1 » (exemples : %2)").arg(text, examples));
+    const Kind* kind = nullptr;
+    for (const Kind& candidate : kinds) {
+        if (url.scheme() == QLatin1String(candidate.scheme))
+            kind = &candidate;
+    }
+    if (!kind)
+        return refuse(QStringLiteral("protocole inconnu « %1 » (dcc-ex, z21 ou xpressnet)").arg(url.scheme()));
+    if (!url.userInfo().isEmpty() || url.hasQuery() || url.hasFragment())
+        return refuse(QStringLiteral("adresse de centrale illisible : « %1 » (exemples : %2)").arg(text, examples));
+    Address address;
+    address.protocol = kind->protocol;
+    if (url.host().isEmpty()) {
+        if (!kind->serial)
+            return refuse(QStringLiteral("une centrale %1 se joint par le réseau : %1://adresse").arg(kind->scheme));
+        if (!url.path().startsWith('/') || url.path().size() < 2 || url.port() != -1)
+            return refuse(QStringLiteral("port série illisible dans « %1 » (exemple : %2:/dev/ttyACM0)")
+                              .arg(text, QString::fromLatin1(kind->scheme)));
+        address.device = url.path();
+        return address;
+    }
+    if (!url.path().isEmpty() && url.path() != QLatin1String("/"))
+        return refuse(QStringLiteral("adresse de centrale illisible : « %1 » (exemples : %2)").arg(text, examples));
+    address.host = url.host();
+    address.port = url.port() == -1 ? kind->port : static_cast<quint16>(url.port());
+    if (address.port == 0)
+        return refuse(QStringLiteral("port réseau 0 impossible dans « %1 »").arg(text));
+    return address;
+}
+
+std::unique_ptr<Station> makeStation(const Address& address, Bounds bounds, QString* error)
+{
+    switch (address.protocol) {
+    case Protocol::DccEx: {
+        std::unique_ptr<io::Transport> link;
+        if (address.serial())
+            link = std::make_unique<io::Serial>(address.device, dccex::Station::baudRate);
+        else
+            link = std::make_unique<io::Tcp>(address.host, address.port);
+        return std::make_unique<dccex::Station>(std::move(link), bounds);
+    }
+    case Protocol::Z21:
+        if (!address.serial())
+            return std::make_unique<programming::Z21>(std::make_unique<io::Udp>(address.host, address.port), bounds);
+        break;
+    case Protocol::XpressNet: {
+        std::unique_ptr<io::Transport> link;
+        if (address.serial())
+            link = std::make_unique<io::Serial>(address.device, xpressnet::serialBaudRate);
+        else
+            link = std::make_unique<io::Tcp>(address.host, address.port);
+        return std::make_unique<programming::XpressNet>(std::move(link), bounds);
+    }
+    }
+    if (error)
+        *error = QStringLiteral("une centrale %1 se joint par le réseau").arg(scheme(address.protocol));
+    return nullptr;
+}
+
+} // namespace station

@@ -1,0 +1,39 @@
+#pragma once
+
+// Where the station is and what it speaks, as a URL: dcc-ex:/dev/ttyACM0, dcc-ex://192.168.4.1:2560,
+// z21://192.168.0.111, xpressnet:/dev/ttyUSB0, xpressnet://192.168.0.200:5550. The port defaults
+// to the protocol's own.
+
+#include "station/station.h"
+
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+namespace station {
+
+enum class Protocol { DccEx, Z21, XpressNet };
+
+struct Address
+{
+    Protocol protocol = Protocol::DccEx;
+    QString device; // a serial port; empty for a network station
+    QString host;
+    quint16 port = 0;
+
+    bool serial() const { return !device.isEmpty(); }
+    QString url() const;
+};
+
+QString scheme(Protocol protocol);
+quint16 defaultPort(Protocol protocol);
+
+// The address, or nullopt with the reason in French in *error.
+std::optional<Address> parseAddress(const QString& url, QString* error);
+
+// The station at that address, with its protocol over its link; nullptr with the reason in French
+// when this program cannot speak to it.
+std::unique_ptr<Station> makeStation(const Address& address, Bounds bounds, QString* error);
+
+} // namespace station

@@ -1,0 +1,27 @@
+#pragma once
+
+// Why a programming run stopped, whatever the station and the link to it.
+
+#include <QString>
+
+namespace station {
+
+enum class Failure {
+    NoAcknowledge,   // the card did not acknowledge: absent, unpowered, or not alone on the track
+    ShortCircuit,    // the programming track's current went beyond its limit
+    Busy,            // the station was busy and refused the request
+    Silence,         // no answer within the bound
+    ReadBackDiffers, // a written CV reads back another value
+    ConnectionLost,  // the link closed in the middle of the run
+    PortMissing,     // the serial port does not exist
+    PortDenied,      // the user may not open the serial port
+    Unreachable,     // the network station could not be reached
+    NoStation,       // something answered on the link, but not the expected station
+    Cancelled,       // the person stopped the run
+};
+
+// The cause in French, as the end of a sentence: detail is what the link or the station said
+// (the port, the group that gives access, the bound in seconds...).
+QString describe(Failure failure, const QString& detail);
+
+} // namespace station

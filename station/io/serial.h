@@ -1,0 +1,33 @@
+#pragma once
+
+#include "station/io/transport.h"
+
+#include <QSerialPort>
+
+namespace station::io {
+
+// A station on a serial port: a USB cable (/dev/ttyACM0, /dev/ttyUSB0), 8 data bits, no parity.
+class Serial : public Transport
+{
+    Q_OBJECT
+public:
+    Serial(const QString& port, qint32 baudRate, QObject* parent = nullptr);
+
+    void open() override;
+    void send(const QByteArray& bytes) override;
+    void close(int flushBound) override;
+    QString where() const override { return m_device; }
+
+    // The group that owns a device, which a user joins to open it; "dialout" when it cannot be told.
+    static QString owningGroup(const QString& device);
+
+private:
+    void onError(QSerialPort::SerialPortError error);
+    void finishClose();
+
+    QSerialPort m_port;
+    QString m_device;
+    bool m_closing = false;
+};
+
+} // namespace station::io

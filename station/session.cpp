@@ -1,0 +1,275 @@
+#include "station/session.h"
+
+#include <QStringList>
+
+#include <algorithm>
+
+namespace station {
+
+const CvRow* Report::row(int cv) const
+{
+    const auto found = std::find_if(rows.begin(), rows.end(), [cv](const CvRow& row) { return row.cv == cv; });
+    return found == rows.end() ? nullptr : &*found;
+}
+
+Session::Session(Station& station, QObject* parent) : QObject(parent), m_station(station)
+{
+    qRegisterMetaType<station::Report>();
+    connect(&m_station, &Station::ready, this, &Session::onReady);
+    connect(&m_station, &Station::done, this, &Session::onDone);
+    connect(&m_station, &Station::failed, this, &Session::onFailed);
+    connect(&m_station, &Station::left, this, [this] {
+        if (m_phase != Phase::Leaving)
+            return;
+        m_phase = Phase::Idle;
+        emit finished(m_report);
+    });
+}
+
+std::vector<CvValue> Session::writingOrder(std::vector<CvValue> values)
+{
+    const auto rank = [](const CvValue& v) { return v.cv == 1 ? 1 : v.cv == 9 ? 2 : 0; };
+    std::stable_sort(values.begin(), values.end(), [&rank](const CvValue& a, const CvValue& b) {
+        return rank(a) != rank(b) ? rank(a) < rank(b) : (rank(a) == 0 && a.cv < b.cv);
+    });
+    return values;
+}
+
+void Session::write(const std::vector<CvValue>& values)
+{
+    if (running())
+        return;
+    m_writing = true;
+    m_targets = writingOrder(values);
+    m_toWrite.clear();
+    m_report = {};
+    for (const CvValue& target : m_targets)
+        m_report.rows.push_back({target.cv, {}, {}, {}, false});
+    m_step = 0;
+    m_steps = static_cast<int>(3 * m_targets.size());
+    m_phase = Phase::Opening;
+    emit progress(QStringLiteral("Connexion à %1").arg(m_station.name()), 0, m_steps);
+    m_station.open();
+}
+
+void Session::read(const std::vector<int>& cvs)
+{
+    if (running())
+        return;
+    m_writing = false;
+    m_targets.clear();
+    m_report = {};
+    for (int cv : cvs) {
+        m_targets.push_back({cv, 0});
+        m_report.rows.push_back({cv, {}, {}, {}, false});
+    }
+    m_step = 0;
+    m_steps = static_cast<int>(cvs.size());
+    m_phase = Phase::Opening;
+    emit progress(QStringLiteral("Connexion à %1").arg(m_station.name()), 0, m_steps);
+    m_station.open();
+}
+
+void Session::cancel()
+{
+    if (m_phase == Phase::Idle || m_phase == Phase::Leaving)
+        return;
+    m_station.abandon();
+    if (m_phase == Phase::Writing)
+        current().sentUnconfirmed = true;
+    stop(Failure::Cancelled, {});
+}
+
+CvRow& Session::current()
+{
+    const int cv = (m_phase == Phase::Writing || m_phase == Phase::ReadingBack) ? m_toWrite.at(m_index).cv
+                                                                                : m_targets.at(m_index).cv;
+    return *std::find_if(m_report.rows.begin(), m_report.rows.end(), [cv](const CvRow& row) { return row.cv == cv; });
+}
+
+void Session::onReady()
+{
+    if (m_phase != Phase::Opening)
+        return;
+    m_index = 0;
+    m_phase = m_writing ? Phase::ReadingBefore : Phase::Reading;
+    next();
+}
+
+// Asks the station for the current phase's operation on the CV at m_index, then says so: a cancel
+// from the progress report finds the request already sent whole.
+void Session::next()
+{
+    ++m_step;
+    switch (m_phase) {
+    case Phase::ReadingBefore:
+    case Phase::Reading: {
+        const int cv = m_targets.at(m_index).cv;
+        m_station.read(cv);
+        emit progress(QStringLiteral("Lecture de CV%1").arg(cv), m_step, m_steps);
+        break;
+    }
+    case Phase::Writing: {
+        const CvValue target = m_toWrite.at(m_index);
+        m_station.write(target.cv, target.value);
+        emit progress(QStringLiteral("Écriture de CV%1 = %2").arg(target.cv).arg(target.value), m_step, m_steps);
+        break;
+    }
+    case Phase::ReadingBack: {
+        const int cv = m_toWrite.at(m_index).cv;
+        m_station.read(cv);
+        emit progress(QStringLiteral("Vérification de CV%1").arg(cv), m_step, m_steps);
+        break;
+    }
+    case Phase::Idle:
+    case Phase::Opening:
+    case Phase::Leaving:
+        break;
+    }
+}
+
+void Session::onDone(int value)
+{
+    switch (m_phase) {
+    case Phase::Reading:
+        current().before = value;
+        if (++m_index < m_targets.size())
+            return next();
+        return stop(std::nullopt, {});
+    case Phase::ReadingBefore:
+        current().before = value;
+        if (++m_index < m_targets.size())
+            return next();
+        for (const CvValue& target : m_targets) {
+            if (m_report.row(target.cv)->before != target.value)
+                m_toWrite.push_back(target);
+        }
+        m_steps = static_cast<int>(m_targets.size() + 2 * m_toWrite.size());
+        if (m_toWrite.empty())
+            return stop(std::nullopt, {});
+        m_index = 0;
+        m_phase = Phase::Writing;
+        return next();
+    case Phase::Writing:
+        current().written = m_toWrite.at(m_index).value;
+        m_phase = Phase::ReadingBack;
+        return next();
+    case Phase::ReadingBack: {
+        const CvValue target = m_toWrite.at(m_index);
+        current().readBack = value;
+        if (value != target.value) {
+            return stop(Failure::ReadBackDiffers,
+                        QStringLiteral("CV%1 relue %2, attendue %3").arg(target.cv).arg(value).arg(target.value));
+        }
+        if (++m_index < m_toWrite.size()) {
+            m_phase = Phase::Writing;
+            return next();
+        }
+        return stop(std::nullopt, {});
+    }
+    case Phase::Idle:
+    case Phase::Opening:
+    case Phase::Leaving:
+        break;
+    }
+}
+
+void Session::onFailed(Failure failure, const QString& detail)
+{
+    if (m_phase == Phase::Idle || m_phase == Phase::Leaving)
+        return;
+    if (m_phase == Phase::Writing && failure != Failure::NoAcknowledge && failure != Failure::Busy &&
+        failure != Failure::ShortCircuit)
+        current().sentUnconfirmed = true;
+    stop(failure, detail);
+}
+
+void Session::stop(std::optional<Failure> failure, const QString& detail)
+{
+    m_report.done = !failure.has_value();
+    m_report.failure = failure;
+    m_report.failedCv = 0;
+    if (failure && m_phase != Phase::Opening && *failure != Failure::Cancelled)
+        m_report.failedCv = current().cv;
+    QString cause;
+    if (failure)
+        cause = describe(*failure, detail);
+    m_report.message = cause;
+    if (failure && *failure == Failure::Cancelled)
+        m_report.message = QStringLiteral("Programmation annulée.");
+    else if (failure && m_report.failedCv != 0)
+        m_report.message = QStringLiteral("Échec sur CV%1 : %2.").arg(m_report.failedCv).arg(cause);
+    else if (failure)
+        m_report.message = QStringLiteral("Échec : %1.").arg(cause);
+    const QString rest = summary();
+    if (!rest.isEmpty())
+        m_report.message = m_report.message.isEmpty() ? rest : m_report.message + ' ' + rest;
+    m_phase = Phase::Leaving;
+    m_station.leave();
+}
+
+namespace {
+
+QString list(const QList<int>& cvs)
+{
+    QStringList names;
+    for (int cv : cvs)
+        names << QStringLiteral("CV%1").arg(cv);
+    return names.join(QStringLiteral(", "));
+}
+
+} // namespace
+
+// What the card holds now, in the person's terms: what was written and checked, what was not.
+QString Session::summary() const
+{
+    QStringList sentences;
+    if (!m_writing) {
+        QList<int> read;
+        for (const CvRow& row : m_report.rows) {
+            if (row.before)
+                read << row.cv;
+        }
+        if (m_report.done)
+            sentences << QStringLiteral("Carte lue : %1.").arg(list(read));
+        else if (!read.isEmpty())
+            sentences << QStringLiteral("CV lues : %1.").arg(list(read));
+        return sentences.join(' ');
+    }
+    QList<int> checked, unchecked, uncertain, notWritten, alreadyRight;
+    for (const CvValue& target : m_targets) {
+        const CvRow& row = *m_report.row(target.cv);
+        if (row.before == target.value)
+            alreadyRight << target.cv;
+        else if (row.readBack == target.value)
+            checked << target.cv;
+        else if (row.written)
+            unchecked << target.cv;
+        else if (row.sentUnconfirmed)
+            uncertain << target.cv;
+        else
+            notWritten << target.cv;
+    }
+    if (m_report.done && checked.isEmpty())
+        sentences << QStringLiteral("La carte avait déjà ces valeurs : aucune CV n'a été écrite.");
+    else if (m_report.done)
+        sentences << QStringLiteral("Carte programmée : %1 écrites et relues.").arg(list(checked));
+    else if (checked.isEmpty() && unchecked.isEmpty() && uncertain.isEmpty())
+        sentences << QStringLiteral("Aucune CV n'a été écrite.");
+    else if (!checked.isEmpty())
+        sentences << QStringLiteral("CV écrites et vérifiées : %1.").arg(list(checked));
+    if (!unchecked.isEmpty())
+        sentences << QStringLiteral("Écrites mais pas confirmées à la relecture : %1.").arg(list(unchecked));
+    if (!uncertain.isEmpty())
+        sentences
+            << QStringLiteral("Envoyée sans réponse de la centrale, valeur incertaine : %1.").arg(list(uncertain));
+    if (!notWritten.isEmpty())
+        sentences << QStringLiteral("CV non écrites : %1.").arg(list(notWritten));
+    if (!alreadyRight.isEmpty() && !m_report.done)
+        sentences << QStringLiteral("Déjà à la bonne valeur : %1.").arg(list(alreadyRight));
+    else if (!alreadyRight.isEmpty())
+        sentences << QStringLiteral("Déjà à la bonne valeur, non réécrites : %1.").arg(list(alreadyRight));
+    return sentences.join(' ');
+}
+
+} // namespace station

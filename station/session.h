@@ -1,0 +1,92 @@
+#pragma once
+
+// A programming run: write a card and check it, or read it, through any station. The run knows
+// neither the protocol nor the link; it decides the order, checks every value, and says in French
+// what was done and what was not.
+
+#include "station/failure.h"
+#include "station/station.h"
+
+#include <QObject>
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+namespace station {
+
+struct CvValue
+{
+    int cv = 0;
+    int value = 0;
+};
+
+struct CvRow
+{
+    int cv = 0;
+    std::optional<int> before;    // read before writing
+    std::optional<int> written;   // sent and acknowledged
+    std::optional<int> readBack;  // read after writing
+    bool sentUnconfirmed = false; // the write went out and its answer never came
+};
+
+struct Report
+{
+    bool done = false; // everything was done and checked
+    std::optional<Failure> failure;
+    int failedCv = 0; // 0 when the failure is the link's
+    QString message;  // French, for the person
+    std::vector<CvRow> rows;
+
+    const CvRow* row(int cv) const;
+};
+
+class Session : public QObject
+{
+    Q_OBJECT
+public:
+    explicit Session(Station& station, QObject* parent = nullptr);
+
+    // Reads the current values, writes those that differ, and reads each written CV back.
+    void write(const std::vector<CvValue>& values);
+    // Reads the CVs in the order given.
+    void read(const std::vector<int>& cvs);
+    // Stops at once: the current answer is not waited for, the station leaves programming mode.
+    void cancel();
+
+    bool running() const { return m_phase != Phase::Idle; }
+
+    // The order of writing: the function CVs first, then CV1 and CV9 (the card's address) last,
+    // so that a run that stops half-way leaves the card at its old address.
+    static std::vector<CvValue> writingOrder(std::vector<CvValue> values);
+
+signals:
+    // What is being done, « Lecture de CV37 », as step of steps.
+    void progress(const QString& text, int step, int steps);
+    void finished(const station::Report& report);
+
+private:
+    enum class Phase { Idle, Opening, ReadingBefore, Writing, ReadingBack, Reading, Leaving };
+
+    void onReady();
+    void onDone(int value);
+    void onFailed(Failure failure, const QString& detail);
+    void next();
+    void stop(std::optional<Failure> failure, const QString& detail);
+    QString summary() const;
+    CvRow& current();
+
+    Station& m_station;
+    Phase m_phase = Phase::Idle;
+    bool m_writing = false;
+    std::vector<CvValue> m_targets; // in writing order
+    std::vector<CvValue> m_toWrite;
+    std::size_t m_index = 0;
+    int m_step = 0;
+    int m_steps = 0;
+    Report m_report;
+};
+
+} // namespace station
+
+Q_DECLARE_METATYPE(station::Report)

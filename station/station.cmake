@@ -1,0 +1,36 @@
+# Talking to command stations: the protocols' codecs, the links (serial, TCP, UDP), the
+# programming run above them. Qt's network and serial port modules are linked here only.
+find_package(Qt6 REQUIRED COMPONENTS Network SerialPort)
+include(${CMAKE_CURRENT_LIST_DIR}/z21_xpressnet.cmake)
+
+add_library(kzr_station STATIC
+    ${CMAKE_CURRENT_LIST_DIR}/address.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/failure.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/session.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/station.h
+    ${CMAKE_CURRENT_LIST_DIR}/dccex/codec.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/dccex/station.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/io/transport.h
+    ${CMAKE_CURRENT_LIST_DIR}/io/network.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/io/serial.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/programming/xpressnet.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/programming/z21.cpp
+)
+target_include_directories(kzr_station PUBLIC ${PROJECT_SOURCE_DIR})
+target_link_libraries(kzr_station PUBLIC kzr_station_codecs Qt6::Core Qt6::Network Qt6::SerialPort)
+# Linked into the module that the program loads on demand.
+set_target_properties(kzr_station kzr_station_codecs PROPERTIES POSITION_INDEPENDENT_CODE ON)
+
+# The simulated stations served on a real link; the simulated card and the Z21 and XpressNet
+# simulators come with the codecs.
+add_library(kzr_station_simulation STATIC
+    ${CMAKE_CURRENT_LIST_DIR}/simulation/server.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/simulation/station.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/dccex/simulator.cpp
+)
+target_include_directories(kzr_station_simulation PUBLIC ${PROJECT_SOURCE_DIR})
+target_link_libraries(kzr_station_simulation PUBLIC kzr_station_codecs Qt6::Core Qt6::Network)
+
+# A simulated station for people and tests: kzr-station-simulee --help.
+add_executable(kzr-station-simulee ${PROJECT_SOURCE_DIR}/tools/station_simulee.cpp)
+target_link_libraries(kzr-station-simulee PRIVATE kzr_station_simulation)

@@ -1,0 +1,51 @@
+#pragma once
+
+// A command station in service mode on its programming track, whatever its protocol and link:
+// one operation at a time, each answered by done() or failed() within the station's bounds.
+
+#include "station/failure.h"
+
+#include <QObject>
+#include <QString>
+
+namespace station {
+
+// How long to wait, in milliseconds. A card takes a few hundred milliseconds per operation and
+// a station may retry several times; the tests shorten these.
+struct Bounds
+{
+    int connect = 5000;    // to reach the station and hear its first answer
+    int operation = 20000; // one read or write on the programming track
+    int retry = 1000;      // a greeting whose answer does not come is sent again (a board starting)
+    int resend = 2000;     // a datagram whose answer does not come is sent again (lost on the way)
+    int poll = 200;        // a station busy with an operation is asked again for its result
+    int close = 500;       // to send the last request before the link closes
+};
+
+class Station : public QObject
+{
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    // Reach the station: ready() or failed().
+    virtual void open() = 0;
+    // One CV on the programming track: done(value) or failed().
+    virtual void read(int cv) = 0;
+    virtual void write(int cv, int value) = 0;
+    // Stop waiting for the current operation's answer; a late answer is ignored. Nothing is left
+    // half-sent: requests go out whole.
+    virtual void abandon() = 0;
+    // Out of programming mode and the link closed, whatever state the run is in: left(), always.
+    virtual void leave() = 0;
+    // « la centrale DCC-EX sur /dev/ttyACM0 »
+    virtual QString name() const = 0;
+
+signals:
+    void ready();
+    void done(int value);
+    void failed(station::Failure failure, const QString& detail);
+    void left();
+};
+
+} // namespace station

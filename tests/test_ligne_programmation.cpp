@@ -1,0 +1,253 @@
+// KZRcalcul --write and --read as a script runs them, against simulated stations of each protocol:
+// the exit status, the table on stdout, the progress and the cause on stderr, the file written.
+
+#include "configuration/configuration.h"
+#include "programmation/cvs.h"
+#include "station/simulation/station.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+using station::simulation::Fault;
+
+Q_DECLARE_METATYPE(station::simulation::Fault)
+
+namespace {
+
+// A KZR-300's eight CVs, and the card as it was before.
+const std::map<int, int> voulues = {{1, 45}, {9, 1}, {35, 255}, {36, 15}, {37, 18}, {38, 0}, {39, 170}, {40, 5}};
+const std::map<int, int> avant = {{1, 3}, {9, 0}, {35, 0}, {36, 0}, {37, 0}, {38, 0}, {39, 0}, {40, 0}};
+
+struct Sortie
+{
+    int statut = -1;
+    QString sortie;
+    QString erreurs;
+    qint64 duree = 0;
+};
+
+// Runs the program with the event loop turning, so that a station of this process answers it.
+Sortie lance(const QStringList& arguments, const QString& dossier)
+{
+    QProcess programme;
+    programme.setWorkingDirectory(dossier);
+    QSignalSpy fin(&programme, &QProcess::finished);
+    QElapsedTimer horloge;
+    horloge.start();
+    programme.start(QStringLiteral(KZR_PROGRAMME), arguments);
+    if (!fin.wait(30000)) {
+        programme.kill();
+        programme.waitForFinished();
+        return {};
+    }
+    Sortie sortie;
+    sortie.duree = horloge.elapsed();
+    sortie.statut = programme.exitStatus() == QProcess::NormalExit ? programme.exitCode() : -1;
+    sortie.sortie = QString::fromUtf8(programme.readAllStandardOutput());
+    sortie.erreurs = QString::fromUtf8(programme.readAllStandardError());
+    return sortie;
+}
+
+std::unique_ptr<station::simulation::SimulatedStation> centrale(const QString& genre,
+                                                                station::simulation::StationOptions options)
+{
+    options.protocol = genre.section('/', 0, 0);
+    options.link = genre.section('/', 1, 1);
+    auto simulee = std::make_unique<station::simulation::SimulatedStation>(options);
+    QString erreur;
+    if (!simulee->start(&erreur))
+        qFatal("%s", qPrintable(erreur));
+    for (const auto& [cv, valeur] : avant)
+        simulee->card().setCv(cv, static_cast<std::uint8_t>(valeur));
+    return simulee;
+}
+
+const QStringList toutesLesCentrales = {"dcc-ex/tcp", "dcc-ex/pty", "z21/udp", "xpressnet/tcp", "xpressnet/pty"};
+
+} // namespace
+
+class TestLigneProgrammation : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void ecrit_data();
+    void ecrit();
+    void lit_data();
+    void lit();
+    void usage_data();
+    void usage();
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dossier;
+    QString m_fichier;
+};
+
+void TestLigneProgrammation::init()
+{
+    m_dossier = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dossier->isValid());
+    m_fichier = m_dossier->filePath(QStringLiteral("carte.kzr"));
+    configuration::enregistre(programmation::configurationLue(configuration::Carte::kzr300, voulues),
+                              m_fichier.toStdString());
+}
+
+void TestLigneProgrammation::ecrit_data()
+{
+    QTest::addColumn<QString>("genre");
+    QTest::addColumn<Fault>("panne");
+    QTest::addColumn<int>("statut");
+    QTest::addColumn<QString>("dit");
+    QTest::addColumn<QString>("ligneCv37");
+    for (const QString& genre : toutesLesCentrales)
+        QTest::newRow(genre.toLatin1()) << genre << Fault::None << 0 << "Carte programmée : "
+                                        << "CV37\t0\t18\t18";
+    QTest::newRow("no acknowledgement") << "dcc-ex/tcp" << Fault::NoAcknowledge << 1
+                                        << "Échec sur CV37 : la carte n'a pas répondu"
+                                        << "CV37\t0\t-\t-";
+    QTest::newRow("short circuit") << "xpressnet/tcp" << Fault::ShortCircuit << 1 << "Échec sur CV37 : court-circuit"
+                                   << "CV37\t0\t-\t-";
+    QTest::newRow("busy") << "dcc-ex/pty" << Fault::Busy << 1 << "Échec sur CV37 : la centrale est occupée"
+                          << "CV37\t0\t-\t-";
+    QTest::newRow("silence") << "z21/udp" << Fault::Silence << 1
+                             << "Échec sur CV37 : la centrale n'a pas répondu en 0.5 s"
+                             << "CV37\t0\t-\t-";
+    QTest::newRow("a bit that will not change")
+        << "dcc-ex/tcp" << Fault::StuckBit << 1 << "Échec sur CV37 : CV37 relue 16, attendue 18."
+        << "CV37\t0\t18\t16";
+}
+
+void TestLigneProgrammation::ecrit()
+{
+    QFETCH(QString, genre);
+    QFETCH(Fault, panne);
+    QFETCH(int, statut);
+    QFETCH(QString, dit);
+    QFETCH(QString, ligneCv37);
+    station::simulation::StationOptions options;
+    options.fault = panne;
+    options.faultCv = 37;
+    options.faultFrom = 9; // after the reads before writing
+    const auto simulee = centrale(genre, options);
+
+    const Sortie sortie =
+        lance({"--write", m_fichier, "--station", simulee->url(), "--operation-timeout", "0.5"}, m_dossier->path());
+
+    QCOMPARE(sortie.statut, statut);
+    QVERIFY2(sortie.erreurs.contains(dit), qPrintable(sortie.erreurs));
+    QVERIFY2(sortie.erreurs.contains(QStringLiteral("la carte doit y être seule")), qPrintable(sortie.erreurs));
+    QVERIFY2(sortie.sortie.startsWith(QStringLiteral("CV\tavant\técrite\trelue\n")), qPrintable(sortie.sortie));
+    QVERIFY2(sortie.sortie.contains(ligneCv37 + '\n'), qPrintable(sortie.sortie));
+    if (statut == 0) {
+        for (const auto& [cv, valeur] : voulues)
+            QCOMPARE(simulee->card().cv(cv), valeur);
+    }
+    // The address goes last: after a failure the card keeps its own.
+    if (statut != 0) {
+        QCOMPARE(simulee->card().cv(1), 3);
+        QVERIFY(sortie.sortie.contains(QStringLiteral("CV1\t3\t-\t-\n")));
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(simulee->programmingLeft(), 1000);
+}
+
+void TestLigneProgrammation::lit_data()
+{
+    QTest::addColumn<QString>("genre");
+    QTest::addColumn<QString>("carte");
+    QTest::addColumn<int>("cv1");
+    QTest::addColumn<int>("cv36");
+    QTest::addColumn<int>("statut");
+    QTest::addColumn<QString>("dit");
+    for (const QString& genre : toutesLesCentrales)
+        QTest::newRow(genre.toLatin1()) << genre << "KZR-300" << 45 << 15 << 0 << "Configuration enregistrée";
+    QTest::newRow("8-motor card: CV36 is not read") << "dcc-ex/tcp"
+                                                    << "KZR-300-8" << 45 << 200 << 0 << "Configuration enregistrée";
+    QTest::newRow("address beyond the card's last")
+        << "dcc-ex/tcp"
+        << "KZR-300" << 250 << 15 << 1 << "l'adresse de base 1018 (CV9 × 256 + CV1) sort de 1 à 1012";
+    QTest::newRow("address 0") << "z21/udp"
+                               << "KZR-300" << 0 << 15 << 1 << "sort de 1 à 1012";
+    QTest::newRow("bits beyond the motors") << "xpressnet/pty"
+                                            << "KZR-300" << 45 << 16 << 1 << "CV36 = 16 a des bits au-delà de M12";
+}
+
+void TestLigneProgrammation::lit()
+{
+    QFETCH(QString, genre);
+    QFETCH(QString, carte);
+    QFETCH(int, cv1);
+    QFETCH(int, cv36);
+    QFETCH(int, statut);
+    QFETCH(QString, dit);
+    const auto simulee = centrale(genre, {});
+    for (const auto& [cv, valeur] : voulues)
+        simulee->card().setCv(cv, static_cast<std::uint8_t>(valeur));
+    simulee->card().setCv(1, static_cast<std::uint8_t>(cv1));
+    simulee->card().setCv(9, cv1 == 0 ? 0 : (cv1 == 250 ? 3 : 1));
+    simulee->card().setCv(36, static_cast<std::uint8_t>(cv36));
+    const QString lue = m_dossier->filePath(QStringLiteral("lue.kzr"));
+
+    const Sortie sortie =
+        lance({"--read", "--station", simulee->url(), "--card", carte, "--output", lue}, m_dossier->path());
+
+    QCOMPARE(sortie.statut, statut);
+    QVERIFY2(sortie.erreurs.contains(dit), qPrintable(sortie.erreurs));
+    QVERIFY2(sortie.sortie.startsWith(QStringLiteral("CV\tlue\nCV1\t%1\n").arg(cv1)), qPrintable(sortie.sortie));
+    QCOMPARE(sortie.sortie.contains(QStringLiteral("CV36")), carte == QLatin1String("KZR-300"));
+    QCOMPARE(QFile::exists(lue), statut == 0);
+    QCOMPARE(simulee->card().writes(), 0);
+    if (statut == 0) {
+        const configuration::Configuration configuration = configuration::ouvre(lue.toStdString());
+        QCOMPARE(QString::fromStdString(configuration::nomCarte(configuration.carte)), carte);
+        QCOMPARE(configuration.adresse_base, 301);
+        QVERIFY(configuration.moteurs.at(1).inversion);
+        QVERIFY(configuration.moteurs.at(1).itineraire == configuration::Itineraire::gauche);
+        QVERIFY(!configuration.moteurs.at(0).inversion);
+    }
+}
+
+void TestLigneProgrammation::usage_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("dit");
+    QTest::newRow("no station") << QStringList{"--write", "@fichier"} << "--station URL manque";
+    QTest::newRow("unknown card") << QStringList{"--read",   "--station", "dcc-ex://127.0.0.1:9", "--card", "KZR-301",
+                                                 "--output", "o.kzr"}
+                                  << "carte inconnue : « KZR-301 »";
+    QTest::newRow("no output") << QStringList{"--read", "--station", "dcc-ex://127.0.0.1:9", "--card", "KZR-300"}
+                               << "--output FICHIER.kzr manque";
+    QTest::newRow("station alone") << QStringList{"--station", "dcc-ex:/dev/ttyACM0"} << "vont avec --write ou --read";
+    QTest::newRow("write and read") << QStringList{"--write", "@fichier", "--read", "--station", "z21://127.0.0.1"}
+                                    << "--write et --read ne vont pas ensemble";
+    QTest::newRow("card with write") << QStringList{"--write",         "@fichier", "--station",
+                                                    "z21://127.0.0.1", "--card",   "KZR-300"}
+                                     << "--card et --output vont avec --read";
+    QTest::newRow("unknown protocol") << QStringList{"--write", "@fichier", "--station", "loconet:/dev/ttyUSB0"}
+                                      << "protocole inconnu « loconet »";
+    QTest::newRow("Z21 on a serial port") << QStringList{"--write", "@fichier", "--station", "z21:/dev/ttyUSB0"}
+                                          << "une centrale z21 se joint par le réseau";
+    QTest::newRow("file that does not exist")
+        << QStringList{"--write", "absente.kzr", "--station", "dcc-ex://127.0.0.1:9"} << "absente.kzr";
+    QTest::newRow("bound that is no number")
+        << QStringList{"--write", "@fichier", "--station", "dcc-ex://127.0.0.1:9", "--operation-timeout", "vite"}
+        << "--operation-timeout attend un nombre de secondes";
+}
+
+void TestLigneProgrammation::usage()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, dit);
+    arguments.replaceInStrings(QStringLiteral("@fichier"), m_fichier);
+    const Sortie sortie = lance(arguments, m_dossier->path());
+    QCOMPARE(sortie.statut, 2);
+    QVERIFY2(sortie.erreurs.contains(dit), qPrintable(sortie.erreurs));
+    QVERIFY(sortie.sortie.isEmpty());
+    // Nothing was written anywhere.
+    QVERIFY(!QFile::exists(m_dossier->filePath(QStringLiteral("o.kzr"))));
+}
+
+QTEST_GUILESS_MAIN(TestLigneProgrammation)
+#include "test_ligne_programmation.moc"

@@ -1,0 +1,430 @@
+// A whole card written and checked, or read, through simulated stations of each protocol on its real
+// links: DCC-EX and XpressNet on a TCP port of the loopback and on a pseudo-terminal, Z21 on a UDP
+// port of the loopback. Then each way a run fails, ending with its cause within its bound, nothing
+// reported done that was not, and the card's address untouched.
+
+#include "station/address.h"
+#include "station/session.h"
+#include "station/simulation/station.h"
+
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <initializer_list>
+
+#include <grp.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+// Needs <initializer_list> before it.
+#include "sans_privileges.h"
+
+using station::Failure;
+using station::simulation::Fault;
+
+Q_DECLARE_METATYPE(station::Failure)
+Q_DECLARE_METATYPE(station::simulation::Fault)
+
+namespace {
+
+// A KZR-300's eight CVs, and the card as it was before: CV38 already right.
+const std::vector<station::CvValue> target = {{1, 45},  {9, 1},  {35, 255}, {36, 15},
+                                              {37, 18}, {38, 0}, {39, 170}, {40, 5}};
+const std::vector<std::pair<int, int>> before = {{1, 3}, {9, 0}, {35, 0}, {36, 0}, {37, 0}, {38, 0}, {39, 0}, {40, 0}};
+
+// Short bounds keep the failures quick; a run must end well within them.
+const station::Bounds bounds = {
+    .connect = 1500, .operation = 600, .retry = 200, .resend = 150, .poll = 50, .close = 300};
+
+int targetOf(int cv)
+{
+    for (const station::CvValue& value : target) {
+        if (value.cv == cv)
+            return value.value;
+    }
+    return -1;
+}
+
+// "dcc-ex/tcp" → a simulated DCC-EX station on a TCP port, with the KZR-300 as it was before.
+std::unique_ptr<station::simulation::SimulatedStation> simulatedStation(const QString& kind,
+                                                                        station::simulation::StationOptions options)
+{
+    options.protocol = kind.section('/', 0, 0);
+    options.link = kind.section('/', 1, 1);
+    auto simulated = std::make_unique<station::simulation::SimulatedStation>(options);
+    QString error;
+    if (!simulated->start(&error))
+        qFatal("%s", qPrintable(error));
+    for (const auto& [cv, value] : before)
+        simulated->card().setCv(cv, static_cast<std::uint8_t>(value));
+    return simulated;
+}
+
+const QStringList everyStation = {"dcc-ex/tcp", "dcc-ex/pty", "z21/udp", "xpressnet/tcp", "xpressnet/pty"};
+
+struct Run
+{
+    std::unique_ptr<station::Station> station;
+    std::unique_ptr<station::Session> session;
+    std::unique_ptr<QSignalSpy> finished;
+    QStringList progress;
+
+    explicit Run(const QString& url, station::Bounds runBounds = bounds)
+    {
+        QString error;
+        const std::optional<station::Address> address = station::parseAddress(url, &error);
+        if (!address)
+            qFatal("%s", qPrintable(error));
+        station = station::makeStation(*address, runBounds, &error);
+        session = std::make_unique<station::Session>(*station);
+        finished = std::make_unique<QSignalSpy>(session.get(), &station::Session::finished);
+        QObject::connect(session.get(), &station::Session::progress,
+                         [this](const QString& text, int, int) { progress << text; });
+    }
+
+    station::Report wait(int bound)
+    {
+        if (finished->isEmpty() && !finished->wait(bound))
+            return {};
+        return finished->takeFirst().at(0).value<station::Report>();
+    }
+};
+
+} // namespace
+
+class TestProgrammation : public QObject
+{
+    Q_OBJECT
+private slots:
+    void writeWholeCard_data();
+    void writeWholeCard();
+    void readWholeCard_data();
+    void readWholeCard();
+    void nothingToWrite();
+    void failures_data();
+    void failures();
+    void linkFailures_data();
+    void linkFailures();
+    void portDenied();
+    void cancel_data();
+    void cancel();
+};
+
+void TestProgrammation::writeWholeCard_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("chatty");
+    QTest::addColumn<int>("startDelay");
+    QTest::addColumn<int>("loseEvery");
+    for (const QString& kind : everyStation) {
+        const QByteArray on = kind.toLatin1();
+        QTest::newRow(on) << kind << false << 0 << 0;
+        QTest::newRow(on + ", unsolicited frames between answers") << kind << true << 0 << 0;
+    }
+    QTest::newRow("dcc-ex/pty, a board that restarts when its port opens") << "dcc-ex/pty" << false << 500 << 0;
+    QTest::newRow("z21/udp, one datagram in three lost") << "z21/udp" << false << 0 << 3;
+    QTest::newRow("z21/udp, lost datagrams and unsolicited ones") << "z21/udp" << true << 0 << 4;
+}
+
+void TestProgrammation::writeWholeCard()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, chatty);
+    QFETCH(int, startDelay);
+    QFETCH(int, loseEvery);
+    station::simulation::StationOptions options;
+    options.chatty = chatty;
+    options.linkFaults.startDelay = startDelay;
+    options.linkFaults.loseEvery = loseEvery;
+    const auto simulated = simulatedStation(kind, options);
+    Run run(simulated->url());
+
+    run.session->write(target);
+    const station::Report report = run.wait(20000);
+
+    QVERIFY2(report.done, qPrintable(report.message));
+    for (const station::CvValue& value : target)
+        QCOMPARE(simulated->card().cv(value.cv), value.value);
+    // CV38 held its value already: seven writes, each read back (a lost datagram may repeat one).
+    if (loseEvery == 0)
+        QCOMPARE(simulated->card().writes(), 7);
+    const station::CvRow* cv37 = report.row(37);
+    QVERIFY(cv37);
+    QCOMPARE(cv37->before, 0);
+    QCOMPARE(cv37->written, 18);
+    QCOMPARE(cv37->readBack, 18);
+    const station::CvRow* cv38 = report.row(38);
+    QCOMPARE(cv38->before, 0);
+    QVERIFY(!cv38->written);
+    // The function CVs first, the address last, CV9 after CV1.
+    const QStringList writes = run.progress.filter(QStringLiteral("Écriture"));
+    QCOMPARE(writes.first(), QStringLiteral("Écriture de CV35 = 255"));
+    QCOMPARE(writes.at(writes.size() - 2), QStringLiteral("Écriture de CV1 = 45"));
+    QCOMPARE(writes.last(), QStringLiteral("Écriture de CV9 = 1"));
+    QVERIFY2(report.message.contains(QStringLiteral("CV35, CV36, CV37, CV39, CV40, CV1, CV9 écrites et relues")),
+             qPrintable(report.message));
+    QTRY_VERIFY_WITH_TIMEOUT(simulated->programmingLeft(), 1000);
+}
+
+void TestProgrammation::readWholeCard_data()
+{
+    QTest::addColumn<QString>("kind");
+    for (const QString& kind : everyStation)
+        QTest::newRow(kind.toLatin1()) << kind;
+}
+
+void TestProgrammation::readWholeCard()
+{
+    QFETCH(QString, kind);
+    const auto simulated = simulatedStation(kind, {});
+    for (const station::CvValue& value : target)
+        simulated->card().setCv(value.cv, static_cast<std::uint8_t>(value.value));
+    Run run(simulated->url());
+
+    run.session->read({1, 9, 35, 36, 37, 38, 39, 40});
+    const station::Report report = run.wait(10000);
+
+    QVERIFY2(report.done, qPrintable(report.message));
+    QCOMPARE(report.rows.size(), std::size_t(8));
+    for (const station::CvRow& row : report.rows)
+        QCOMPARE(row.before, targetOf(row.cv));
+    QCOMPARE(simulated->card().writes(), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(simulated->programmingLeft(), 1000);
+}
+
+void TestProgrammation::nothingToWrite()
+{
+    const auto simulated = simulatedStation(QStringLiteral("dcc-ex/tcp"), {});
+    for (const station::CvValue& value : target)
+        simulated->card().setCv(value.cv, static_cast<std::uint8_t>(value.value));
+    Run run(simulated->url());
+    run.session->write(target);
+    const station::Report report = run.wait(10000);
+    QVERIFY(report.done);
+    QCOMPARE(simulated->card().writes(), 0);
+    QVERIFY2(report.message.startsWith(QStringLiteral("La carte avait déjà ces valeurs")), qPrintable(report.message));
+}
+
+// The reads before writing are requests 1 to 8; writing CV35 is the 9th, CV36 the 11th, CV37 the 13th.
+void TestProgrammation::failures_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<Fault>("fault");
+    QTest::addColumn<int>("faultFrom");
+    QTest::addColumn<int>("dropAfter");
+    QTest::addColumn<Failure>("failure");
+    QTest::addColumn<QString>("says");
+    QTest::addColumn<QList<int>>("written");
+
+    const QList<int> twoWritten = {35, 36};
+    for (const QString& kind : everyStation) {
+        const QByteArray on = ", " + kind.toLatin1();
+        const bool z21 = kind.startsWith(QLatin1String("z21"));
+        QTest::newRow("no acknowledgement" + on) << kind << Fault::NoAcknowledge << 9 << 0 << Failure::NoAcknowledge
+                                                 << "Échec sur CV37 : la carte n'a pas répondu" << twoWritten;
+        QTest::newRow("short circuit" + on)
+            << kind << Fault::ShortCircuit << 9 << 0 << Failure::ShortCircuit
+            << "Échec sur CV37 : court-circuit sur la voie de programmation" << twoWritten;
+        // A Z21 has no answer for « busy »: it lets the request go unanswered.
+        if (!z21)
+            QTest::newRow("busy" + on) << kind << Fault::Busy << 9 << 0 << Failure::Busy
+                                       << "Échec sur CV37 : la centrale est occupée" << twoWritten;
+        QTest::newRow("silence" + on) << kind << Fault::Silence << 9 << 0 << Failure::Silence
+                                      << "Échec sur CV37 : la centrale n'a pas répondu en 0.6 s" << twoWritten;
+        QTest::newRow("a bit that will not change" + on)
+            << kind << Fault::StuckBit << 9 << 0 << Failure::ReadBackDiffers
+            << "Échec sur CV37 : CV37 relue 16, attendue 18." << twoWritten;
+        QTest::newRow("no acknowledgement before writing" + on)
+            << kind << Fault::NoAcknowledge << 1 << 0 << Failure::NoAcknowledge
+            << "Échec sur CV35 : la carte n'a pas répondu" << QList<int>();
+        // A station that goes away: a stream breaks, datagrams go unanswered.
+        const Failure gone = z21 ? Failure::Silence : Failure::ConnectionLost;
+        QTest::newRow("station gone while writing CV37" + on)
+            << kind << Fault::None << 1 << 13 << gone << "Échec sur CV37 : la " << twoWritten;
+        QTest::newRow("station gone before writing" + on)
+            << kind << Fault::None << 1 << 4 << gone << "Aucune CV n'a été écrite." << QList<int>();
+    }
+}
+
+void TestProgrammation::failures()
+{
+    QFETCH(QString, kind);
+    QFETCH(Fault, fault);
+    QFETCH(int, faultFrom);
+    QFETCH(int, dropAfter);
+    QFETCH(Failure, failure);
+    QFETCH(QString, says);
+    QFETCH(QList<int>, written);
+    station::simulation::StationOptions options;
+    options.fault = fault;
+    options.faultCv = fault == Fault::NoAcknowledge && faultFrom == 1 ? 0 : 37;
+    options.faultFrom = faultFrom;
+    options.linkFaults.dropAfter = dropAfter;
+    const auto simulated = simulatedStation(kind, options);
+    Run run(simulated->url());
+
+    QElapsedTimer clock;
+    clock.start();
+    run.session->write(target);
+    const station::Report report = run.wait(10000);
+
+    QVERIFY2(report.failure == failure, qPrintable(report.message));
+    QVERIFY(!report.done);
+    QVERIFY2(report.message.contains(says), qPrintable(report.message));
+    // Within the bound of one operation, the leaving of programming mode, and the test's own work.
+    QVERIFY2(clock.elapsed() < bounds.operation + bounds.close + 2000, qPrintable(QString::number(clock.elapsed())));
+    for (const station::CvValue& value : target) {
+        if (written.contains(value.cv)) {
+            QCOMPARE(simulated->card().cv(value.cv), value.value);
+            QVERIFY(report.row(value.cv)->readBack == value.value);
+        } else if (value.cv != 37 || fault != Fault::StuckBit) {
+            QVERIFY2(!report.row(value.cv)->readBack, qPrintable(QStringLiteral("CV%1").arg(value.cv)));
+        }
+    }
+    // The card keeps its address whatever failed before it.
+    QCOMPARE(simulated->card().cv(1), 3);
+    QCOMPARE(simulated->card().cv(9), 0);
+    QVERIFY2(report.message.contains(QStringLiteral("CV1, CV9")), qPrintable(report.message));
+    if (!written.isEmpty())
+        QVERIFY2(report.message.contains(QStringLiteral("CV écrites et vérifiées : CV35, CV36.")),
+                 qPrintable(report.message));
+    if (dropAfter == 0)
+        QTRY_VERIFY_WITH_TIMEOUT(simulated->programmingLeft(), 1000);
+}
+
+void TestProgrammation::linkFailures_data()
+{
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<Failure>("failure");
+    QTest::addColumn<QString>("says");
+    QTest::newRow("serial port that does not exist")
+        << "dcc-ex:/dev/ttyKZRabsent" << Failure::PortMissing
+        << "Échec : le port série /dev/ttyKZRabsent n'existe pas (la centrale est-elle branchée ?). Aucune CV n'a "
+           "été écrite.";
+    QTest::newRow("XpressNet interface that is not plugged in")
+        << "xpressnet:/dev/ttyKZRabsent" << Failure::PortMissing << "le port série /dev/ttyKZRabsent n'existe pas";
+    QTest::newRow("nothing listens on the port")
+        << "dcc-ex://127.0.0.1:@closed" << Failure::Unreachable
+        << "Échec : impossible de joindre la centrale à 127.0.0.1:@closed (connexion refusée).";
+    QTest::newRow("something that is not a station")
+        << "dcc-ex://127.0.0.1:@mute" << Failure::NoStation << "aucune centrale n'a répondu sur la liaison en 1.5 s";
+    QTest::newRow("a serial port that is not a station")
+        << "dcc-ex:@mute-pty" << Failure::NoStation << "aucune centrale n'a répondu sur la liaison en 1.5 s";
+    QTest::newRow("an XpressNet port that is not a station")
+        << "xpressnet:@mute-pty" << Failure::NoStation << "aucune centrale n'a répondu sur la liaison en 1.5 s";
+    QTest::newRow("no Z21 at that address")
+        << "z21://127.0.0.1:@closed" << Failure::NoStation << "aucune centrale n'a répondu sur la liaison en 1.5 s";
+}
+
+void TestProgrammation::linkFailures()
+{
+    QFETCH(QString, url);
+    QFETCH(Failure, failure);
+    QFETCH(QString, says);
+    // A port nobody listens on: taken, then given back.
+    quint16 closedPort = 0;
+    {
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost));
+        closedPort = probe.serverPort();
+    }
+    station::simulation::Server mute([](std::string_view) { return std::vector<std::string>(); }, [] { return 0; }, {});
+    if (url.contains(QLatin1String("@mute-pty")))
+        QVERIFY(mute.openTerminal());
+    else
+        QVERIFY(mute.listenTcp());
+    url.replace(QLatin1String("@closed"), QString::number(closedPort));
+    says.replace(QLatin1String("@closed"), QString::number(closedPort));
+    url.replace(QLatin1String("@mute-pty"), mute.device());
+    url.replace(QLatin1String("@mute"), QString::number(mute.port()));
+    Run run(url);
+
+    QElapsedTimer clock;
+    clock.start();
+    run.session->write(target);
+    const station::Report report = run.wait(10000);
+
+    QVERIFY2(report.failure == failure, qPrintable(report.message));
+    QVERIFY2(report.message.contains(says), qPrintable(report.message));
+    QVERIFY(report.message.contains(QStringLiteral("Aucune CV n'a été écrite.")));
+    QVERIFY(clock.elapsed() < bounds.connect + bounds.close + 1000);
+}
+
+// A serial port of a group the user is not in: the message names the group and the command.
+void TestProgrammation::portDenied()
+{
+    station::simulation::Server port([](std::string_view) { return std::vector<std::string>(); }, [] { return 0; }, {});
+    QVERIFY(port.openTerminal());
+    const group* dialout = ::getgrnam("dialout");
+    const gid_t groupe = dialout ? dialout->gr_gid : 20;
+    // The terminal is this test's own: given to another owner and group, as /dev/ttyACM0 is.
+    if (::chown(QFile::encodeName(port.device()).constData(), 65534, groupe) != 0 ||
+        ::chmod(QFile::encodeName(port.device()).constData(), 0660) != 0)
+        QSKIP("the test's terminal cannot be given to another owner here");
+    Run run(QStringLiteral("dcc-ex:") + port.device());
+    {
+        const SansPrivileges sans;
+        run.session->write(target);
+    }
+    const station::Report report = run.wait(5000);
+    if (::getuid() != 0 && ::getgid() == groupe)
+        QSKIP("the user is in the port's group");
+    QVERIFY2(report.failure == Failure::PortDenied, qPrintable(report.message));
+    const QString nom = dialout ? QStringLiteral("dialout") : QString::number(groupe);
+    QVERIFY2(report.message.contains(QStringLiteral("vous n'avez pas le droit d'ouvrir le port série %1 : il faut "
+                                                    "appartenir au groupe %2 (sudo usermod -aG %2 $USER")
+                                         .arg(port.device(), nom)),
+             qPrintable(report.message));
+    QVERIFY(report.message.contains(QStringLiteral("Aucune CV n'a été écrite.")));
+}
+
+void TestProgrammation::cancel_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("during");
+    for (const QString& kind : everyStation) {
+        QTest::newRow(kind.toLatin1() + ", while reading") << kind << "Lecture de CV36";
+        QTest::newRow(kind.toLatin1() + ", while writing") << kind << "Écriture de CV35 = 255";
+    }
+}
+
+void TestProgrammation::cancel()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, during);
+    // From the request named on, the station keeps the person waiting far beyond the second that a
+    // cancel may take.
+    station::simulation::StationOptions options;
+    options.fault = Fault::Silence;
+    options.faultFrom = during.startsWith(QStringLiteral("Écriture")) ? 9 : 2;
+    const auto simulated = simulatedStation(kind, options);
+    Run run(simulated->url(), {.connect = 3000, .operation = 20000, .close = 300});
+    QElapsedTimer clock;
+    QObject::connect(run.session.get(), &station::Session::progress, [&](const QString& text, int, int) {
+        if (text == during) {
+            clock.start();
+            run.session->cancel();
+        }
+    });
+
+    run.session->write(target);
+    const station::Report report = run.wait(30000);
+
+    QVERIFY2(report.failure == Failure::Cancelled, qPrintable(report.message));
+    QVERIFY(clock.isValid());
+    QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY2(report.message.startsWith(QStringLiteral("Programmation annulée.")), qPrintable(report.message));
+    if (during.startsWith(QStringLiteral("Écriture")))
+        QVERIFY2(report.message.contains(QStringLiteral("valeur incertaine : CV35")), qPrintable(report.message));
+    else
+        QVERIFY2(report.message.contains(QStringLiteral("Aucune CV n'a été écrite.")), qPrintable(report.message));
+    // The request went out whole, and the station left programming mode.
+    QTRY_VERIFY_WITH_TIMEOUT(simulated->programmingLeft(), 1000);
+    QCOMPARE(simulated->unfinished(), std::size_t(0));
+    QCOMPARE(simulated->card().cv(1), 3);
+}
+
+QTEST_GUILESS_MAIN(TestProgrammation)
+#include "test_programmation.moc"

@@ -1,0 +1,131 @@
+// kzr-station-simulee: a command station with a KZR-310 alone on its programming track, served on
+// this machine for trying the program without a station, and for the tests. It prints the address
+// to give KZRcalcul (--station) on its first line, then serves until it is stopped.
+
+#include "station/simulation/station.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QRegularExpression>
+#include <QSocketNotifier>
+
+#include <csignal>
+#include <cstdio>
+#include <map>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+const std::map<QString, station::simulation::Fault> pannes = {
+    {QStringLiteral("aucune"), station::simulation::Fault::None},
+    {QStringLiteral("pas-d-acquittement"), station::simulation::Fault::NoAcknowledge},
+    {QStringLiteral("court-circuit"), station::simulation::Fault::ShortCircuit},
+    {QStringLiteral("occupee"), station::simulation::Fault::Busy},
+    {QStringLiteral("silence"), station::simulation::Fault::Silence},
+    {QStringLiteral("bit-colle"), station::simulation::Fault::StuckBit},
+};
+
+int refuse(const QString& texte)
+{
+    std::fprintf(stderr, "kzr-station-simulee : %s\n", texte.toUtf8().constData());
+    return 2;
+}
+
+bool entier(const QString& texte, int plusPetit, int plusGrand, int& valeur)
+{
+    bool ok = false;
+    valeur = texte.toInt(&ok);
+    return ok && valeur >= plusPetit && valeur <= plusGrand;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication application(argc, argv);
+    // Stopped by a signal, it ends through the event loop, so that its links close cleanly: the
+    // handler only writes a byte that the loop reads.
+    static int reveil[2] = {-1, -1};
+    if (::pipe2(reveil, O_CLOEXEC | O_NONBLOCK) != 0)
+        return refuse(QStringLiteral("pipe2 a échoué"));
+    for (int signal : {SIGINT, SIGTERM, SIGHUP})
+        std::signal(signal, [](int) { [[maybe_unused]] const auto n = ::write(reveil[1], "x", 1); });
+    QSocketNotifier arret(reveil[0], QSocketNotifier::Read);
+    QObject::connect(&arret, &QSocketNotifier::activated, &application, &QCoreApplication::quit);
+
+    QCommandLineParser ligne;
+    ligne.setApplicationDescription(
+        QStringLiteral("Une centrale simulée, une carte KZR-310 seule sur sa voie de programmation."));
+    ligne.addHelpOption();
+    ligne.addOptions({
+        {QStringLiteral("protocole"), QStringLiteral("dcc-ex, z21 ou xpressnet (dcc-ex)."), QStringLiteral("nom"),
+         QStringLiteral("dcc-ex")},
+        {QStringLiteral("liaison"), QStringLiteral("tcp, udp (z21) ou pty (un port série simulé)."),
+         QStringLiteral("liaison")},
+        {QStringLiteral("port"), QStringLiteral("Le port TCP ou UDP sur 127.0.0.1 (0 : un port libre)."),
+         QStringLiteral("port"), QStringLiteral("0")},
+        {QStringLiteral("panne"),
+         QStringLiteral("aucune, pas-d-acquittement, court-circuit, occupee, silence ou bit-colle."),
+         QStringLiteral("panne"), QStringLiteral("aucune")},
+        {QStringLiteral("cv-en-panne"), QStringLiteral("La CV que frappe la panne (0 : toutes)."), QStringLiteral("cv"),
+         QStringLiteral("0")},
+        {QStringLiteral("panne-a-partir-de"),
+         QStringLiteral("La panne frappe à partir de cette demande de lecture ou d'écriture (1)."), QStringLiteral("n"),
+         QStringLiteral("1")},
+        {QStringLiteral("delai"), QStringLiteral("Millisecondes avant chaque réponse."), QStringLiteral("ms"),
+         QStringLiteral("0")},
+        {QStringLiteral("coupure-apres"), QStringLiteral("Coupe la liaison à cette demande de lecture ou d'écriture."),
+         QStringLiteral("n"), QStringLiteral("0")},
+        {QStringLiteral("perte"), QStringLiteral("Perd un datagramme reçu sur n (z21)."), QStringLiteral("n"),
+         QStringLiteral("0")},
+        {QStringLiteral("bavarde"), QStringLiteral("Des trames que personne n'a demandées entre les réponses.")},
+        {QStringLiteral("cv"), QStringLiteral("La valeur d'une CV de la carte au départ, CV=VALEUR (plusieurs fois)."),
+         QStringLiteral("CV=VALEUR")},
+    });
+    ligne.process(application);
+
+    station::simulation::StationOptions options;
+    options.protocol = ligne.value(QStringLiteral("protocole"));
+    if (options.protocol != QLatin1String("dcc-ex") && options.protocol != QLatin1String("z21") &&
+        options.protocol != QLatin1String("xpressnet"))
+        return refuse(QStringLiteral("protocole inconnu : %1").arg(options.protocol));
+    options.link = ligne.isSet(QStringLiteral("liaison"))     ? ligne.value(QStringLiteral("liaison"))
+                   : options.protocol == QLatin1String("z21") ? QStringLiteral("udp")
+                                                              : QStringLiteral("tcp");
+    int nombre = 0;
+    if (!entier(ligne.value(QStringLiteral("port")), 0, 65535, nombre))
+        return refuse(QStringLiteral("port illisible"));
+    options.port = static_cast<quint16>(nombre);
+    const auto panne = pannes.find(ligne.value(QStringLiteral("panne")));
+    if (panne == pannes.end())
+        return refuse(QStringLiteral("panne inconnue : %1").arg(ligne.value(QStringLiteral("panne"))));
+    options.fault = panne->second;
+    const std::pair<const char*, int*> entiers[] = {
+        {"cv-en-panne", &options.faultCv},          {"panne-a-partir-de", &options.faultFrom},
+        {"delai", &options.linkFaults.answerDelay}, {"coupure-apres", &options.linkFaults.dropAfter},
+        {"perte", &options.linkFaults.loseEvery},
+    };
+    for (const auto& [nom, champ] : entiers) {
+        if (!entier(ligne.value(QString::fromLatin1(nom)), 0, 1000000, *champ))
+            return refuse(QStringLiteral("--%1 attend un nombre").arg(QString::fromLatin1(nom)));
+    }
+    options.chatty = ligne.isSet(QStringLiteral("bavarde"));
+
+    station::simulation::SimulatedStation centrale(options);
+    static const QRegularExpression forme(QStringLiteral("^CV(\\d{1,4})=(\\d{1,3})$"));
+    for (const QString& cv : ligne.values(QStringLiteral("cv"))) {
+        const QRegularExpressionMatch trouve = forme.match(cv);
+        if (!trouve.hasMatch() || trouve.captured(1).toInt() < 1 || trouve.captured(1).toInt() > 1024 ||
+            trouve.captured(2).toInt() > 255)
+            return refuse(QStringLiteral("--cv attend CV=VALEUR, par exemple CV1=44 : « %1 »").arg(cv));
+        centrale.card().setCv(trouve.captured(1).toInt(), static_cast<std::uint8_t>(trouve.captured(2).toInt()));
+    }
+    QString erreur;
+    if (!centrale.start(&erreur))
+        return refuse(erreur);
+    std::printf("%s\n", centrale.url().toUtf8().constData());
+    std::fflush(stdout);
+    return QCoreApplication::exec();
+}
