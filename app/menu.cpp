@@ -30,7 +30,8 @@ std::string texteAPropos()
            "\n"
            "Calcul des CVs de la carte KZR-310 pour moteurs d'aiguillage.\n"
            "\n"
-           "Licence : logiciel propriétaire, tous droits réservés.";
+           "Licence : GNU GPL, version 3 ou (à votre choix) toute version ultérieure.\n"
+           "Ce programme est fourni sans aucune garantie.";
 }
 
 MenuFenetre::MenuFenetre(TForm1& form) : m_form(form)

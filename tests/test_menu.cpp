@@ -344,7 +344,7 @@ void TestMenu::aPropos()
     menu.menu().widget()->actions().at(6)->trigger();
     QVERIFY(dialogue.vu);
     QVERIFY2(texte.startsWith("KZRcalcul version 2.0\n"), qPrintable(texte));
-    QVERIFY(texte.contains("Licence : "));
+    QVERIFY(texte.contains("Licence : GNU GPL, version 3"));
 }
 
 // Ctrl+O asks for the file, the window then shows it; the next dialog opens in its folder, also in
