@@ -1,5 +1,6 @@
 #include "station/z21/messages.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <stdexcept>
 #include <string>
@@ -43,10 +44,14 @@ std::uint32_t le32(std::span<const std::uint8_t> bytes, std::size_t at)
 
 Bytes dataSet(std::uint16_t header, std::span<const std::uint8_t> data)
 {
-    Bytes out;
-    putLe16(out, static_cast<std::uint16_t>(4 + data.size()));
-    putLe16(out, header);
-    out.insert(out.end(), data.begin(), data.end());
+    // Sized at once: growing it byte by byte makes GCC 12's optimiser see overflows that are not.
+    Bytes out(4 + data.size());
+    const auto length = static_cast<std::uint16_t>(out.size());
+    out[0] = static_cast<std::uint8_t>(length & 0xFF);
+    out[1] = static_cast<std::uint8_t>(length >> 8);
+    out[2] = static_cast<std::uint8_t>(header & 0xFF);
+    out[3] = static_cast<std::uint8_t>(header >> 8);
+    std::copy(data.begin(), data.end(), out.begin() + 4);
     return out;
 }
 
