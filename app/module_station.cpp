@@ -1,6 +1,7 @@
 #include "app/module_station.h"
 
 #include <cstdlib>
+#include <iterator>
 
 #include <dlfcn.h>
 #include <limits.h>
@@ -9,7 +10,7 @@
 namespace {
 
 // Beside the program in a build tree, in the folder KZRCALCUL_MODULES names (the tests' programs are
-// elsewhere), in the installed library folder otherwise.
+// elsewhere), in the installed tree's library folder, found from the program's own folder, otherwise.
 std::string dossierDuProgramme()
 {
     char chemin[PATH_MAX] = {};
@@ -26,11 +27,16 @@ void* module(std::string* erreur)
     if (charge)
         return charge;
     const char* dossierDonne = std::getenv("KZRCALCUL_MODULES");
-    const std::string candidats[] = {dossierDuProgramme() + "/" KZR_MODULE_STATION,
+    const std::string programme = dossierDuProgramme();
+    const std::string candidats[] = {programme + "/" KZR_MODULE_STATION,
                                      std::string(dossierDonne ? dossierDonne : "") + "/" KZR_MODULE_STATION,
-                                     std::string(KZR_DOSSIER_MODULES) + "/" KZR_MODULE_STATION};
+                                     programme + "/" KZR_DOSSIER_MODULES "/" KZR_MODULE_STATION};
     std::string raisons;
-    for (const std::string& candidat : candidats) {
+    for (std::size_t i = 0; i < std::size(candidats); ++i) {
+        const std::string& candidat = candidats[i];
+        // A folder that is not known gives no candidate: never a module from the root folder.
+        if ((i == 1 && (dossierDonne == nullptr || *dossierDonne == 0)) || (i != 1 && programme.empty()))
+            continue;
         if (::access(candidat.c_str(), F_OK) != 0)
             continue;
         charge = ::dlopen(candidat.c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -40,7 +46,7 @@ void* module(std::string* erreur)
         raisons += std::string(" ; ") + (raison ? raison : candidat);
     }
     if (erreur)
-        *erreur = "le module de programmation " KZR_MODULE_STATION " est introuvable ou illisible (" + candidats[1] +
+        *erreur = "le module de programmation " KZR_MODULE_STATION " est introuvable ou illisible (" + candidats[2] +
                   raisons + ")";
     return nullptr;
 }

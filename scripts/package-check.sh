@@ -76,10 +76,21 @@ kzr_opens_with_kzrcalcul() {
         { echo "a .kzr file is $type, opened by '$application'"; return 1; }
 }
 
+# The command line's programming, which loads the station module from the unpacked tree: a station on
+# a closed local port is refused (status 1), and not for a missing module.
+module_loads() {
+    local status=0 output
+    output="$("$unpacked/usr/bin/KZRcalcul" --read --station dcc-ex://127.0.0.1:9 --card KZR-300 \
+        --connect-timeout 2 --output "$unpacked/lue.kzr" 2>&1)" || status=$?
+    [ "$status" -eq 1 ] && ! grep -q "module" <<<"$output" ||
+        { echo "status $status: $output"; return 1; }
+}
+
 check "lintian" lintian_clean
 check "dependency resolution (apt-get install -s)" apt-get install -s -q "$package"
 check "unpacking" dpkg-deb -x "$package" "$unpacked"
 check "the unpacked program" runs_headless
+check "its programming module" module_loads
 check "its desktop entry" desktop-file-validate "$unpacked/usr/share/applications/fr.kzrcalcul.KZRcalcul.desktop"
 check "its AppStream data" appstreamcli validate --no-net "$unpacked/usr/share/metainfo/fr.kzrcalcul.KZRcalcul.metainfo.xml"
 check "its French manual page" test -s "$unpacked/usr/share/man/fr/man1/KZRcalcul.1.gz"
