@@ -51,16 +51,20 @@ private:
     int m_tours = 0;
 };
 
-// Chooses a file in the file dialog and confirms it.
+// Chooses a file in the file dialog and confirms it. The name goes into the dialog's name box as
+// typed text: QFileDialog::selectFile leaves that box alone once it has the keyboard focus, which
+// it gets as soon as the dialog is active, so the choice would depend on how fast that happens.
 std::function<void(QWidget*)> choisit(const QString& chemin)
 {
     return [chemin](QWidget* dialog) {
         auto* fichiers = qobject_cast<QFileDialog*>(dialog);
-        if (fichiers == nullptr) {
+        auto* nom = dialog->findChild<QLineEdit*>("fileNameEdit");
+        if (fichiers == nullptr || nom == nullptr) {
             dialog->close();
             return;
         }
         fichiers->selectFile(chemin);
+        nom->setText(chemin);
         static_cast<QDialog*>(fichiers)->accept();
     };
 }
