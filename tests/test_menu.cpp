@@ -105,6 +105,8 @@ private slots:
     void raccourcisDepuisChaqueControle();
     void raccourcisDesDialogues_data();
     void raccourcisDesDialogues();
+    void echecSignale_data();
+    void echecSignale();
     void touchesDesZonesDeSaisie();
     void imprimerCommeLeBouton();
     void aPropos();
@@ -303,6 +305,59 @@ void TestMenu::raccourcisDesDialogues()
     if (control != "CheckBox20")
         QCOMPARE(edit(*f, control.toLatin1().constData())->text(), avant);
     QVERIFY(f.reports.isEmpty());
+}
+
+void TestMenu::echecSignale_data()
+{
+    QTest::addColumn<QString>("voie");
+    QTest::addColumn<bool>("aussitot"); // or once the call that ran the command has returned
+
+    QTest::newRow("shortcut on a check box") << "raccourci" << true;
+    QTest::newRow("entry clicked in the menu") << "clic" << true;
+    QTest::newRow("entry chosen with the keyboard in the menu") << "clavier" << true;
+    QTest::newRow("entry pressed by a screen reader") << "lecteur" << false;
+}
+
+// « Enregistrer la configuration sous… » refuses a window without a base address before asking
+// anything. Chosen by a person with a key or a click, the refusal shows at once; asked by a screen
+// reader, once its request has been answered.
+void TestMenu::echecSignale()
+{
+    QFETCH(QString, voie);
+    QFETCH(bool, aussitot);
+
+    Fenetre f;
+    MenuFenetre menu(*f);
+    pasteInto(edit(*f, "saisie_adresse"), "");
+    f.reports.clear();
+    QWidget* cible = widget(*f, "CheckBox3");
+    cible->setFocus(Qt::TabFocusReason);
+    QMenu* liste = menu.menu().widget();
+    QAction* entree = liste->actions().at(2);
+    if (voie == "raccourci") {
+        QTest::keyClick(cible, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+    } else if (voie == "lecteur") {
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(liste);
+        QVERIFY(iface != nullptr && iface->child(2) != nullptr && iface->child(2)->actionInterface() != nullptr);
+        iface->child(2)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    } else {
+        QTest::keyClick(cible, Qt::Key_F10, Qt::ShiftModifier);
+        QTRY_VERIFY(menuOuvert() == liste);
+        if (voie == "clic") {
+            QTest::mouseClick(liste, Qt::LeftButton, {}, liste->actionGeometry(entree).center());
+        } else {
+            liste->setActiveAction(entree);
+            QTest::keyClick(liste, Qt::Key_Return);
+        }
+    }
+
+    if (aussitot)
+        QCOMPARE(f.reports.size(), 1);
+    else
+        QCOMPARE(f.reports.size(), 0);
+    QTRY_COMPARE(f.reports.size(), 1);
+    QVERIFY2(f.reports[0].startsWith("La configuration n'a pas été enregistrée : "), qPrintable(f.reports[0]));
+    QVERIFY(QApplication::activeModalWidget() == nullptr); // no file was asked for
 }
 
 // The edit boxes keep their own keys: select all, copy, paste, undo.
