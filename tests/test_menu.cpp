@@ -107,6 +107,7 @@ private slots:
     void raccourcisDesDialogues();
     void echecSignale_data();
     void echecSignale();
+    void raccourciPendantUnRapport();
     void touchesDesZonesDeSaisie();
     void imprimerCommeLeBouton();
     void aPropos();
@@ -358,6 +359,26 @@ void TestMenu::echecSignale()
     QTRY_COMPARE(f.reports.size(), 1);
     QVERIFY2(f.reports[0].startsWith("La configuration n'a pas été enregistrée : "), qPrintable(f.reports[0]));
     QVERIFY(QApplication::activeModalWidget() == nullptr); // no file was asked for
+}
+
+// A shortcut pressed while a failure waits to be reported does nothing.
+void TestMenu::raccourciPendantUnRapport()
+{
+    Fenetre f;
+    MenuFenetre menu(*f);
+    pasteInto(edit(*f, "saisie_adresse"), "");
+    f.reports.clear();
+    QWidget* cible = widget(*f, "CheckBox3");
+    cible->setFocus(Qt::TabFocusReason);
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(menu.menu().widget());
+    QVERIFY(iface != nullptr && iface->child(2) != nullptr && iface->child(2)->actionInterface() != nullptr);
+    iface->child(2)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QCOMPARE(f.reports.size(), 0);
+    QTest::keyClick(cible, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+
+    QTRY_COMPARE(f.reports.size(), 1);
+    QTest::qWait(50);
+    QCOMPARE(f.reports.size(), 1);
 }
 
 // The edit boxes keep their own keys: select all, copy, paste, undo.
