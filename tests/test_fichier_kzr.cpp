@@ -187,7 +187,8 @@ void TestFichierKzr::fichierRefuseFenetreInchangee()
     MenuFenetre menu(*f);
     f->dispatch([&] { menu.ouvre(chemin.toStdString()); });
 
-    QCOMPARE(f.reports.size(), 1);
+    // A failure that comes neither from a key nor from a click is reported once the call returns.
+    QTRY_COMPARE(f.reports.size(), 1);
     QVERIFY2(f.reports[0].startsWith("La configuration « " + chemin + " » n'a pas été ouverte : " + message),
              qPrintable(f.reports[0]));
     QCOMPARE(etat(*f), avant);
@@ -225,7 +226,7 @@ void TestFichierKzr::enregistrementRefuse()
     MenuFenetre menu(*f);
     f->dispatch([&] { menu.enregistreDans(chemin.toStdString()); });
 
-    QCOMPARE(f.reports, QStringList{"La configuration n'a pas été enregistrée : " + message});
+    QTRY_COMPARE(f.reports, QStringList{"La configuration n'a pas été enregistrée : " + message});
     QFile file(chemin);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), QByteArray("ancien"));

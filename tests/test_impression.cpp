@@ -236,7 +236,8 @@ void TestImpression::secondeImpressionSurLesMemesReglages()
     menu.exporteDans(exportee.toStdString());
     const QString exporteeInfo = sortieDe("pdfinfo", {exportee});
     QVERIFY2(exporteeInfo.contains(QRegularExpression("Pages: +1\\n")), qPrintable(exporteeInfo));
-    QVERIFY2(exporteeInfo.contains(QRegularExpression("Page size: +595\\.\\d* x 419\\.\\d* pts")),
+    // A5 landscape is 595.3 x 419.5 points; Qt writes a page's size in whole points.
+    QVERIFY2(exporteeInfo.contains(QRegularExpression("Page size: +595(\\.\\d*)? x (419\\.\\d*|420) pts \\(A5\\)")),
              qPrintable(exporteeInfo));
 
     ConfirmeDialogue seconde(false);

@@ -51,16 +51,20 @@ private:
     int m_tours = 0;
 };
 
-// Chooses a file in the file dialog and confirms it.
+// Chooses a file in the file dialog and confirms it. The name goes into the dialog's name box as
+// typed text: QFileDialog::selectFile leaves that box alone once it has the keyboard focus, which
+// it gets as soon as the dialog is active, so the choice would depend on how fast that happens.
 std::function<void(QWidget*)> choisit(const QString& chemin)
 {
     return [chemin](QWidget* dialog) {
         auto* fichiers = qobject_cast<QFileDialog*>(dialog);
-        if (fichiers == nullptr) {
+        auto* nom = dialog->findChild<QLineEdit*>("fileNameEdit");
+        if (fichiers == nullptr || nom == nullptr) {
             dialog->close();
             return;
         }
         fichiers->selectFile(chemin);
+        nom->setText(chemin);
         static_cast<QDialog*>(fichiers)->accept();
     };
 }
@@ -101,6 +105,9 @@ private slots:
     void raccourcisDepuisChaqueControle();
     void raccourcisDesDialogues_data();
     void raccourcisDesDialogues();
+    void echecSignale_data();
+    void echecSignale();
+    void raccourciPendantUnRapport();
     void touchesDesZonesDeSaisie();
     void imprimerCommeLeBouton();
     void aPropos();
@@ -301,6 +308,79 @@ void TestMenu::raccourcisDesDialogues()
     QVERIFY(f.reports.isEmpty());
 }
 
+void TestMenu::echecSignale_data()
+{
+    QTest::addColumn<QString>("voie");
+    QTest::addColumn<bool>("aussitot"); // or once the call that ran the command has returned
+
+    QTest::newRow("shortcut on a check box") << "raccourci" << true;
+    QTest::newRow("entry clicked in the menu") << "clic" << true;
+    QTest::newRow("entry chosen with the keyboard in the menu") << "clavier" << true;
+    QTest::newRow("entry pressed by a screen reader") << "lecteur" << false;
+}
+
+// « Enregistrer la configuration sous… » refuses a window without a base address before asking
+// anything. Chosen by a person with a key or a click, the refusal shows at once; asked by a screen
+// reader, once its request has been answered.
+void TestMenu::echecSignale()
+{
+    QFETCH(QString, voie);
+    QFETCH(bool, aussitot);
+
+    Fenetre f;
+    MenuFenetre menu(*f);
+    pasteInto(edit(*f, "saisie_adresse"), "");
+    f.reports.clear();
+    QWidget* cible = widget(*f, "CheckBox3");
+    cible->setFocus(Qt::TabFocusReason);
+    QMenu* liste = menu.menu().widget();
+    QAction* entree = liste->actions().at(2);
+    if (voie == "raccourci") {
+        QTest::keyClick(cible, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+    } else if (voie == "lecteur") {
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(liste);
+        QVERIFY(iface != nullptr && iface->child(2) != nullptr && iface->child(2)->actionInterface() != nullptr);
+        iface->child(2)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    } else {
+        QTest::keyClick(cible, Qt::Key_F10, Qt::ShiftModifier);
+        QTRY_VERIFY(menuOuvert() == liste);
+        if (voie == "clic") {
+            QTest::mouseClick(liste, Qt::LeftButton, {}, liste->actionGeometry(entree).center());
+        } else {
+            liste->setActiveAction(entree);
+            QTest::keyClick(liste, Qt::Key_Return);
+        }
+    }
+
+    if (aussitot)
+        QCOMPARE(f.reports.size(), 1);
+    else
+        QCOMPARE(f.reports.size(), 0);
+    QTRY_COMPARE(f.reports.size(), 1);
+    QVERIFY2(f.reports[0].startsWith("La configuration n'a pas été enregistrée : "), qPrintable(f.reports[0]));
+    QVERIFY(QApplication::activeModalWidget() == nullptr); // no file was asked for
+}
+
+// A shortcut pressed while a failure waits to be reported does nothing.
+void TestMenu::raccourciPendantUnRapport()
+{
+    Fenetre f;
+    MenuFenetre menu(*f);
+    pasteInto(edit(*f, "saisie_adresse"), "");
+    f.reports.clear();
+    QWidget* cible = widget(*f, "CheckBox3");
+    cible->setFocus(Qt::TabFocusReason);
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(menu.menu().widget());
+    QVERIFY(iface != nullptr && iface->child(2) != nullptr && iface->child(2)->actionInterface() != nullptr);
+    iface->child(2)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QCOMPARE(f.reports.size(), 0);
+    QTest::keyClick(cible, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+
+    QTRY_COMPARE(f.reports.size(), 1);
+    QTest::qWait(50);
+    QCOMPARE(f.reports.size(), 1);
+}
+
 // The edit boxes keep their own keys: select all, copy, paste, undo.
 void TestMenu::touchesDesZonesDeSaisie()
 {
@@ -445,8 +525,10 @@ void TestMenu::feuilleEnPdfEchoueSansRienLaisser()
     Fenetre f;
     MenuFenetre menu(*f);
     f->dispatch([&] { menu.exporteDans(chemin.toStdString()); });
-    QCOMPARE(f.reports, QStringList{"La feuille n'a pas été enregistrée dans « " + chemin + " » : le dossier « " +
-                                    dossier.filePath("parti") + " » n'existe plus. Aucun fichier n'a été modifié."});
+    // Reported once the call has returned, as for any failure that comes neither from a key nor a click.
+    QTRY_COMPARE(f.reports,
+                 QStringList{"La feuille n'a pas été enregistrée dans « " + chemin + " » : le dossier « " +
+                             dossier.filePath("parti") + " » n'existe plus. Aucun fichier n'a été modifié."});
     QVERIFY(QDir(dossier.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
 }
 

@@ -199,6 +199,7 @@ Input inputKind(QEvent::Type type)
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease:
     case QEvent::MouseButtonDblClick:
+    case QEvent::Shortcut: // a key that runs a command of the window's menu
         return Input::direct;
     case QEvent::InputMethod:
     case QEvent::Wheel:

@@ -23,6 +23,44 @@ bool inEditBox(const QWidget* widget)
     return qobject_cast<const QLineEdit*>(widget) != nullptr;
 }
 
+// The menu's entries run its commands as a person's actions: chosen with a key or a click on the
+// menu, or by their shortcut, their failures are reported at once, like those of the window's
+// controls. A shortcut does nothing while the window takes no input.
+class Menu : public QMenu
+{
+public:
+    explicit Menu(TForm& form) : QMenu(form.widget()), m_form(form) {}
+
+protected:
+    bool event(QEvent* event) override
+    {
+        // The menu is open only while the window takes input: nothing of it is refused.
+        const TForm::InputEvent input(m_form, *event);
+        return QMenu::event(event);
+    }
+
+private:
+    TForm& m_form;
+};
+
+class Action : public QAction
+{
+public:
+    Action(TForm& form, const QString& text, QObject* parent) : QAction(text, parent), m_form(form) {}
+
+protected:
+    bool event(QEvent* event) override
+    {
+        const TForm::InputEvent input(m_form, *event);
+        if (input.refused())
+            return true;
+        return QAction::event(event);
+    }
+
+private:
+    TForm& m_form;
+};
+
 } // namespace
 
 // The right button on the window (the controls other than the edit boxes hand it on to the
@@ -59,14 +97,14 @@ private:
 };
 
 TPopupMenu::TPopupMenu(TForm& form, const std::string& name, const std::vector<MenuEntry>& entries)
-    : m_menu(new QMenu(form.widget()))
+    : m_menu(new Menu(form))
 {
     QWidget* window = form.widget();
     m_menu->setObjectName(toQString(name));
     m_menu->setTitle(toQString(name));
     m_menu->setAccessibleName(toQString(name));
     for (const MenuEntry& entry : entries) {
-        auto* action = new QAction(toQString(entry.caption), m_menu);
+        auto* action = new Action(form, toQString(entry.caption), m_menu);
         action->setShortcut(QKeySequence(toQString(entry.shortcut), QKeySequence::PortableText));
         action->setShortcutContext(Qt::WindowShortcut);
         action->setShortcutVisibleInContextMenu(true);
@@ -82,7 +120,7 @@ TPopupMenu::TPopupMenu(TForm& form, const std::string& name, const std::vector<M
         edit->installEventFilter(events);
 
     // The keyboard's ways to the menu. In an edit box they open the box's own menu.
-    auto* keyboard = new QAction(m_menu);
+    auto* keyboard = new Action(form, QString(), m_menu);
     keyboard->setShortcuts({QKeySequence(Qt::Key_Menu), QKeySequence(Qt::SHIFT | Qt::Key_F10)});
     keyboard->setShortcutContext(Qt::WindowShortcut);
     QObject::connect(keyboard, &QAction::triggered, m_menu, [window, menu = m_menu] {
