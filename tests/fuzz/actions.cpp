@@ -226,7 +226,11 @@ QString gesteIndirect(Fenetre& fenetre, Octets& octets, int geste, bool boiteOuv
         const int pendant = octets.suivant() % 8;
         QString rompu;
         fenetre->setFailureReport({});
-        QTimer::singleShot(0, [&] {
+        // A timer of this scope: when the paste opens no box (the box already held "x"), it must
+        // not fire after this function has returned.
+        QTimer pendantLaBoite;
+        pendantLaBoite.setSingleShot(true);
+        QObject::connect(&pendantLaBoite, &QTimer::timeout, [&] {
             const QStringList avant = etat(form);
             rompu = joueActions(fenetre, octets, pendant, true);
             if (rompu.isEmpty() && boitesOuvertes() != 1)
@@ -236,6 +240,7 @@ QString gesteIndirect(Fenetre& fenetre, Octets& octets, int geste, bool boiteOuv
             if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
                 box->button(QMessageBox::Ok)->click();
         });
+        pendantLaBoite.start(0);
         colle(edit(form, "saisie_adresse"), "x");
         fenetre->setFailureReport([&fenetre](const std::string&, const std::string& message) {
             fenetre.reports << QString::fromStdString(message);
