@@ -1,19 +1,23 @@
 #include "toolkit/print_system.h"
 
+#include "toolkit/application.h"
 #include "toolkit/failure.h"
 
 #include <QLibrary>
 
 #include <cups/cups.h>
+#include <cups/ppd.h>
 
 #include <algorithm>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
 #include <initializer_list>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -49,24 +53,34 @@ private:
 public:
 #define KZR_CUPS(name) const decltype(&::name) name = resolve<decltype(&::name)>(#name)
     KZR_CUPS(cupsCancelJob2);
+    KZR_CUPS(cupsCopyDest);
     KZR_CUPS(cupsCreateJob);
     KZR_CUPS(cupsDoRequest);
     KZR_CUPS(cupsEncryption);
     KZR_CUPS(cupsFinishDocument);
     KZR_CUPS(cupsFreeDests);
+    KZR_CUPS(cupsGetDest);
+    KZR_CUPS(cupsGetDests2);
     KZR_CUPS(cupsGetNamedDest);
     KZR_CUPS(cupsLastError);
     KZR_CUPS(cupsLastErrorString);
+    KZR_CUPS(cupsPrintFile2);
     KZR_CUPS(cupsServer);
     KZR_CUPS(cupsStartDocument);
+    KZR_CUPS(cupsTempFd);
     KZR_CUPS(cupsWriteRequestData);
     KZR_CUPS(httpAssembleURIf);
+    KZR_CUPS(httpClearFields);
     KZR_CUPS(httpClose);
     KZR_CUPS(httpConnect2);
     KZR_CUPS(httpError);
+    KZR_CUPS(httpFlush);
+    KZR_CUPS(httpGet);
     KZR_CUPS(httpGetFd);
     KZR_CUPS(httpGetStatus);
+    KZR_CUPS(httpRead2);
     KZR_CUPS(httpSetTimeout);
+    KZR_CUPS(httpUpdate);
     KZR_CUPS(ippAddInteger);
     KZR_CUPS(ippAddString);
     KZR_CUPS(ippAddStrings);
@@ -91,19 +105,25 @@ const Cups& cups()
 class Connection
 {
 public:
-    Connection() : m_deadline(Clock::now() + totalBound)
+    explicit Connection(Clock::time_point deadline) : m_deadline(deadline)
     {
         int cancel = 0;
         const Clock::time_point start = Clock::now();
-        m_http = cups().httpConnect2(cups().cupsServer(), cups().ippPort(), nullptr, AF_UNSPEC, cups().cupsEncryption(),
-                                     1, static_cast<int>(bound.count()), &cancel);
+        if (start >= m_deadline) {
+            m_connectError = ETIMEDOUT;
+            return;
+        }
+        const auto connectBound = std::min<Clock::duration>(bound, m_deadline - start);
+        m_http = cups().httpConnect2(
+            cups().cupsServer(), cups().ippPort(), nullptr, AF_UNSPEC, cups().cupsEncryption(), 1,
+            static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(connectBound).count()), &cancel);
         if (m_http != nullptr) {
             cups().httpSetTimeout(m_http, std::chrono::duration<double>(checkEvery).count(), goOnWaiting, this);
             m_watchdog = std::thread([this] { watch(); });
         }
         // libcups leaves no reliable error code here: a connection refused at once (nothing
         // listens, no socket) and one that was never answered are told apart by the time taken.
-        else if (Clock::now() - start >= bound)
+        else if (Clock::now() - start >= connectBound)
             m_connectError = ETIMEDOUT;
     }
     ~Connection()
@@ -141,6 +161,20 @@ public:
         return cups().httpGetStatus(m_http) == HTTP_STATUS_OK ? 0 : EPROTO;
     }
 
+    // Like exchangeError, but an answer of the print system's that refuses what was asked (a
+    // file it does not have, say) is an answer, not a failure.
+    int transportError() const
+    {
+        if (m_http == nullptr)
+            return m_connectError;
+        if (m_cutOff)
+            return ETIMEDOUT;
+        if (const int error = cups().httpError(m_http); error != 0)
+            return error;
+        const http_status_t status = cups().httpGetStatus(m_http);
+        return status == HTTP_STATUS_ERROR || status >= HTTP_STATUS_SERVER_ERROR ? EPROTO : 0;
+    }
+
 private:
     // libcups asks after each silence of checkEvery whether to wait on: as long as the total
     // bound allows, and the silence is not longer than the bound of one wait.
@@ -151,7 +185,13 @@ private:
         if (now - connection->m_lastAsked > 2 * checkEvery)
             connection->m_silentSince = now - checkEvery; // a new wait
         connection->m_lastAsked = now;
-        return now < connection->m_deadline && now - connection->m_silentSince < bound ? 1 : 0;
+        // Once a wait has been given up, libcups may try again on a new connection: the print
+        // system had its chance.
+        if (connection->m_cutOff || now >= connection->m_deadline || now - connection->m_silentSince >= bound) {
+            connection->m_cutOff = true;
+            return 0;
+        }
+        return 1;
     }
 
     // An answer that never ends, or a redirection after another, keeps libcups busy without a
@@ -186,6 +226,207 @@ private:
 std::string describe(int code)
 {
     return std::strerror(code);
+}
+
+SystemError systemError(int code)
+{
+    return {code, describe(code)};
+}
+
+// What the print system said in a lookup scope, or in one question of Qt's outside any scope.
+struct Scope
+{
+    Scope() = default;
+    Scope(const Scope&) = delete;
+    Scope& operator=(const Scope&) = delete;
+    ~Scope() { clear(); }
+
+    void clear()
+    {
+        if (dests != nullptr)
+            cups().cupsFreeDests(count, dests);
+        dests = nullptr;
+        count = 0;
+        listed = false;
+        failure.reset();
+        descriptions.clear();
+    }
+
+    // When every exchange must have ended, while the program rather than the user waits.
+    std::optional<Clock::time_point> limit;
+    std::optional<SystemError> failure;
+    bool listed = false;
+    int count = 0;
+    cups_dest_t* dests = nullptr;
+    // Each printer's PPD as the print system gave it, or none where it has none.
+    std::map<std::string, std::optional<std::string>> descriptions;
+};
+
+// The scope open on the window's thread, where Qt asks its questions.
+struct OpenScope
+{
+    int depth = 0;
+    Scope scope;
+};
+
+OpenScope& openScope()
+{
+    static OpenScope* open = new OpenScope; // never destroyed: libcups may be gone at exit
+    return *open;
+}
+
+// The open scope, or else `single`, which holds one question's answers.
+Scope& scopeFor(Scope& single)
+{
+    OpenScope& open = openScope();
+    return open.depth > 0 ? open.scope : single;
+}
+
+Clock::time_point deadlineIn(const Scope& scope)
+{
+    const Clock::time_point own = Clock::now() + totalBound;
+    return scope.limit ? std::min(own, *scope.limit) : own;
+}
+
+// Asks for the printers once in the scope. False, with the failure kept in the scope, when the
+// print system did not answer as it should.
+bool list(Scope& scope)
+{
+    if (scope.failure)
+        return false;
+    if (scope.listed)
+        return true;
+    const Connection connection(deadlineIn(scope));
+    if (connection.http() == nullptr) {
+        // No print system on this machine: no printer is installed.
+        if (connection.connectError() == ECONNREFUSED) {
+            scope.listed = true;
+            return true;
+        }
+        scope.failure = systemError(connection.connectError());
+        return false;
+    }
+    cups_dest_t* dests = nullptr;
+    const int count = cups().cupsGetDests2(connection.http(), &dests);
+    // libcups lists no printer whatever went wrong: the connection tells.
+    if (const int error = connection.exchangeError(); error != 0) {
+        cups().cupsFreeDests(count, dests);
+        scope.failure = systemError(error);
+        return false;
+    }
+    scope.dests = dests;
+    scope.count = count;
+    scope.listed = true;
+    return true;
+}
+
+// A copy of a printer of the list, as libcups gives one: freed with cupsFreeDests.
+cups_dest_t* copyOf(cups_dest_t* dest)
+{
+    cups_dest_t* copy = nullptr;
+    if (dest == nullptr || cups().cupsCopyDest(dest, 0, &copy) != 1)
+        return nullptr;
+    return copy;
+}
+
+// The longest printer description taken from the print system; the largest known are a few MiB.
+constexpr std::size_t descriptionLimit = 16 * 1024 * 1024;
+
+// The path of a printer's name in the print system's addresses: every character but letters,
+// digits and "-._~" escaped.
+std::string printerPath(const std::string& name)
+{
+    static const char hex[] = "0123456789ABCDEF";
+    std::string path = "/printers/";
+    for (const unsigned char c : name) {
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+            c == '_' || c == '~')
+            path += static_cast<char>(c);
+        else
+            path += {'%', hex[c >> 4], hex[c & 15]};
+    }
+    return path;
+}
+
+// Asks the print system for a printer's PPD, within the scope's bound and up to the size limit.
+// Nothing when it has none for that printer; keeps the failure in the scope when it did not
+// answer as it should.
+std::optional<std::string> fetchDescription(Scope& scope, const std::string& name)
+{
+    const Connection connection(deadlineIn(scope));
+    http_t* http = connection.http();
+    if (http == nullptr) {
+        if (connection.connectError() != ECONNREFUSED)
+            scope.failure = systemError(connection.connectError());
+        return std::nullopt;
+    }
+    const std::string resource = printerPath(name) + ".ppd";
+    cups().httpClearFields(http);
+    http_status_t status = HTTP_STATUS_ERROR;
+    if (cups().httpGet(http, resource.c_str()) == 0) {
+        do
+            status = cups().httpUpdate(http);
+        while (status == HTTP_STATUS_CONTINUE);
+    }
+    std::string description;
+    ssize_t read = 0;
+    if (status == HTTP_STATUS_OK) {
+        char buffer[65536];
+        while ((read = cups().httpRead2(http, buffer, sizeof buffer)) > 0) {
+            if (description.size() + static_cast<std::size_t>(read) > descriptionLimit) {
+                scope.failure = systemError(EFBIG); // far too long to be a printer's description
+                return std::nullopt;
+            }
+            description.append(buffer, static_cast<std::size_t>(read));
+        }
+    }
+    if (const int error = connection.transportError(); error != 0 || (status == HTTP_STATUS_OK && read < 0)) {
+        scope.failure = systemError(error != 0 ? error : EPROTO);
+        return std::nullopt;
+    }
+    if (status != HTTP_STATUS_OK) {
+        cups().httpFlush(http);
+        return std::nullopt;
+    }
+    return description;
+}
+
+// A printer's PPD in a file of its own, as libcups gives one: the caller removes it. Fetched once
+// in the scope.
+const char* descriptionFile(Scope& scope, const char* name)
+{
+    if (name == nullptr)
+        return nullptr;
+    auto known = scope.descriptions.find(name);
+    if (known == scope.descriptions.end()) {
+        if (scope.failure)
+            return nullptr;
+        std::optional<std::string> description = fetchDescription(scope, name);
+        if (scope.failure)
+            return nullptr;
+        known = scope.descriptions.emplace(name, std::move(description)).first;
+    }
+    if (!known->second)
+        return nullptr;
+    static thread_local char file[1024];
+    const int descriptor = cups().cupsTempFd(file, sizeof file);
+    if (descriptor < 0)
+        return nullptr;
+    const std::string& description = *known->second;
+    std::size_t written = 0;
+    while (written < description.size()) {
+        const ssize_t n = ::write(descriptor, description.data() + written, description.size() - written);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        written += static_cast<std::size_t>(n);
+    }
+    if (::close(descriptor) != 0 || written != description.size()) {
+        ::unlink(file);
+        return nullptr;
+    }
+    return file;
 }
 
 struct Ipp
@@ -345,25 +586,42 @@ std::string systemErrorMessage(int code, const std::string& description)
 
 DefaultPrinter defaultPrinter()
 {
-    const Connection connection;
-    if (connection.http() == nullptr) {
-        const int error = connection.connectError();
-        // No print system on this machine: no printer is installed.
-        if (error == ECONNREFUSED)
-            return {};
-        return {DefaultPrinter::Answer::systemError, {}, error, describe(error)};
-    }
-    cups_dest_t* dest = cups().cupsGetNamedDest(connection.http(), nullptr, nullptr);
-    if (dest != nullptr) {
-        DefaultPrinter found{DefaultPrinter::Answer::found, dest->name, 0, {}};
-        cups().cupsFreeDests(1, dest);
-        return found;
-    }
-    // libcups says "no default destination" whatever went wrong: the connection tells.
-    const int error = connection.exchangeError();
-    if (error == 0)
+    Scope single;
+    Scope& scope = scopeFor(single);
+    if (!list(scope))
+        return {DefaultPrinter::Answer::systemError, {}, scope.failure->code, scope.failure->description};
+    const cups_dest_t* dest = cups().cupsGetDest(nullptr, nullptr, scope.count, scope.dests);
+    if (dest == nullptr)
         return {};
-    return {DefaultPrinter::Answer::systemError, {}, error, describe(error)};
+    return {DefaultPrinter::Answer::found, dest->name, 0, {}};
+}
+
+Lookups::Lookups()
+{
+    OpenScope& open = openScope();
+    if (open.depth++ == 0) {
+        open.scope.clear();
+        open.scope.limit = Clock::now() + totalBound;
+    }
+}
+
+Lookups::~Lookups()
+{
+    OpenScope& open = openScope();
+    if (--open.depth == 0) {
+        open.scope.clear();
+        open.scope.limit.reset();
+    }
+}
+
+void Lookups::unlimit()
+{
+    openScope().scope.limit.reset();
+}
+
+std::optional<SystemError> Lookups::failure() const
+{
+    return openScope().scope.failure;
 }
 
 void submitPdf(const std::string& printer, const std::string& pdf, const Options& options)
@@ -371,7 +629,7 @@ void submitPdf(const std::string& printer, const std::string& pdf, const Options
     if (printer.empty())
         throw Failure("The sheet was not printed: no printer was chosen");
     try {
-        const Connection connection;
+        const Connection connection(Clock::now() + totalBound);
         Job job(connection, printer);
         if (connection.http() == nullptr)
             job.fail(describe(connection.connectError()));
@@ -387,3 +645,94 @@ void submitPdf(const std::string& printer, const std::string& pdf, const Options
 }
 
 } // namespace toolkit::print_system
+
+// Qt's print support asks libcups about the printers with these functions, on the window's thread
+// and on libcups' own connection, which waits a minute or more on each answer. The program defines
+// them (and exports them, see print_lookups.list), so Qt's questions come here and are answered
+// through the bounded lookups above. libcups itself calls some of them with a connection of its
+// own, and those calls go on to libcups unchanged.
+using namespace toolkit::print_system;
+
+namespace {
+
+// Set while one of Qt's questions is being answered, so that libcups' own calls made meanwhile go
+// to libcups.
+thread_local bool answering = false;
+
+template <class Answer, class Function> Answer answer(Answer failed, Function&& function)
+{
+    if (answering)
+        return failed;
+    answering = true;
+    // Qt asks on the window's thread, whose event loop cannot read the end signals meanwhile.
+    const toolkit::EndSignalsEndAtOnce waiting;
+    try {
+        Answer result = function();
+        answering = false;
+        return result;
+    } catch (...) { // Qt gets what libcups gives when it has nothing to say
+        answering = false;
+        return failed;
+    }
+}
+
+} // namespace
+
+extern "C" {
+
+__attribute__((visibility("default"))) int cupsGetDests(cups_dest_t** dests)
+{
+    if (dests == nullptr)
+        return 0;
+    *dests = nullptr;
+    return answer(0, [dests] {
+        Scope single;
+        Scope& scope = scopeFor(single);
+        int count = 0;
+        if (list(scope)) {
+            for (int i = 0; i < scope.count; ++i)
+                count = cups().cupsCopyDest(&scope.dests[i], count, dests);
+        }
+        return count;
+    });
+}
+
+__attribute__((visibility("default"))) cups_dest_t* cupsGetNamedDest(http_t* http, const char* name,
+                                                                     const char* instance)
+{
+    if (http != CUPS_HTTP_DEFAULT || answering) {
+        try {
+            return cups().cupsGetNamedDest(http, name, instance);
+        } catch (...) {
+            return nullptr;
+        }
+    }
+    return answer<cups_dest_t*>(nullptr, [name, instance] {
+        Scope single;
+        Scope& scope = scopeFor(single);
+        if (!list(scope))
+            return static_cast<cups_dest_t*>(nullptr);
+        return copyOf(cups().cupsGetDest(name, instance, scope.count, scope.dests));
+    });
+}
+
+__attribute__((visibility("default"))) const char* cupsGetPPD(const char* name)
+{
+    return answer<const char*>(nullptr, [name] {
+        Scope single;
+        return descriptionFile(scopeFor(single), name);
+    });
+}
+
+__attribute__((visibility("default"))) int cupsPrintFile(const char* name, const char* filename, const char* title,
+                                                         int num_options, cups_option_t* options)
+{
+    return answer(0, [=] {
+        const Connection connection(Clock::now() + totalBound);
+        if (connection.http() == nullptr)
+            return 0;
+        return cups().cupsPrintFile2(connection.http(), name, filename, title, num_options, options);
+    });
+}
+
+} // extern "C"

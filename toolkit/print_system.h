@@ -4,6 +4,8 @@
 // does not answer can never freeze the window for long.
 
 #include <chrono>
+#include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -29,7 +31,36 @@ struct DefaultPrinter
     std::string description;
 };
 
+// The default printer, from the printers the print system lists.
 DefaultPrinter defaultPrinter();
+
+// Why the print system could not be asked: "Connection timed out" (110) and the like.
+struct SystemError
+{
+    int code = 0;
+    std::string description;
+};
+
+// Qt asks the print system about its printers many times over while it makes a printer object and
+// its print dialog, and would wait a minute or more on each question. The program answers Qt's
+// questions itself, each on a connection as bounded as its own exchanges. While a Lookups scope is
+// open, the printers are asked for once and each printer's description (its PPD) once, and every
+// later question is answered from those answers; once the print system has failed to answer, it is
+// not asked again in the scope. Outside a scope, each question of Qt's is asked on its own.
+class Lookups
+{
+public:
+    // Every exchange of the scope ends within the total bound from now, until unlimit().
+    Lookups();
+    ~Lookups();
+    Lookups(const Lookups&) = delete;
+    Lookups& operator=(const Lookups&) = delete;
+
+    // From now on, each exchange has its own total bound: the user, not the program, asks.
+    void unlimit();
+    // The first failure of the scope's exchanges.
+    std::optional<SystemError> failure() const;
+};
 
 // The message of a failed exchange: "System error. Code: 110. Connection timed out".
 std::string systemErrorMessage(int code, const std::string& description);

@@ -218,7 +218,18 @@ struct PrinterDevice::Private
     std::unique_ptr<QPdfWriter> writer;
 };
 
-PrinterDevice::PrinterDevice() : d(std::make_unique<Private>()) {}
+// Qt's printer object asks the print system for its printers as it is made, and again when it is
+// turned to PDF: both within one bound.
+std::unique_ptr<PrinterDevice::Private> PrinterDevice::make(Output output)
+{
+    const print_system::Lookups lookups;
+    auto made = std::make_unique<Private>();
+    if (output == Output::pdf)
+        made->printer.setOutputFormat(QPrinter::PdfFormat);
+    return made;
+}
+
+PrinterDevice::PrinterDevice(Output output) : d(make(output)) {}
 
 PrinterDevice::~PrinterDevice() = default;
 
@@ -271,7 +282,7 @@ Canvas& PrinterDevice::canvas()
     return d->document.canvas();
 }
 
-TPrinter::TPrinter()
+TPrinter::TPrinter() : PrinterDevice(Output::printer)
 {
     d->toPrintSystem = true;
 }
@@ -284,9 +295,8 @@ TPrinter& Printer()
     return *printer;
 }
 
-PdfPrinter::PdfPrinter(const std::string& path, int dotsPerInch)
+PdfPrinter::PdfPrinter(const std::string& path, int dotsPerInch) : PrinterDevice(Output::pdf)
 {
-    d->printer.setOutputFormat(QPrinter::PdfFormat);
     d->printer.setOutputFileName(toQString(path));
     d->printer.setResolution(dotsPerInch);
 }
@@ -296,10 +306,9 @@ PdfPrinter::~PdfPrinter()
     d->document.end();
 }
 
-PdfDocument::PdfDocument()
+PdfDocument::PdfDocument() : PrinterDevice(Output::pdf)
 {
     d->keepPdf = true;
-    d->printer.setOutputFormat(QPrinter::PdfFormat);
     // The program's printer is looked at only once a dialog has chosen it: before, the print
     // system is not asked anything.
     if (dialogConfirmed)
@@ -324,8 +333,9 @@ TPrintDialog::TPrintDialog(TForm& owner, const ControlProps&) : m_owner(owner) {
 
 bool TPrintDialog::execute()
 {
-    // Asked within a bound, before Qt's own lookups, which wait a minute or more on a print
-    // system that does not answer.
+    // Until the dialog shows, every question to the print system, Qt's as well as the program's,
+    // is answered within one total bound; the printers are asked for once.
+    print_system::Lookups lookups;
     std::optional<EndSignalsEndAtOnce> waiting(std::in_place);
     const print_system::DefaultPrinter system = print_system::defaultPrinter();
     if (system.answer == print_system::DefaultPrinter::Answer::systemError)
@@ -345,6 +355,12 @@ bool TPrintDialog::execute()
     // as they stand, never as markup that loads files, shows links or widens the dialog.
     for (QLabel* label : dialog.findChildren<QLabel*>())
         label->setTextFormat(Qt::PlainText);
+    // A print system that stopped answering while Qt asked: the dialog would offer printers it
+    // could not describe.
+    if (const std::optional<print_system::SystemError> failure = lookups.failure())
+        throw Failure(print_system::systemErrorMessage(failure->code, failure->description));
+    // From now on the user asks, a printer at a time, each question with its own bound.
+    lookups.unlimit();
     if (dialog.exec() != QDialog::Accepted)
         return false;
     dialogConfirmed = true;

@@ -48,10 +48,14 @@ public:
     Canvas& canvas();
 
 protected:
-    PrinterDevice();
+    enum class Output { printer, pdf };
+    explicit PrinterDevice(Output output);
     ~PrinterDevice();
     struct Private;
     std::unique_ptr<Private> d;
+
+private:
+    static std::unique_ptr<Private> make(Output output);
 };
 
 // The program's one printer object, made at its first use and kept for the whole run. Its

@@ -1,0 +1,327 @@
+// "Imprimer" with a print system that answers at first and then slows down or breaks, where Qt's
+// own questions about the printers come in: the dialog or a message within a few seconds of the
+// press, and acceptance or a message within a few seconds of confirming.
+
+#include "fenetre.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QPrintDialog>
+#include <QProcess>
+#include <QTest>
+#include <QTimer>
+
+#include <cups/cups.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <climits>
+#include <cstring>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace {
+
+enum class Panne { Muette, Calee, Goutte, Redirige, Enorme };
+
+// A relay on a local port in front of the tests' print system: it passes requests and answers on,
+// each answer late by a given time, and from a given answer on it breaks as a print system can:
+// it answers nothing more, stops after 200 bytes, trickles a byte every 500 ms, redirects every
+// request to itself, or answers without end. Each connection has a thread of its own, since the
+// window waits for the answers on the main thread.
+class Relais
+{
+public:
+    Relais(QByteArray amont, std::chrono::milliseconds retard, Panne panne, int panneDes)
+        : m_amont(std::move(amont)), m_retard(retard), m_panne(panne), m_panneDes(panneDes)
+    {
+        m_socket = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (bind(m_socket, reinterpret_cast<sockaddr*>(&address), length) != 0 || listen(m_socket, 16) != 0 ||
+            getsockname(m_socket, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            qFatal("the relay cannot listen");
+        m_port = ntohs(address.sin_port);
+        m_thread = std::thread([this] { serve(); });
+    }
+    ~Relais()
+    {
+        m_stop = true;
+        m_thread.join();
+        for (std::thread& connection : m_connections)
+            connection.join();
+        close(m_socket);
+    }
+    Relais(const Relais&) = delete;
+    Relais& operator=(const Relais&) = delete;
+
+    QByteArray adresse() const { return "127.0.0.1:" + QByteArray::number(m_port); }
+    // The print system breaks from its next answer on.
+    void tombeEnPanne() { m_panneDes = m_reponses + 1; }
+    int reponses() const { return m_reponses; }
+
+private:
+    void serve()
+    {
+        while (!m_stop) {
+            pollfd waiting{m_socket, POLLIN, 0};
+            if (poll(&waiting, 1, 50) <= 0)
+                continue;
+            const int client = accept(m_socket, nullptr, nullptr);
+            if (client >= 0)
+                m_connections.emplace_back([this, client] {
+                    if (const int amont = connecteAmont(); amont >= 0) {
+                        relaie(client, amont);
+                        close(amont);
+                    }
+                    close(client);
+                });
+        }
+    }
+
+    bool attend(std::chrono::milliseconds duree) const
+    {
+        const auto fin = std::chrono::steady_clock::now() + duree;
+        while (!m_stop && std::chrono::steady_clock::now() < fin)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return !m_stop;
+    }
+
+    static bool ecrit(int socket, const char* data, size_t size)
+    {
+        while (size > 0) {
+            const ssize_t written = send(socket, data, size, MSG_NOSIGNAL);
+            if (written <= 0)
+                return false;
+            data += written;
+            size -= static_cast<size_t>(written);
+        }
+        return true;
+    }
+
+    int connecteAmont() const
+    {
+        const int amont = socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, m_amont.constData(), sizeof address.sun_path - 1);
+        if (connect(amont, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+            close(amont);
+            return -1;
+        }
+        return amont;
+    }
+
+    // Passes one connection's requests on, and their answers back as the print system behaves.
+    void relaie(int client, int amont)
+    {
+        bool attenduUneReponse = false;
+        bool enPanne = false;
+        int calesEnvoyes = 0;
+        while (!m_stop) {
+            pollfd ends[2] = {{client, POLLIN, 0}, {amont, POLLIN, 0}};
+            if (poll(ends, 2, 50) <= 0)
+                continue;
+            char data[65536];
+            if (ends[0].revents != 0) {
+                const ssize_t read = recv(client, data, sizeof data, 0);
+                if (read <= 0)
+                    break;
+                if (enPanne && m_panne == Panne::Redirige) {
+                    const QByteArray redirige = "HTTP/1.1 307 Temporary Redirect\r\nLocation: http://" + adresse() +
+                                                "/\r\nContent-Length: 0\r\n\r\n";
+                    if (!ecrit(client, redirige.constData(), static_cast<size_t>(redirige.size())))
+                        break;
+                    continue;
+                }
+                if (!enPanne && !ecrit(amont, data, static_cast<size_t>(read)))
+                    break;
+                attenduUneReponse = true;
+            }
+            if (ends[1].revents == 0)
+                continue;
+            const ssize_t read = recv(amont, data, sizeof data, 0);
+            if (read <= 0)
+                break;
+            if (attenduUneReponse && !enPanne) {
+                attenduUneReponse = false;
+                enPanne = ++m_reponses >= m_panneDes;
+                if (!enPanne && !attend(m_retard))
+                    break;
+            }
+            if (!enPanne) {
+                if (!ecrit(client, data, static_cast<size_t>(read)))
+                    break;
+                continue;
+            }
+            switch (m_panne) {
+            case Panne::Muette:
+            case Panne::Redirige: // the request that brought this answer was already on its way
+                break;
+            case Panne::Calee:
+                for (; calesEnvoyes < 200 && calesEnvoyes < read; ++calesEnvoyes)
+                    if (!ecrit(client, data + calesEnvoyes, 1))
+                        return;
+                break;
+            case Panne::Goutte:
+                for (ssize_t i = 0; i < read; ++i)
+                    if (!attend(std::chrono::milliseconds(500)) || !ecrit(client, data + i, 1))
+                        return;
+                break;
+            case Panne::Enorme: {
+                const QByteArray debut = "HTTP/1.1 200 OK\r\nContent-Type: application/ipp\r\n"
+                                         "Content-Length: 1000000000\r\n\r\n";
+                const QByteArray bloc(65536, '\x02');
+                if (!ecrit(client, debut.constData(), static_cast<size_t>(debut.size())))
+                    return;
+                while (!m_stop) {
+                    pollfd writing{client, POLLOUT, 0};
+                    if (poll(&writing, 1, 50) > 0 &&
+                        send(client, bloc.constData(), static_cast<size_t>(bloc.size()), MSG_DONTWAIT | MSG_NOSIGNAL) <
+                            0 &&
+                        errno != EAGAIN)
+                        break;
+                }
+                return;
+            }
+            }
+        }
+    }
+
+    QByteArray m_amont;
+    std::chrono::milliseconds m_retard;
+    Panne m_panne;
+    std::atomic<int> m_panneDes;
+    std::atomic<int> m_reponses = 0;
+    int m_socket = -1;
+    quint16 m_port = 0;
+    std::atomic<bool> m_stop = false;
+    std::thread m_thread;
+    std::vector<std::thread> m_connections;
+};
+
+constexpr int jamais = INT_MAX;
+
+// When the print dialog came up and when it was confirmed, from the press.
+struct Moments
+{
+    qint64 dialogue = -1;
+    qint64 confirmation = -1;
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(Panne)
+
+class TestImpressionLente : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void pressionBornee_data();
+    void pressionBornee();
+    void cleanup();
+};
+
+void TestImpressionLente::initTestCase()
+{
+    if (qEnvironmentVariableIsEmpty("KZR_PDF_OUTPUT"))
+        QFAIL("no PDF test printer: scripts/test.sh sets one up in CUPS and names it in CUPS_SERVER");
+}
+
+void TestImpressionLente::pressionBornee_data()
+{
+    QTest::addColumn<int>("retard");                // ms added to every answer
+    QTest::addColumn<Panne>("panne");               // how the print system breaks...
+    QTest::addColumn<int>("panneDes");              // ...from which answer on
+    QTest::addColumn<bool>("panneALaConfirmation"); // ...or from the confirmation of the dialog on
+    QTest::addColumn<QString>("message");           // the start of the one message expected, or none
+
+    const QString systeme = "System error. Code: ";
+    const QString nonImprime = "The sheet was not printed on KZR_PDF: ";
+    QTest::newRow("answers at once") << 0 << Panne::Muette << jamais << false << QString();
+    QTest::newRow("every answer 2 s late") << 2000 << Panne::Muette << jamais << false << systeme;
+    QTest::newRow("every answer 4 s late") << 4000 << Panne::Muette << jamais << false << systeme;
+    // Two answers give the list of printers; the rest is Qt's questions about the printer.
+    QTest::newRow("falls silent after the list") << 0 << Panne::Muette << 3 << false << systeme;
+    QTest::newRow("stalls after the list") << 0 << Panne::Calee << 3 << false << systeme;
+    QTest::newRow("trickles after the list") << 0 << Panne::Goutte << 3 << false << systeme;
+    QTest::newRow("redirects after the list") << 0 << Panne::Redirige << 3 << false << systeme;
+    QTest::newRow("answers without end after the list") << 0 << Panne::Enorme << 3 << false << systeme;
+    QTest::newRow("falls silent at the confirmation") << 0 << Panne::Muette << jamais << true << nonImprime;
+    QTest::newRow("trickles from the confirmation") << 0 << Panne::Goutte << jamais << true << nonImprime;
+    QTest::newRow("redirects from the confirmation") << 0 << Panne::Redirige << jamais << true << nonImprime;
+    QTest::newRow("answers without end from the confirmation") << 0 << Panne::Enorme << jamais << true << nonImprime;
+}
+
+void TestImpressionLente::pressionBornee()
+{
+    QFETCH(int, retard);
+    QFETCH(Panne, panne);
+    QFETCH(int, panneDes);
+    QFETCH(bool, panneALaConfirmation);
+    QFETCH(QString, message);
+
+    Fenetre f;
+    typeInto(edit(*f, "saisie_adresse"), "300");
+    Relais relais(qgetenv("CUPS_SERVER"), std::chrono::milliseconds(retard), panne, panneDes);
+    cupsSetServer(relais.adresse().constData());
+
+    QElapsedTimer montre;
+    Moments moments;
+    QTimer confirme;
+    connect(&confirme, &QTimer::timeout, this, [&] {
+        auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
+        if (dialog == nullptr || moments.dialogue >= 0)
+            return;
+        moments.dialogue = montre.elapsed();
+        if (panneALaConfirmation)
+            relais.tombeEnPanne();
+        moments.confirmation = montre.elapsed();
+        dialog->accept();
+    });
+    confirme.start(20);
+    montre.start();
+    click(widget(*f, "Button1"));
+    const qint64 fin = montre.elapsed();
+    confirme.stop();
+    cupsSetServer(nullptr);
+
+    const QString vu = QString("dialog at %1 ms, confirmed at %2 ms, ended at %3 ms, %4 answers relayed: %5")
+                           .arg(moments.dialogue)
+                           .arg(moments.confirmation)
+                           .arg(fin)
+                           .arg(relais.reponses())
+                           .arg(f.reports.join(" | "));
+    qInfo().noquote() << vu;
+    // The dialog, or a message saying why, within the bound of the press; acceptance or a message
+    // within the bound of the confirmation.
+    QVERIFY2((moments.dialogue >= 0 ? moments.dialogue : fin) < 6500, qPrintable(vu));
+    if (moments.confirmation >= 0)
+        QVERIFY2(fin - moments.confirmation < 6500, qPrintable(vu));
+    if (message.isEmpty()) {
+        QVERIFY2(f.reports.isEmpty() && moments.dialogue >= 0, qPrintable(vu));
+    } else {
+        QVERIFY2(f.reports.size() == 1 && f.reports.first().startsWith(message), qPrintable(vu));
+        QCOMPARE(moments.dialogue >= 0, panneALaConfirmation);
+    }
+    QCOMPARE(caption(*f, "R_CV1"), "44");
+}
+
+// A sheet the print system took only in part is not left to print in a later test.
+void TestImpressionLente::cleanup()
+{
+    QVERIFY(QProcess::execute("cancel", {"-a", "KZR_PDF"}) == 0);
+}
+
+QTEST_MAIN(TestImpressionLente)
+#include "test_impression_lente.moc"
