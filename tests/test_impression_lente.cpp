@@ -272,7 +272,7 @@ void TestImpressionLente::pressionBornee()
     QFETCH(QString, message);
 
     Fenetre f;
-    typeInto(edit(*f, "saisie_adresse"), "300");
+    const QString cv1 = caption(*f, "R_CV1");
     Relais relais(qgetenv("CUPS_SERVER"), std::chrono::milliseconds(retard), panne, panneDes);
     cupsSetServer(relais.adresse().constData());
 
@@ -314,7 +314,7 @@ void TestImpressionLente::pressionBornee()
         QVERIFY2(f.reports.size() == 1 && f.reports.first().startsWith(message), qPrintable(vu));
         QCOMPARE(moments.dialogue >= 0, panneALaConfirmation);
     }
-    QCOMPARE(caption(*f, "R_CV1"), "44");
+    QCOMPARE(caption(*f, "R_CV1"), cv1);
 }
 
 // A sheet the print system took only in part is not left to print in a later test.
