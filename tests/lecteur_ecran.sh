@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # What a screen reader reads of the window through AT-SPI, on an X server (tests/sous_ecran.sh xcb):
 # the window by its title, no unnamed child, the card buttons in their named group, a route box's
-# description following a click on it, and the address box's range following a click on a card.
+# description following a click on it, the address box's range following a click on a card, and
+# text inserted past the end of the address box.
 # Usage: tests/sous_ecran.sh xcb tests/lecteur_ecran.sh path/to/KZRcalcul
 # It starts a D-Bus session of its own (dbus-run-session), whose accessibility bus lives in a
 # private runtime folder, and the program with Qt's accessibility on.
@@ -95,5 +96,11 @@ expect "address range at start" "$(text "$address" Description)" "de 1 à 1016"
 click "${buttons[0]}"
 for _ in $(seq 50); do [ "$(text "$address" Description)" = "de 1 à 1012" ] && break; sleep 0.1; done
 expect "address range on the KZR-300" "$(text "$address" Description)" "de 1 à 1012"
+
+# Text a screen reader inserts past the end of a box goes at its end, without a gap of spaces.
+before="$(at "$address" --method org.a11y.atspi.Text.GetText -- 0 -1 | sed "s/^('\(.*\)',)$/\1/")"
+at "$address" --method org.a11y.atspi.EditableText.InsertText 100000000 "'8'" 1 >/dev/null
+expect "the address after an insertion far past its end" \
+    "$(at "$address" --method org.a11y.atspi.Text.GetText -- 0 -1 | sed "s/^('\(.*\)',)$/\1/")" "${before}8"
 
 [ "$failures" -eq 0 ]

@@ -53,6 +53,8 @@ private slots:
     void boutonsParLecteurDEcran();
     void textesTropLongs_data();
     void textesTropLongs();
+    void insertionLointaine_data();
+    void insertionLointaine();
 };
 
 void TestEntrees::methodeDeSaisie_data()
@@ -279,53 +281,70 @@ void TestEntrees::boutonsParLecteurDEcran()
     QVERIFY(f.reports.isEmpty());
 }
 
-enum class Apport { Collage, InsertionLointaine };
-Q_DECLARE_METATYPE(Apport)
-
 void TestEntrees::textesTropLongs_data()
 {
     QTest::addColumn<QString>("box");
-    QTest::addColumn<Apport>("apport");
-    QTest::addColumn<QString>("debut"); // what the box then holds, up to 32,767 characters
     QTest::addColumn<QString>("report");
 
     const QString digits = "'" + QString(32767, QLatin1Char('7')) + "' is not a valid integer value.";
-    QTest::newRow("10 MB pasted into the address") << "saisie_adresse" << Apport::Collage << "777" << digits;
-    QTest::newRow("10 MB pasted into the card number") << "numero_carte" << Apport::Collage << "777"
+    QTest::newRow("10 MB pasted into the address") << "saisie_adresse" << digits;
+    QTest::newRow("10 MB pasted into the card number") << "numero_carte"
                                                        << "";
-    QTest::newRow("10 MB pasted into a turnout box") << "Edit1" << Apport::Collage << "777"
+    QTest::newRow("10 MB pasted into a turnout box") << "Edit1"
                                                      << "";
-    // Spaces up to the far offset, cut at the limit: the address is no number.
-    QTest::newRow("screen reader inserts far into the address")
-        << "saisie_adresse" << Apport::InsertionLointaine << "1   "
-        << "'1" + QString(32766, QLatin1Char(' ')) + "' is not a valid integer value.";
-    QTest::newRow("screen reader inserts far into a turnout box") << "Edit2" << Apport::InsertionLointaine << "   "
-                                                                  << "";
 }
 
 // Text far too long for a box is cut at 32,767 characters, and the window goes on answering.
 void TestEntrees::textesTropLongs()
 {
     QFETCH(QString, box);
-    QFETCH(Apport, apport);
-    QFETCH(QString, debut);
     QFETCH(QString, report);
 
     Fenetre f;
     QLineEdit* target = edit(*f, box.toLatin1().constData());
-    if (apport == Apport::Collage) {
-        pasteInto(target, QString(10 * 1024 * 1024, QLatin1Char('7')));
-    } else {
-        QAccessible::queryAccessibleInterface(target)->editableTextInterface()->insertText(1000000, "8");
-        QTest::qWait(20); // the report comes once the call has returned
-    }
+    pasteInto(target, QString(10 * 1024 * 1024, QLatin1Char('7')));
 
-    QCOMPARE(target->text().size(), 32767);
-    QVERIFY(target->text().startsWith(debut));
+    QCOMPARE(target->text(), QString(32767, QLatin1Char('7')));
     QCOMPARE(f.reports, report.isEmpty() ? QStringList{} : QStringList{report});
     // The window answers: the next address is worked out at once.
     typeInto(edit(*f, "saisie_adresse"), "300");
     QCOMPARE(caption(*f, "R_CV1"), "44");
+}
+
+void TestEntrees::insertionLointaine_data()
+{
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<int>("offset");
+    QTest::addColumn<QString>("text"); // what the box then holds
+    QTest::addColumn<QString>("cv1");
+
+    QTest::newRow("into the address, past its end") << "saisie_adresse" << 1000000 << "18"
+                                                    << "18";
+    QTest::newRow("into the address, far past its end") << "saisie_adresse" << 100000000 << "18"
+                                                        << "18";
+    QTest::newRow("into the address, before its start") << "saisie_adresse" << -5 << "81"
+                                                        << "81";
+    QTest::newRow("into a turnout box, far past its end") << "Edit2" << 100000000 << "8"
+                                                          << "1";
+}
+
+// A screen reader that inserts text past the end of a box's text adds it at the end, as an edit
+// box of the desktop's does, rather than fill the gap with spaces.
+void TestEntrees::insertionLointaine()
+{
+    QFETCH(QString, box);
+    QFETCH(int, offset);
+    QFETCH(QString, text);
+    QFETCH(QString, cv1);
+
+    Fenetre f;
+    QLineEdit* target = edit(*f, box.toLatin1().constData());
+    QAccessible::queryAccessibleInterface(target)->editableTextInterface()->insertText(offset, "8");
+    QTest::qWait(20); // a report would come once the call has returned
+
+    QCOMPARE(target->text(), text);
+    QCOMPARE(f.reports, QStringList{});
+    QCOMPARE(caption(*f, "R_CV1"), cv1);
 }
 
 QTEST_MAIN(TestEntrees)

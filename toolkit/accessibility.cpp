@@ -4,7 +4,10 @@
 #include <QAccessibleObject>
 #include <QAccessibleWidget>
 #include <QLabel>
+#include <QLineEdit>
 #include <QWindow>
+
+#include <algorithm>
 
 namespace toolkit {
 
@@ -160,8 +163,83 @@ private:
     QRadioButton* button() const { return static_cast<QRadioButton*>(widget()); }
 };
 
+// An edit box as Qt describes it to a screen reader, but for text inserted past the end of its text:
+// Qt would fill the gap with spaces first, however far the offset (a hundred million of them for an
+// offset of 10^8), before the box cut the text to its length. Here the text goes at the end.
+class EditInterface : public QAccessibleInterface, public QAccessibleEditableTextInterface
+{
+public:
+    explicit EditInterface(QAccessibleInterface* qtOwn) : m_qt(qtOwn), m_qtId(QAccessible::uniqueId(qtOwn)) {}
+    ~EditInterface() override { QAccessible::deleteAccessibleInterface(m_qtId); }
+    EditInterface(const EditInterface&) = delete;
+    EditInterface& operator=(const EditInterface&) = delete;
+
+    bool isValid() const override { return m_qt->isValid(); }
+    QObject* object() const override { return m_qt->object(); }
+    QWindow* window() const override { return m_qt->window(); }
+    QList<QPair<QAccessibleInterface*, QAccessible::Relation>> relations(QAccessible::Relation match) const override
+    {
+        return m_qt->relations(match);
+    }
+    QAccessibleInterface* focusChild() const override { return m_qt->focusChild(); }
+    QAccessibleInterface* childAt(int x, int y) const override { return m_qt->childAt(x, y); }
+    QAccessibleInterface* parent() const override { return m_qt->parent(); }
+    QAccessibleInterface* child(int index) const override { return m_qt->child(index); }
+    int childCount() const override { return m_qt->childCount(); }
+    int indexOfChild(const QAccessibleInterface* child) const override { return m_qt->indexOfChild(child); }
+    QString text(QAccessible::Text kind) const override { return m_qt->text(kind); }
+    void setText(QAccessible::Text kind, const QString& text) override { m_qt->setText(kind, text); }
+    QRect rect() const override { return m_qt->rect(); }
+    QAccessible::Role role() const override { return m_qt->role(); }
+    QAccessible::State state() const override { return m_qt->state(); }
+    QColor foregroundColor() const override { return m_qt->foregroundColor(); }
+    QColor backgroundColor() const override { return m_qt->backgroundColor(); }
+    void virtual_hook(int id, void* data) override { m_qt->virtual_hook(id, data); }
+
+    void* interface_cast(QAccessible::InterfaceType type) override
+    {
+        if (type == QAccessible::EditableTextInterface)
+            return static_cast<QAccessibleEditableTextInterface*>(this);
+        return m_qt->interface_cast(type);
+    }
+
+    void deleteText(int startOffset, int endOffset) override
+    {
+        m_qt->editableTextInterface()->deleteText(startOffset, endOffset);
+    }
+    void insertText(int offset, const QString& text) override
+    {
+        const int end = static_cast<int>(static_cast<QLineEdit*>(object())->text().size());
+        m_qt->editableTextInterface()->insertText(std::clamp(offset, 0, end), text);
+    }
+    void replaceText(int startOffset, int endOffset, const QString& text) override
+    {
+        m_qt->editableTextInterface()->replaceText(startOffset, endOffset, text);
+    }
+
+private:
+    QAccessibleInterface* m_qt;
+    QAccessible::Id m_qtId;
+};
+
+// Set while Qt makes its own description of an edit box, which EditInterface wraps.
+thread_local bool makingQtOwn = false;
+
+QAccessibleInterface* editInterface(QLineEdit* edit)
+{
+    makingQtOwn = true;
+    QAccessibleInterface* qtOwn = QAccessible::queryAccessibleInterface(edit);
+    makingQtOwn = false;
+    if (qtOwn == nullptr || qtOwn->editableTextInterface() == nullptr)
+        return nullptr;
+    return new EditInterface(qtOwn);
+}
+
 QAccessibleInterface* factory(const QString& className, QObject* object)
 {
+    if (className == QLatin1String(QLineEdit::staticMetaObject.className()) && !makingQtOwn &&
+        object->objectName() != QLatin1String("qt_spinbox_lineedit"))
+        return editInterface(static_cast<QLineEdit*>(object));
     if (className == QLatin1String(AccessibleWindow::staticMetaObject.className()))
         return new WindowInterface(static_cast<QWidget*>(object));
     if (className == QLatin1String(GroupedRadioButton::staticMetaObject.className()))
