@@ -3,6 +3,7 @@
 // press, and acceptance or a message within a few seconds of confirming.
 
 #include "fenetre.h"
+#include "serveur_local.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -41,15 +42,7 @@ public:
     Relais(QByteArray amont, std::chrono::milliseconds retard, Panne panne, int panneDes)
         : m_amont(std::move(amont)), m_retard(retard), m_panne(panne), m_panneDes(panneDes)
     {
-        m_socket = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (bind(m_socket, reinterpret_cast<sockaddr*>(&address), length) != 0 || listen(m_socket, 16) != 0 ||
-            getsockname(m_socket, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-            qFatal("the relay cannot listen");
-        m_port = ntohs(address.sin_port);
+        m_socket = ecouteEnLocal(m_port);
         m_thread = std::thread([this] { serve(); });
     }
     ~Relais()
@@ -72,11 +65,7 @@ private:
     void serve()
     {
         while (!m_stop) {
-            pollfd waiting{m_socket, POLLIN, 0};
-            if (poll(&waiting, 1, 50) <= 0)
-                continue;
-            const int client = accept(m_socket, nullptr, nullptr);
-            if (client >= 0)
+            if (const int client = accepte(m_socket); client >= 0)
                 m_connections.emplace_back([this, client] {
                     if (const int amont = connecteAmont(); amont >= 0) {
                         relaie(client, amont);
@@ -176,22 +165,9 @@ private:
                     if (!attend(std::chrono::milliseconds(500)) || !ecrit(client, data + i, 1))
                         return;
                 break;
-            case Panne::Enorme: {
-                const QByteArray debut = "HTTP/1.1 200 OK\r\nContent-Type: application/ipp\r\n"
-                                         "Content-Length: 1000000000\r\n\r\n";
-                const QByteArray bloc(65536, '\x02');
-                if (!ecrit(client, debut.constData(), static_cast<size_t>(debut.size())))
-                    return;
-                while (!m_stop) {
-                    pollfd writing{client, POLLOUT, 0};
-                    if (poll(&writing, 1, 50) > 0 &&
-                        send(client, bloc.constData(), static_cast<size_t>(bloc.size()), MSG_DONTWAIT | MSG_NOSIGNAL) <
-                            0 &&
-                        errno != EAGAIN)
-                        break;
-                }
+            case Panne::Enorme:
+                repondSansFin(client, m_stop);
                 return;
-            }
             }
         }
     }

@@ -2,6 +2,7 @@
 // message within a few seconds, no dialog, the window unchanged.
 
 #include "fenetre.h"
+#include "serveur_local.h"
 #include "toolkit/failure.h"
 #include "toolkit/print_system.h"
 
@@ -71,15 +72,7 @@ class FauxServeur
 public:
     explicit FauxServeur(Conduite conduite) : m_conduite(conduite)
     {
-        m_socket = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (bind(m_socket, reinterpret_cast<sockaddr*>(&address), length) != 0 || listen(m_socket, 16) != 0 ||
-            getsockname(m_socket, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-            qFatal("the fake print server cannot listen");
-        m_port = ntohs(address.sin_port);
+        m_socket = ecouteEnLocal(m_port);
         if (m_conduite != Conduite::Muet) // a silent server leaves connections in the backlog
             m_thread = std::thread([this] { serve(); });
     }
@@ -99,10 +92,7 @@ private:
     void serve()
     {
         while (!m_stop) {
-            pollfd waiting{m_socket, POLLIN, 0};
-            if (poll(&waiting, 1, 50) <= 0)
-                continue;
-            const int client = accept(m_socket, nullptr, nullptr);
+            const int client = accepte(m_socket);
             if (client < 0)
                 continue;
             if (m_conduite != Conduite::Ferme)
@@ -152,20 +142,9 @@ private:
                 reply = "HTTP/1.1 307 Temporary Redirect\r\nLocation: http://" + adresse() +
                         "/\r\nContent-Length: 0\r\n\r\n";
                 break;
-            case Conduite::Enorme: { // as fast as it can be read
-                if (write(client, ok.constData(), static_cast<size_t>(ok.size())) <= 0)
-                    return;
-                const QByteArray bloc(65536, '\x02');
-                while (!m_stop) {
-                    pollfd writing{client, POLLOUT, 0};
-                    if (poll(&writing, 1, 50) > 0 &&
-                        send(client, bloc.constData(), static_cast<size_t>(bloc.size()), MSG_DONTWAIT | MSG_NOSIGNAL) <
-                            0 &&
-                        errno != EAGAIN)
-                        return;
-                }
+            case Conduite::Enorme: // as fast as it can be read
+                repondSansFin(client, m_stop);
                 return;
-            }
             default:
                 reply = "HTTP/1.1 500 Internal Server Error\r\nContent-Length: 0\r\n\r\n";
                 break;

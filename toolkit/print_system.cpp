@@ -149,20 +149,8 @@ public:
 
     // Why the last exchange failed, as a system error code: what the connection met (a timeout,
     // a reset, a closed pipe), or a protocol error for an answer that is not the print system's
-    // (garbage, an HTTP error); 0 when the print system answered.
-    int exchangeError() const
-    {
-        if (m_http == nullptr)
-            return m_connectError;
-        if (m_cutOff)
-            return ETIMEDOUT;
-        if (const int error = cups().httpError(m_http); error != 0)
-            return error;
-        return cups().httpGetStatus(m_http) == HTTP_STATUS_OK ? 0 : EPROTO;
-    }
-
-    // Like exchangeError, but an answer of the print system's that refuses what was asked (a
-    // file it does not have, say) is an answer, not a failure.
+    // (garbage, a server error); 0 when the print system answered, even to refuse what was asked
+    // (a file it does not have, say).
     int transportError() const
     {
         if (m_http == nullptr)
@@ -173,6 +161,14 @@ public:
             return error;
         const http_status_t status = cups().httpGetStatus(m_http);
         return status == HTTP_STATUS_ERROR || status >= HTTP_STATUS_SERVER_ERROR ? EPROTO : 0;
+    }
+
+    // Like transportError, but any answer other than a plain yes is a protocol error.
+    int exchangeError() const
+    {
+        if (const int error = transportError(); error != 0)
+            return error;
+        return cups().httpGetStatus(m_http) == HTTP_STATUS_OK ? 0 : EPROTO;
     }
 
 private:
