@@ -1,0 +1,22 @@
+# shellcheck shell=bash
+# Sourced by the scripts that build a tree of their own (test.sh, fuzz.sh, package-check.sh).
+#
+# configure_tree TREE [CMAKE ARGUMENTS...]
+# Configures TREE from the project's folder with Ninja when it is installed (a tree that exists
+# keeps the generator it was made with), and compiles through ccache when it is installed, so that
+# a tree removed and made again in the same place reuses what was compiled before. ccache keeps its
+# cache where it usually does (~/.cache/ccache, or CCACHE_DIR). CMake's warnings and errors are shown.
+configure_tree() {
+    local tree="$1"
+    shift
+    local arguments=(-S . -B "$tree")
+    if [ ! -f "$tree/CMakeCache.txt" ] && command -v ninja >/dev/null; then
+        arguments+=(-G Ninja)
+    fi
+    if command -v ccache >/dev/null; then
+        arguments+=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+    else
+        arguments+=(-UCMAKE_CXX_COMPILER_LAUNCHER)
+    fi
+    cmake "${arguments[@]}" "$@" >/dev/null
+}
