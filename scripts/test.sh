@@ -6,6 +6,7 @@
 # the run ends; the system's own print system, queues and default printer are never touched.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/tree.sh
 scripts/deps.sh test
 
 trees=(build build-sanitize)
@@ -17,15 +18,33 @@ trap 'exit 130' INT
 trap 'exit 143' TERM
 trap 'exit 129' HUP
 
+# step NAME COMMAND...: runs the command, then tells how long it took and the processor time of the
+# processes that ended meanwhile (tests run in the background count where they are waited for).
+processor_time() {
+    times | awk 'NR == 2 { for (i = 1; i <= 2; i++) { split($i, t, /[ms]/); s += t[1] * 60 + t[2] } print s }'
+}
+step() {
+    local name="$1" wall="$EPOCHREALTIME" processor status=0
+    processor="$(processor_time)"
+    shift
+    "$@" || status=$?
+    awk -v name="$name" -v wall="$wall" -v now="$EPOCHREALTIME" -v processor="$processor" -v after="$(processor_time)" \
+        'BEGIN { printf "== %s: %.0f s, processor time %.0f s\n", name, now - wall, after - processor }'
+    return "$status"
+}
+
+# The two test trees keep only line tables for debugging: the sanitizers' reports and a debugger's
+# backtraces still name each file and line, and the trees build faster.
 jobs="$(nproc)"
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Debug >/dev/null
-cmake --build build -j"$jobs"
-cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DKZR_SANITIZE=ON >/dev/null
-cmake --build build-sanitize -j"$jobs"
+configure_tree build -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1
+step "build/ built" cmake --build build -j"$jobs"
+configure_tree build-sanitize -DCMAKE_BUILD_TYPE=Debug -DKZR_SANITIZE=ON -DCMAKE_CXX_FLAGS_DEBUG=-g1
+step "build-sanitize/ built" cmake --build build-sanitize -j"$jobs"
 
 # Most of a test's time is spent waiting (on the print system, a display server, a simulated
 # station): the two trees run their tests at the same time, each with its own print system, and
 # show what they printed one after the other.
+tests_started="$EPOCHREALTIME"
 pids=()
 for tree in "${trees[@]}"; do
     (
@@ -34,13 +53,26 @@ for tree in "${trees[@]}"; do
     ) >"$tree/ctest.log" 2>&1 &
     pids+=($!)
 done
-status=0
-for i in "${!trees[@]}"; do
-    wait "${pids[$i]}" || status=1
-    echo "== tests of ${trees[$i]}/"
-    cat "${trees[$i]}/ctest.log"
-done
-[ "$status" -eq 0 ] || exit 1
 
-scripts/fuzz.sh 60
-scripts/package-check.sh
+# Meanwhile the fuzz targets and the package are built, at a lower priority than the tests so that
+# those that time something are not slowed. A failed build is told once the tests have ended and
+# shown theirs.
+built=true
+step "fuzz targets built (beside the tests)" nice -n 10 scripts/fuzz.sh --build-only || built=false
+step "package built (beside the tests)" nice -n 10 scripts/package-check.sh --build-only || built=false
+
+wait_tests() {
+    status=0
+    for i in "${!trees[@]}"; do
+        wait "${pids[$i]}" || status=1
+        echo "== tests of ${trees[$i]}/"
+        cat "${trees[$i]}/ctest.log"
+    done
+    awk -v started="$tests_started" -v now="$EPOCHREALTIME" 'BEGIN { printf "== tests of both trees: %.0f s\n", now - started }'
+}
+step "waiting for the tests" wait_tests
+[ "$status" -eq 0 ] || exit 1
+"$built" || { echo "building the fuzz targets or the package failed (above); neither was run" >&2; exit 1; }
+
+step "fuzzing" scripts/fuzz.sh 60
+step "package checked" scripts/package-check.sh
