@@ -54,12 +54,12 @@ for tree in "${trees[@]}"; do
     pids+=($!)
 done
 
-# Meanwhile the fuzz targets and the package are built, at a lower priority than the tests so that
-# those that time something are not slowed. A failed build is told once the tests have ended and
-# shown theirs.
-built=true
-step "fuzz targets built (beside the tests)" nice -n 10 scripts/fuzz.sh --build-only || built=false
-step "package built (beside the tests)" nice -n 10 scripts/package-check.sh --build-only || built=false
+# Meanwhile the fuzz targets are built and the package built and checked, at a lower priority than
+# the tests so that those that time something are not slowed. A failure there is told once the tests
+# have ended and shown theirs.
+beside=true
+step "fuzz targets built (beside the tests)" nice -n 10 scripts/fuzz.sh --build-only || beside=false
+step "package built and checked (beside the tests)" nice -n 10 scripts/package-check.sh || beside=false
 
 wait_tests() {
     status=0
@@ -72,7 +72,6 @@ wait_tests() {
 }
 step "waiting for the tests" wait_tests
 [ "$status" -eq 0 ] || exit 1
-"$built" || { echo "building the fuzz targets or the package failed (above); neither was run" >&2; exit 1; }
+"$beside" || { echo "building the fuzz targets or the package check failed (above)" >&2; exit 1; }
 
 step "fuzzing" scripts/fuzz.sh 60
-step "package checked" scripts/package-check.sh
