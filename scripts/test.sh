@@ -10,8 +10,10 @@ cd "$(dirname "$0")/.."
 scripts/deps.sh test
 
 trees=(build build-sanitize)
+times_file="$(mktemp)"
 stop_all() {
     for tree in "${trees[@]}"; do scripts/cups.sh stop "$PWD/$tree/cups"; done
+    rm -f "$times_file"
 }
 trap stop_all EXIT
 trap 'exit 130' INT
@@ -20,14 +22,17 @@ trap 'exit 129' HUP
 
 # step NAME COMMAND...: runs the command, then tells how long it took and the processor time of the
 # processes that ended meanwhile (tests run in the background count where they are waited for).
+# times runs in this shell itself: in a subshell it would count only the subshell's processes.
 processor_time() {
-    times | awk 'NR == 2 { for (i = 1; i <= 2; i++) { split($i, t, /[ms]/); s += t[1] * 60 + t[2] } print s }'
+    awk 'NR == 2 { for (i = 1; i <= 2; i++) { split($i, t, /[ms]/); s += t[1] * 60 + t[2] } print s }' "$times_file"
 }
 step() {
     local name="$1" wall="$EPOCHREALTIME" processor status=0
+    times >"$times_file"
     processor="$(processor_time)"
     shift
     "$@" || status=$?
+    times >"$times_file"
     awk -v name="$name" -v wall="$wall" -v now="$EPOCHREALTIME" -v processor="$processor" -v after="$(processor_time)" \
         'BEGIN { printf "== %s: %.0f s, processor time %.0f s\n", name, now - wall, after - processor }'
     return "$status"
