@@ -13,8 +13,10 @@ configure_tree() {
     if [ ! -f "$tree/CMakeCache.txt" ] && command -v ninja >/dev/null; then
         arguments+=(-G Ninja)
     fi
+    # ccache in its depend mode: on a miss it hashes the dependency file the compiler writes anyway,
+    # instead of running the preprocessor once more, which costs a tenth of a cold build.
     if command -v ccache >/dev/null; then
-        arguments+=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+        arguments+=("-DCMAKE_CXX_COMPILER_LAUNCHER=env;CCACHE_DEPEND=true;ccache")
     else
         arguments+=(-UCMAKE_CXX_COMPILER_LAUNCHER)
     fi
