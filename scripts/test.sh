@@ -22,21 +22,21 @@ trap 'exit 143' TERM
 trap 'exit 129' HUP
 
 # step NAME COMMAND...: runs the command, then tells how long it took and the processor time of the
-# processes that ended meanwhile (tests run in the background count where they are waited for).
+# processes that ended meanwhile (a tree's tests, run in the background, count in the step they end in).
 # times runs in this shell itself: in a subshell it would count only the subshell's processes.
 processor_time() {
     awk 'NR == 2 { for (i = 1; i <= 2; i++) { split($i, t, /[ms]/); s += t[1] * 60 + t[2] } print s }' "$times_file"
 }
 step() {
-    local name="$1" wall="$EPOCHREALTIME" processor status=0
+    local name="$1" wall="$EPOCHREALTIME" processor step_status=0
     times >"$times_file"
     processor="$(processor_time)"
     shift
-    "$@" || status=$?
+    "$@" || step_status=$?
     times >"$times_file"
     awk -v name="$name" -v wall="$wall" -v now="$EPOCHREALTIME" -v processor="$processor" -v after="$(processor_time)" \
         'BEGIN { printf "== %s: %.0f s, processor time %.0f s\n", name, now - wall, after - processor }'
-    return "$status"
+    return "$step_status"
 }
 
 # The two test trees keep only line tables for debugging: the sanitizers' reports and a debugger's
@@ -67,17 +67,17 @@ beside=true
 step "fuzz targets built (beside the tests)" nice -n 10 scripts/fuzz.sh --build-only || beside=false
 step "package built and checked (beside the tests)" nice -n 10 scripts/package-check.sh || beside=false
 
+tests_status=0
 wait_tests() {
-    status=0
     for i in "${!trees[@]}"; do
-        wait "${pids[$i]}" || status=1
+        wait "${pids[$i]}" || tests_status=1
         echo "== tests of ${trees[$i]}/"
         cat "${trees[$i]}/ctest.log"
     done
     awk -v started="$tests_started" -v now="$EPOCHREALTIME" 'BEGIN { printf "== tests of both trees: %.0f s\n", now - started }'
 }
 step "waiting for the tests" wait_tests
-[ "$status" -eq 0 ] || exit 1
+[ "$tests_status" -eq 0 ] || exit 1
 "$beside" || { echo "building the fuzz targets or the package check failed (above)" >&2; exit 1; }
 
 step "fuzzing" scripts/fuzz.sh 60
