@@ -14,7 +14,7 @@ configure_tree() {
         arguments+=(-G Ninja)
     fi
     # ccache in its depend mode: on a miss it hashes the dependency file the compiler writes anyway,
-    # instead of running the preprocessor once more, which costs a tenth of a cold build.
+    # instead of running the preprocessor once more, which costs about a tenth of a cold build.
     if command -v ccache >/dev/null; then
         arguments+=("-DCMAKE_CXX_COMPILER_LAUNCHER=env;CCACHE_DEPEND=true;ccache")
     else
