@@ -3,14 +3,27 @@
 # resolve its dependencies, and the program unpacked into a folder of its own runs headless with
 # what the system has, its desktop entry and AppStream data valid. The installed packages are left
 # as they were.
+# scripts/package-check.sh --build-only builds the package and checks nothing (scripts/test.sh builds it
+# while the tests run).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/tree.sh
 scripts/deps.sh package
 
-cmake -S . -B build-package -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
-cmake --build build-package -j"$(nproc)" --target KZRcalcul kzr_documentation >/dev/null
-(cd build-package && rm -f kzrcalcul_*.deb && cpack -G DEB >/dev/null)
+# The build's and cpack's messages are shown only when they fail.
+quiet() {
+    local output
+    output="$("$@" 2>&1)" || {
+        printf '%s\n' "$output" >&2
+        echo "package check: $* failed (above)" >&2
+        return 1
+    }
+}
+configure_tree build-package -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
+quiet cmake --build build-package -j"$(nproc)" --target KZRcalcul kzr_documentation
+(cd build-package && rm -f kzrcalcul_*.deb && quiet cpack -G DEB)
 package="$(ls "$PWD"/build-package/kzrcalcul_*.deb)"
+[ "${1:-}" = --build-only ] && exit 0
 
 unpacked="$(mktemp -d)"
 trap 'rm -rf "$unpacked"' EXIT

@@ -1,31 +1,56 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test twice: in a plain build and under
 # AddressSanitizer and UndefinedBehaviorSanitizer, the two side by side, each with a print system of
-# its own (scripts/cups.sh) and its PDF test printer. Then fuzzes the window and the stations' frame
-# parsers and checks the Debian package. The private print systems are stopped and removed however
-# the run ends; the system's own print system, queues and default printer are never touched.
+# its own (scripts/cups.sh) and its PDF test printer. While they run, builds the fuzz targets and
+# builds and checks the Debian package; then fuzzes the window and the stations' frame parsers. Each
+# step tells its time. The private print systems are stopped and removed however the run ends; the
+# system's own print system, queues and default printer are never touched.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/tree.sh
 scripts/deps.sh test
 
 trees=(build build-sanitize)
+times_file="$(mktemp)"
 stop_all() {
     for tree in "${trees[@]}"; do scripts/cups.sh stop "$PWD/$tree/cups"; done
+    rm -f "$times_file"
 }
 trap stop_all EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
 trap 'exit 129' HUP
 
+# step NAME COMMAND...: runs the command, then tells how long it took and the processor time of the
+# processes that ended meanwhile (a tree's tests, run in the background, count in the step they end in).
+# times runs in this shell itself: in a subshell it would count only the subshell's processes.
+processor_time() {
+    awk 'NR == 2 { for (i = 1; i <= 2; i++) { split($i, t, /[ms]/); s += t[1] * 60 + t[2] } print s }' "$times_file"
+}
+step() {
+    local name="$1" wall="$EPOCHREALTIME" processor step_status=0
+    times >"$times_file"
+    processor="$(processor_time)"
+    shift
+    "$@" || step_status=$?
+    times >"$times_file"
+    awk -v name="$name" -v wall="$wall" -v now="$EPOCHREALTIME" -v processor="$processor" -v after="$(processor_time)" \
+        'BEGIN { printf "== %s: %.0f s, processor time %.0f s\n", name, now - wall, after - processor }'
+    return "$step_status"
+}
+
+# The two test trees keep only line tables for debugging: the sanitizers' reports and a debugger's
+# backtraces still name each file and line, and the trees build faster.
 jobs="$(nproc)"
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Debug >/dev/null
-cmake --build build -j"$jobs"
-cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DKZR_SANITIZE=ON >/dev/null
-cmake --build build-sanitize -j"$jobs"
+configure_tree build -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1
+step "build/ built" cmake --build build -j"$jobs"
+configure_tree build-sanitize -DCMAKE_BUILD_TYPE=Debug -DKZR_SANITIZE=ON -DCMAKE_CXX_FLAGS_DEBUG=-g1
+step "build-sanitize/ built" cmake --build build-sanitize -j"$jobs"
 
 # Most of a test's time is spent waiting (on the print system, a display server, a simulated
 # station): the two trees run their tests at the same time, each with its own print system, and
 # show what they printed one after the other.
+tests_started="$EPOCHREALTIME"
 pids=()
 for tree in "${trees[@]}"; do
     (
@@ -34,13 +59,25 @@ for tree in "${trees[@]}"; do
     ) >"$tree/ctest.log" 2>&1 &
     pids+=($!)
 done
-status=0
-for i in "${!trees[@]}"; do
-    wait "${pids[$i]}" || status=1
-    echo "== tests of ${trees[$i]}/"
-    cat "${trees[$i]}/ctest.log"
-done
-[ "$status" -eq 0 ] || exit 1
 
-scripts/fuzz.sh 60
-scripts/package-check.sh
+# Meanwhile the fuzz targets are built and the package built and checked, at a lower priority than
+# the tests so that those that time something are not slowed. A failure there is told once the tests
+# have ended and shown theirs.
+beside=true
+step "fuzz targets built (beside the tests)" nice -n 10 scripts/fuzz.sh --build-only || beside=false
+step "package built and checked (beside the tests)" nice -n 10 scripts/package-check.sh || beside=false
+
+tests_status=0
+wait_tests() {
+    for i in "${!trees[@]}"; do
+        wait "${pids[$i]}" || tests_status=1
+        echo "== tests of ${trees[$i]}/"
+        cat "${trees[$i]}/ctest.log"
+    done
+    awk -v started="$tests_started" -v now="$EPOCHREALTIME" 'BEGIN { printf "== tests of both trees: %.0f s\n", now - started }'
+}
+step "waiting for the tests" wait_tests
+[ "$tests_status" -eq 0 ] || exit 1
+"$beside" || { echo "building the fuzz targets or the package check failed (above)" >&2; exit 1; }
+
+step "fuzzing" scripts/fuzz.sh 60

@@ -7,6 +7,8 @@ add_library(kzr_station_codecs STATIC
     ${CMAKE_CURRENT_LIST_DIR}/xpressnet/simulator.cpp
 )
 target_include_directories(kzr_station_codecs PUBLIC ${PROJECT_SOURCE_DIR})
+# Nothing here for Qt's code generators: no step of theirs in the build.
+set_target_properties(kzr_station_codecs PROPERTIES AUTOMOC OFF AUTORCC OFF)
 
 set(kzr_station_tests ${PROJECT_SOURCE_DIR}/tests/station)
 
@@ -17,6 +19,7 @@ if(BUILD_TESTING)
                  test_xpressnet_messages test_xpressnet_simulator test_xpressnet_random_input)
         add_executable(${name} ${kzr_station_tests}/${name}.cpp)
         target_link_libraries(${name} PRIVATE kzr_station_codecs GTest::gtest_main)
+        set_target_properties(${name} PROPERTIES AUTOMOC OFF AUTORCC OFF)
         add_test(NAME ${name} COMMAND ${name})
         if(KZR_SANITIZE)
             set_tests_properties(${name} PROPERTIES ENVIRONMENT "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
@@ -33,5 +36,6 @@ if(KZR_FUZZ)
         add_executable(kzr_fuzz_${protocol} ${kzr_station_tests}/fuzz_${protocol}.cpp)
         target_link_libraries(kzr_fuzz_${protocol} PRIVATE kzr_station_codecs)
         target_link_options(kzr_fuzz_${protocol} PRIVATE -fsanitize=fuzzer)
+        set_target_properties(kzr_fuzz_${protocol} PROPERTIES AUTOMOC OFF AUTORCC OFF)
     endforeach()
 endif()
