@@ -4,7 +4,6 @@
 // does not answer can never freeze the window for long.
 
 #include <chrono>
-#include <memory>
 #include <optional>
 #include <string>
 #include <utility>

@@ -309,8 +309,8 @@ PdfPrinter::~PdfPrinter()
 PdfDocument::PdfDocument() : PrinterDevice(Output::pdf)
 {
     d->keepPdf = true;
-    // The program's printer is looked at only once a dialog has chosen it: before, the print
-    // system is not asked anything.
+    // The paper of the program's printer once a dialog has chosen it; before, A4 upright, without
+    // making the program's printer.
     if (dialogConfirmed)
         d->printer.setPageLayout(Printer().d->printer.pageLayout());
     else {
