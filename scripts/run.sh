@@ -7,8 +7,9 @@ cmake -S . -B build-release -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OF
 cmake --build build-release -j"$(nproc)" --target KZRcalcul
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
     echo "KZRcalcul is built (build-release/KZRcalcul) but needs a graphical session to show its window." >&2
-    echo "Start it from a desktop session, or without a screen under a virtual one:" >&2
-    echo "    sudo apt-get install -y xvfb && xvfb-run -a build-release/KZRcalcul" >&2
+    echo "Start it from a desktop session, or show it on the screen of the machine you sit at:" >&2
+    echo "    ssh -X user@this-machine $PWD/build-release/KZRcalcul        (X11; xauth installed here)" >&2
+    echo "    waypipe ssh user@this-machine $PWD/build-release/KZRcalcul   (from a Wayland desktop; waypipe on both)" >&2
     exit 1
 fi
 exec build-release/KZRcalcul
