@@ -13,17 +13,16 @@
 #include <QTimer>
 
 #include <cups/cups.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <climits>
 #include <cstring>
-#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -109,6 +108,14 @@ private:
         return amont;
     }
 
+    // Answers a request with a redirection to this same relay.
+    bool redirige(int client) const
+    {
+        const QByteArray redirection =
+            "HTTP/1.1 307 Temporary Redirect\r\nLocation: http://" + adresse() + "/\r\nContent-Length: 0\r\n\r\n";
+        return ecrit(client, redirection.constData(), static_cast<size_t>(redirection.size()));
+    }
+
     // Passes one connection's requests on, and their answers back as the print system behaves.
     void relaie(int client, int amont)
     {
@@ -124,10 +131,10 @@ private:
                 const ssize_t read = recv(client, data, sizeof data, 0);
                 if (read <= 0)
                     break;
-                if (enPanne && m_panne == Panne::Redirige) {
-                    const QByteArray redirige = "HTTP/1.1 307 Temporary Redirect\r\nLocation: http://" + adresse() +
-                                                "/\r\nContent-Length: 0\r\n\r\n";
-                    if (!ecrit(client, redirige.constData(), static_cast<size_t>(redirige.size())))
+                // Once redirecting, the relay answers every request itself, on new connections too.
+                if (m_panne == Panne::Redirige && (enPanne || m_reponses >= m_panneDes)) {
+                    enPanne = true;
+                    if (!redirige(client))
                         break;
                     continue;
                 }
@@ -143,6 +150,14 @@ private:
             if (attenduUneReponse && !enPanne) {
                 attenduUneReponse = false;
                 enPanne = ++m_reponses >= m_panneDes;
+                // The answer that the client waits for is a redirection, the rest of it is dropped.
+                // Once redirecting, the relay answers every request itself, on new connections too.
+                if (m_panne == Panne::Redirige && (enPanne || m_reponses >= m_panneDes)) {
+                    enPanne = true;
+                    if (!redirige(client))
+                        break;
+                    continue;
+                }
                 if (!enPanne && !attend(m_retard))
                     break;
             }
@@ -153,13 +168,15 @@ private:
             }
             switch (m_panne) {
             case Panne::Muette:
-            case Panne::Redirige: // the request that brought this answer was already on its way
+            case Panne::Redirige:
                 break;
-            case Panne::Calee:
-                for (; calesEnvoyes < 200 && calesEnvoyes < read; ++calesEnvoyes)
-                    if (!ecrit(client, data + calesEnvoyes, 1))
-                        return;
+            case Panne::Calee: {
+                const ssize_t envoyes = std::min<ssize_t>(read, 200 - calesEnvoyes);
+                if (envoyes > 0 && !ecrit(client, data, static_cast<size_t>(envoyes)))
+                    return;
+                calesEnvoyes += static_cast<int>(std::max<ssize_t>(envoyes, 0));
                 break;
+            }
             case Panne::Goutte:
                 for (ssize_t i = 0; i < read; ++i)
                     if (!attend(std::chrono::milliseconds(500)) || !ecrit(client, data + i, 1))
@@ -220,23 +237,27 @@ void TestImpressionLente::pressionBornee_data()
     QTest::addColumn<Panne>("panne");               // how the print system breaks...
     QTest::addColumn<int>("panneDes");              // ...from which answer on
     QTest::addColumn<bool>("panneALaConfirmation"); // ...or from the confirmation of the dialog on
+    QTest::addColumn<bool>("dialogue");             // whether the dialog comes up
     QTest::addColumn<QString>("message");           // the start of the one message expected, or none
 
     const QString systeme = "System error. Code: ";
     const QString nonImprime = "The sheet was not printed on KZR_PDF: ";
-    QTest::newRow("answers at once") << 0 << Panne::Muette << jamais << false << QString();
-    QTest::newRow("every answer 2 s late") << 2000 << Panne::Muette << jamais << false << systeme;
-    QTest::newRow("every answer 4 s late") << 4000 << Panne::Muette << jamais << false << systeme;
+    QTest::newRow("answers at once") << 0 << Panne::Muette << jamais << false << true << QString();
+    QTest::newRow("every answer 2 s late") << 2000 << Panne::Muette << jamais << false << false << systeme;
+    QTest::newRow("every answer 4 s late") << 4000 << Panne::Muette << jamais << false << false << systeme;
     // Two answers give the list of printers; the rest is Qt's questions about the printer.
-    QTest::newRow("falls silent after the list") << 0 << Panne::Muette << 3 << false << systeme;
-    QTest::newRow("stalls after the list") << 0 << Panne::Calee << 3 << false << systeme;
-    QTest::newRow("trickles after the list") << 0 << Panne::Goutte << 3 << false << systeme;
-    QTest::newRow("redirects after the list") << 0 << Panne::Redirige << 3 << false << systeme;
-    QTest::newRow("answers without end after the list") << 0 << Panne::Enorme << 3 << false << systeme;
-    QTest::newRow("falls silent at the confirmation") << 0 << Panne::Muette << jamais << true << nonImprime;
-    QTest::newRow("trickles from the confirmation") << 0 << Panne::Goutte << jamais << true << nonImprime;
-    QTest::newRow("redirects from the confirmation") << 0 << Panne::Redirige << jamais << true << nonImprime;
-    QTest::newRow("answers without end from the confirmation") << 0 << Panne::Enorme << jamais << true << nonImprime;
+    QTest::newRow("falls silent after the list") << 0 << Panne::Muette << 3 << false << false << systeme;
+    QTest::newRow("stalls after the list") << 0 << Panne::Calee << 3 << false << false << systeme;
+    QTest::newRow("trickles after the list") << 0 << Panne::Goutte << 3 << false << false << systeme;
+    // libcups takes a redirection for "no description", as for a raw queue: the printer is offered
+    // without one, and the print then fails.
+    QTest::newRow("redirects after the list") << 0 << Panne::Redirige << 3 << false << true << nonImprime;
+    QTest::newRow("answers without end after the list") << 0 << Panne::Enorme << 3 << false << false << systeme;
+    QTest::newRow("falls silent at the confirmation") << 0 << Panne::Muette << jamais << true << true << nonImprime;
+    QTest::newRow("trickles from the confirmation") << 0 << Panne::Goutte << jamais << true << true << nonImprime;
+    QTest::newRow("redirects from the confirmation") << 0 << Panne::Redirige << jamais << true << true << nonImprime;
+    QTest::newRow("answers without end from the confirmation")
+        << 0 << Panne::Enorme << jamais << true << true << nonImprime;
 }
 
 void TestImpressionLente::pressionBornee()
@@ -245,6 +266,7 @@ void TestImpressionLente::pressionBornee()
     QFETCH(Panne, panne);
     QFETCH(int, panneDes);
     QFETCH(bool, panneALaConfirmation);
+    QFETCH(bool, dialogue);
     QFETCH(QString, message);
 
     Fenetre f;
@@ -284,12 +306,11 @@ void TestImpressionLente::pressionBornee()
     QVERIFY2((moments.dialogue >= 0 ? moments.dialogue : fin) < 6500, qPrintable(vu));
     if (moments.confirmation >= 0)
         QVERIFY2(fin - moments.confirmation < 6500, qPrintable(vu));
-    if (message.isEmpty()) {
-        QVERIFY2(f.reports.isEmpty() && moments.dialogue >= 0, qPrintable(vu));
-    } else {
+    QVERIFY2((moments.dialogue >= 0) == dialogue, qPrintable(vu));
+    if (message.isEmpty())
+        QVERIFY2(f.reports.isEmpty(), qPrintable(vu));
+    else
         QVERIFY2(f.reports.size() == 1 && f.reports.first().startsWith(message), qPrintable(vu));
-        QCOMPARE(moments.dialogue >= 0, panneALaConfirmation);
-    }
     QCOMPARE(caption(*f, "R_CV1"), cv1);
 }
 
