@@ -198,11 +198,12 @@ public:
 
     void* interface_cast(QAccessible::InterfaceType type) override
     {
-        if (type == QAccessible::EditableTextInterface)
+        if (type == QAccessible::EditableTextInterface && m_qt->editableTextInterface() != nullptr)
             return static_cast<QAccessibleEditableTextInterface*>(this);
         return m_qt->interface_cast(type);
     }
 
+    // Only asked for where Qt's description edits text.
     void deleteText(int startOffset, int endOffset) override
     {
         m_qt->editableTextInterface()->deleteText(startOffset, endOffset);
@@ -225,14 +226,15 @@ private:
 // Set while Qt makes its own description of an edit box, which EditInterface wraps.
 thread_local bool makingQtOwn = false;
 
+// Qt's own description is made by asking Qt for it while this factory declines: Qt registers it for
+// the box, then registers the wrapper in its place, which is what the box is known by from then on.
+// The wrapper deletes Qt's description with itself.
 QAccessibleInterface* editInterface(QLineEdit* edit)
 {
     makingQtOwn = true;
     QAccessibleInterface* qtOwn = QAccessible::queryAccessibleInterface(edit);
     makingQtOwn = false;
-    if (qtOwn == nullptr || qtOwn->editableTextInterface() == nullptr)
-        return nullptr;
-    return new EditInterface(qtOwn);
+    return qtOwn != nullptr ? new EditInterface(qtOwn) : nullptr;
 }
 
 QAccessibleInterface* factory(const QString& className, QObject* object)
