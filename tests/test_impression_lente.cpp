@@ -23,23 +23,29 @@
 #include <chrono>
 #include <climits>
 #include <cstring>
+#include <string_view>
 #include <thread>
 #include <vector>
 
 namespace {
 
 enum class Panne { Muette, Calee, Goutte, Redirige, Enorme };
+// When the print system breaks: never, at the request for a printer's description (the first request
+// that is not IPP's, once the printers are listed), or at the confirmation of the dialog.
+enum class Moment { Jamais, Description, Confirmation };
+
+constexpr int jamais = INT_MAX;
 
 // A relay on a local port in front of the tests' print system: it passes requests and answers on,
-// each answer late by a given time, and from a given answer on it breaks as a print system can:
+// each answer late by a given time, and from a given moment on it breaks as a print system can:
 // it answers nothing more, stops after 200 bytes, trickles a byte every 500 ms, redirects every
 // request to itself, or answers without end. Each connection has a thread of its own, since the
 // window waits for the answers on the main thread.
 class Relais
 {
 public:
-    Relais(QByteArray amont, std::chrono::milliseconds retard, Panne panne, int panneDes)
-        : m_amont(std::move(amont)), m_retard(retard), m_panne(panne), m_panneDes(panneDes)
+    Relais(QByteArray amont, std::chrono::milliseconds retard, Panne panne, Moment moment)
+        : m_amont(std::move(amont)), m_retard(retard), m_panne(panne), m_moment(moment)
     {
         m_socket = ecouteEnLocal(m_port);
         m_thread = std::thread([this] { serve(); });
@@ -138,6 +144,10 @@ private:
                         break;
                     continue;
                 }
+                // The answer to the request for a printer's description is the first one to break.
+                if (m_moment == Moment::Description && m_panneDes == jamais &&
+                    std::string_view(data, static_cast<size_t>(read)).starts_with("GET "))
+                    tombeEnPanne();
                 if (!enPanne && !ecrit(amont, data, static_cast<size_t>(read)))
                     break;
                 attenduUneReponse = true;
@@ -192,7 +202,9 @@ private:
     QByteArray m_amont;
     std::chrono::milliseconds m_retard;
     Panne m_panne;
-    std::atomic<int> m_panneDes;
+    Moment m_moment;
+    // The rank of the first answer that breaks.
+    std::atomic<int> m_panneDes = jamais;
     std::atomic<int> m_reponses = 0;
     int m_socket = -1;
     quint16 m_port = 0;
@@ -200,8 +212,6 @@ private:
     std::thread m_thread;
     std::vector<std::thread> m_connections;
 };
-
-constexpr int jamais = INT_MAX;
 
 // When the print dialog came up and when it was confirmed, from the press.
 struct Moments
@@ -213,6 +223,7 @@ struct Moments
 } // namespace
 
 Q_DECLARE_METATYPE(Panne)
+Q_DECLARE_METATYPE(Moment)
 
 class TestImpressionLente : public QObject
 {
@@ -233,45 +244,45 @@ void TestImpressionLente::initTestCase()
 
 void TestImpressionLente::pressionBornee_data()
 {
-    QTest::addColumn<int>("retard");                // ms added to every answer
-    QTest::addColumn<Panne>("panne");               // how the print system breaks...
-    QTest::addColumn<int>("panneDes");              // ...from which answer on
-    QTest::addColumn<bool>("panneALaConfirmation"); // ...or from the confirmation of the dialog on
-    QTest::addColumn<bool>("dialogue");             // whether the dialog comes up
-    QTest::addColumn<QString>("message");           // the start of the one message expected, or none
+    QTest::addColumn<int>("retard");      // ms added to every answer
+    QTest::addColumn<Panne>("panne");     // how the print system breaks...
+    QTest::addColumn<Moment>("moment");   // ...from when on
+    QTest::addColumn<bool>("dialogue");   // whether the dialog comes up
+    QTest::addColumn<QString>("message"); // the start of the one message expected, or none
 
     const QString systeme = "System error. Code: ";
     const QString nonImprime = "The sheet was not printed on KZR_PDF: ";
-    QTest::newRow("answers at once") << 0 << Panne::Muette << jamais << false << true << QString();
-    QTest::newRow("every answer 2 s late") << 2000 << Panne::Muette << jamais << false << false << systeme;
-    QTest::newRow("every answer 4 s late") << 4000 << Panne::Muette << jamais << false << false << systeme;
-    // Two answers give the list of printers; the rest is Qt's questions about the printer.
-    QTest::newRow("falls silent after the list") << 0 << Panne::Muette << 3 << false << false << systeme;
-    QTest::newRow("stalls after the list") << 0 << Panne::Calee << 3 << false << false << systeme;
-    QTest::newRow("trickles after the list") << 0 << Panne::Goutte << 3 << false << false << systeme;
+    QTest::newRow("answers at once") << 0 << Panne::Muette << Moment::Jamais << true << QString();
+    QTest::newRow("every answer 2 s late") << 2000 << Panne::Muette << Moment::Jamais << false << systeme;
+    QTest::newRow("every answer 4 s late") << 4000 << Panne::Muette << Moment::Jamais << false << systeme;
+    QTest::newRow("falls silent at the description") << 0 << Panne::Muette << Moment::Description << false << systeme;
+    QTest::newRow("stalls at the description") << 0 << Panne::Calee << Moment::Description << false << systeme;
+    QTest::newRow("trickles at the description") << 0 << Panne::Goutte << Moment::Description << false << systeme;
     // libcups takes a redirection for "no description", as for a raw queue: the printer is offered
     // without one, and the print then fails.
-    QTest::newRow("redirects after the list") << 0 << Panne::Redirige << 3 << false << true << nonImprime;
-    QTest::newRow("answers without end after the list") << 0 << Panne::Enorme << 3 << false << false << systeme;
-    QTest::newRow("falls silent at the confirmation") << 0 << Panne::Muette << jamais << true << true << nonImprime;
-    QTest::newRow("trickles from the confirmation") << 0 << Panne::Goutte << jamais << true << true << nonImprime;
-    QTest::newRow("redirects from the confirmation") << 0 << Panne::Redirige << jamais << true << true << nonImprime;
+    QTest::newRow("redirects the description") << 0 << Panne::Redirige << Moment::Description << true << nonImprime;
+    QTest::newRow("answers without end at the description")
+        << 0 << Panne::Enorme << Moment::Description << false << systeme;
+    QTest::newRow("falls silent at the confirmation")
+        << 0 << Panne::Muette << Moment::Confirmation << true << nonImprime;
+    QTest::newRow("trickles from the confirmation") << 0 << Panne::Goutte << Moment::Confirmation << true << nonImprime;
+    QTest::newRow("redirects from the confirmation")
+        << 0 << Panne::Redirige << Moment::Confirmation << true << nonImprime;
     QTest::newRow("answers without end from the confirmation")
-        << 0 << Panne::Enorme << jamais << true << true << nonImprime;
+        << 0 << Panne::Enorme << Moment::Confirmation << true << nonImprime;
 }
 
 void TestImpressionLente::pressionBornee()
 {
     QFETCH(int, retard);
     QFETCH(Panne, panne);
-    QFETCH(int, panneDes);
-    QFETCH(bool, panneALaConfirmation);
+    QFETCH(Moment, moment);
     QFETCH(bool, dialogue);
     QFETCH(QString, message);
 
     Fenetre f;
     const QString cv1 = caption(*f, "R_CV1");
-    Relais relais(qgetenv("CUPS_SERVER"), std::chrono::milliseconds(retard), panne, panneDes);
+    Relais relais(qgetenv("CUPS_SERVER"), std::chrono::milliseconds(retard), panne, moment);
     cupsSetServer(relais.adresse().constData());
 
     QElapsedTimer montre;
@@ -282,7 +293,7 @@ void TestImpressionLente::pressionBornee()
         if (dialog == nullptr || moments.dialogue >= 0)
             return;
         moments.dialogue = montre.elapsed();
-        if (panneALaConfirmation)
+        if (moment == Moment::Confirmation)
             relais.tombeEnPanne();
         moments.confirmation = montre.elapsed();
         dialog->accept();
