@@ -2,7 +2,7 @@
 # Installs what is missing, builds, and runs every test twice: in a plain build and under
 # AddressSanitizer and UndefinedBehaviorSanitizer, the two side by side, each with a print system of
 # its own (scripts/cups.sh) and its PDF test printer. While they run, builds the fuzz targets and
-# builds and checks the Debian package; then fuzzes the window and the stations' frame parsers. Each
+# fuzzes the window and the stations' frame parsers, and builds and checks the Debian package. Each
 # step tells its time. The private print systems are stopped and removed however the run ends; the
 # system's own print system, queues and default printer are never touched.
 set -euo pipefail
@@ -12,9 +12,15 @@ scripts/deps.sh test
 
 trees=(build build-sanitize)
 times_file="$(mktemp)"
+fuzz_log="$(mktemp)"
+fuzz_pid=
 stop_all() {
+    if [ -n "$fuzz_pid" ]; then
+        kill "$fuzz_pid" 2>/dev/null || true
+        wait "$fuzz_pid" 2>/dev/null || true
+    fi
     for tree in "${trees[@]}"; do scripts/cups.sh stop "$PWD/$tree/cups"; done
-    rm -f "$times_file"
+    rm -f "$times_file" "$fuzz_log"
 }
 trap stop_all EXIT
 trap 'exit 130' INT
@@ -42,9 +48,9 @@ step() {
 # The two test trees keep only line tables for debugging: the sanitizers' reports and a debugger's
 # backtraces still name each file and line, and the trees build faster.
 jobs="$(nproc)"
-configure_tree build -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1
+configure_tree build -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 "${lld_linked[@]}"
 step "build/ built" cmake --build build -j"$jobs"
-configure_tree build-sanitize -DCMAKE_BUILD_TYPE=Debug -DKZR_SANITIZE=ON -DCMAKE_CXX_FLAGS_DEBUG=-g1
+configure_tree build-sanitize -DCMAKE_BUILD_TYPE=Debug -DKZR_SANITIZE=ON -DCMAKE_CXX_FLAGS_DEBUG=-g1 "${lld_linked[@]}"
 step "build-sanitize/ built" cmake --build build-sanitize -j"$jobs"
 
 # Most of a test's time is spent waiting (on the print system, a display server, a simulated
@@ -60,11 +66,18 @@ for tree in "${trees[@]}"; do
     pids+=($!)
 done
 
-# Meanwhile the fuzz targets are built and the package built and checked, at a lower priority than
-# the tests so that those that time something are not slowed. A failure there is told once the tests
-# have ended and shown theirs.
+# Meanwhile the fuzz targets are built and run, and the package built and checked, at a lower
+# priority than the tests so that those that time something are not slowed. Each fuzz target runs
+# for its whole time whatever the load; only the number of inputs it tries depends on it. A failure
+# there is told once the tests have ended and shown theirs.
 beside=true
 step "fuzz targets built (beside the tests)" nice -n 10 scripts/fuzz.sh --build-only || beside=false
+fuzz_status=0
+if "$beside"; then
+    fuzz_started="$EPOCHREALTIME"
+    nice -n 10 scripts/fuzz.sh 60 >"$fuzz_log" 2>&1 &
+    fuzz_pid=$!
+fi
 step "package built and checked (beside the tests)" nice -n 10 scripts/package-check.sh || beside=false
 
 tests_status=0
@@ -78,6 +91,15 @@ wait_tests() {
 }
 step "waiting for the tests" wait_tests
 [ "$tests_status" -eq 0 ] || exit 1
-"$beside" || { echo "building the fuzz targets or the package check failed (above)" >&2; exit 1; }
 
-step "fuzzing" scripts/fuzz.sh 60
+wait_fuzzing() {
+    [ -n "$fuzz_pid" ] || return 0
+    wait "$fuzz_pid" || fuzz_status=1
+    fuzz_pid=
+    echo "== fuzzing (beside the tests)"
+    cat "$fuzz_log"
+    awk -v started="$fuzz_started" -v now="$EPOCHREALTIME" 'BEGIN { printf "== fuzzing: %.0f s\n", now - started }'
+}
+step "waiting for the fuzzing" wait_fuzzing
+"$beside" || { echo "building the fuzz targets or the package check failed (above)" >&2; exit 1; }
+[ "$fuzz_status" -eq 0 ] || exit 1

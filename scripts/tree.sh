@@ -1,6 +1,14 @@
 # shellcheck shell=bash
 # Sourced by the scripts that build a tree of their own (test.sh, fuzz.sh, package-check.sh).
 #
+# lld_linked: CMake arguments that link a tree's programs with lld when it is installed, about four
+# times faster than the default linker on the test programs. The trees that are only tested use it;
+# the package keeps Debian's usual linker.
+lld_linked=(-DCMAKE_EXE_LINKER_FLAGS= -DCMAKE_MODULE_LINKER_FLAGS=)
+if command -v ld.lld >/dev/null; then
+    lld_linked=(-DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld -DCMAKE_MODULE_LINKER_FLAGS=-fuse-ld=lld)
+fi
+#
 # configure_tree TREE [CMAKE ARGUMENTS...]
 # Configures TREE from the project's folder with Ninja when it is installed (a tree that exists
 # keeps the generator it was made with), and compiles through ccache when it is installed, so that
