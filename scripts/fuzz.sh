@@ -16,7 +16,7 @@ fi
 seconds="${1:-60}"
 scripts/deps.sh fuzz
 # Line tables only, enough for the sanitizers' reports to name the file and line.
-CC=clang CXX=clang++ configure_tree build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKZR_FUZZ=ON \
+CC=clang CXX=clang++ configure_tree build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKZR_FUZZ=ON -DKZR_UNITY_LIBRARIES=ON \
     "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -gline-tables-only -DNDEBUG" "${lld_linked[@]}"
 cmake --build build-fuzz -j"$(nproc)" --target kzr_fuzz kzr_fuzz_z21 kzr_fuzz_xpressnet kzr_fuzz_dccex
 "$build_only" && exit 0

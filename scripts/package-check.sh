@@ -19,7 +19,7 @@ quiet() {
         return 1
     }
 }
-configure_tree build-package -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
+configure_tree build-package -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DKZR_UNITY_LIBRARIES=ON
 quiet cmake --build build-package -j"$(nproc)" --target KZRcalcul kzr_documentation
 (cd build-package && rm -f kzrcalcul_*.deb && quiet cpack -G DEB)
 package="$(ls "$PWD"/build-package/kzrcalcul_*.deb)"

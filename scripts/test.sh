@@ -46,11 +46,13 @@ step() {
 }
 
 # The two test trees keep only line tables for debugging: the sanitizers' reports and a debugger's
-# backtraces still name each file and line, and the trees build faster.
+# backtraces still name each file and line, and the trees build faster. The sanitizer tree compiles
+# each library's files together; the plain tree compiles them one by one, as a developer does.
 jobs="$(nproc)"
 configure_tree build -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 "${lld_linked[@]}"
 step "build/ built" cmake --build build -j"$jobs"
-configure_tree build-sanitize -DCMAKE_BUILD_TYPE=Debug -DKZR_SANITIZE=ON -DCMAKE_CXX_FLAGS_DEBUG=-g1 "${lld_linked[@]}"
+configure_tree build-sanitize -DCMAKE_BUILD_TYPE=Debug -DKZR_SANITIZE=ON -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DKZR_UNITY_LIBRARIES=ON \
+    "${lld_linked[@]}"
 step "build-sanitize/ built" cmake --build build-sanitize -j"$jobs"
 
 # Most of a test's time is spent waiting (on the print system, a display server, a simulated
@@ -66,19 +68,20 @@ for tree in "${trees[@]}"; do
     pids+=($!)
 done
 
-# Meanwhile the fuzz targets are built and run, and the package built and checked, at a lower
-# priority than the tests so that those that time something are not slowed. Each fuzz target runs
-# for its whole time whatever the load; only the number of inputs it tries depends on it. A failure
-# there is told once the tests have ended and shown theirs.
+# Meanwhile the fuzz targets are built, the package built and checked, and then the fuzzing started,
+# at a lower priority than the tests so that those that time something are not slowed. The fuzzing
+# comes last so that the compilers do not take its processors: each fuzz target runs for a given
+# time, and tries fewer inputs when the machine is busy. A failure there is told once the tests have
+# ended and shown theirs.
 beside=true
 step "fuzz targets built (beside the tests)" nice -n 10 scripts/fuzz.sh --build-only || beside=false
+step "package built and checked (beside the tests)" nice -n 10 scripts/package-check.sh || beside=false
 fuzz_status=0
 if "$beside"; then
     fuzz_started="$EPOCHREALTIME"
     nice -n 10 scripts/fuzz.sh 60 >"$fuzz_log" 2>&1 &
     fuzz_pid=$!
 fi
-step "package built and checked (beside the tests)" nice -n 10 scripts/package-check.sh || beside=false
 
 tests_status=0
 wait_tests() {

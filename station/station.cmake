@@ -30,10 +30,13 @@ add_library(kzr_station_simulation STATIC
 )
 target_include_directories(kzr_station_simulation PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(kzr_station_simulation PUBLIC kzr_station_codecs Qt6::Core Qt6::Network)
-# The station code's Qt headers, compiled once; the serial port's definitions are not in them.
-kzr_precompile_headers(kzr_station_simulation <QObject> <QTimer> <QString> <QTcpSocket> <QUdpSocket>
-                       <QNetworkDatagram> <string> <vector> <memory> <optional> <variant>)
-kzr_reuse_headers(kzr_station_simulation kzr_station)
+# The station code's Qt headers, compiled once for both libraries when their files are compiled one
+# by one; the serial port's definitions are not in them.
+if(NOT KZR_UNITY_LIBRARIES)
+    kzr_precompile_headers(kzr_station_simulation <QObject> <QTimer> <QString> <QTcpSocket> <QUdpSocket>
+                           <QNetworkDatagram> <string> <vector> <memory> <optional> <variant>)
+    kzr_reuse_headers(kzr_station_simulation kzr_station)
+endif()
 
 # A simulated station for people and tests: kzr-station-simulee --help.
 add_executable(kzr-station-simulee ${PROJECT_SOURCE_DIR}/tools/station_simulee.cpp)
