@@ -24,7 +24,7 @@ configure_tree() {
     # ccache in its depend mode: on a miss it hashes the dependency file the compiler writes anyway,
     # instead of running the preprocessor once more, which costs about a tenth of a cold build.
     if command -v ccache >/dev/null; then
-        arguments+=("-DCMAKE_CXX_COMPILER_LAUNCHER=env;CCACHE_DEPEND=true;ccache")
+        arguments+=("-DCMAKE_CXX_COMPILER_LAUNCHER=env;CCACHE_DEPEND=true;CCACHE_INODECACHE=true;CCACHE_SLOPPINESS=pch_defines,time_macros;ccache")
     else
         arguments+=(-UCMAKE_CXX_COMPILER_LAUNCHER)
     fi
