@@ -2,7 +2,7 @@
 # Installs what is missing, builds, and runs every test twice: in a plain build and under
 # AddressSanitizer and UndefinedBehaviorSanitizer, the two side by side, each with a print system of
 # its own (scripts/cups.sh) and its PDF test printer. While they run, builds the fuzz targets and
-# fuzzes the window and the stations' frame parsers, and builds and checks the Debian package. Each
+# builds and checks the Debian package; then fuzzes the window and the stations' frame parsers. Each
 # step tells its time. The private print systems are stopped and removed however the run ends; the
 # system's own print system, queues and default printer are never touched.
 set -euo pipefail
@@ -12,15 +12,19 @@ scripts/deps.sh test
 
 trees=(build build-sanitize)
 times_file="$(mktemp)"
-fuzz_log="$(mktemp)"
-fuzz_pid=
+pids=()
+# A tree's tests still running when the script ends early (a build failed, an interruption) are
+# stopped with everything they started.
+stop_tree() {
+    local child
+    for child in $(pgrep -P "$1"); do stop_tree "$child"; done
+    kill "$1" 2>/dev/null || true
+}
 stop_all() {
-    if [ -n "$fuzz_pid" ]; then
-        kill "$fuzz_pid" 2>/dev/null || true
-        wait "$fuzz_pid" 2>/dev/null || true
-    fi
+    local pid
+    for pid in "${pids[@]}"; do stop_tree "$pid"; done
     for tree in "${trees[@]}"; do scripts/cups.sh stop "$PWD/$tree/cups"; done
-    rm -f "$times_file" "$fuzz_log"
+    rm -f "$times_file"
 }
 trap stop_all EXIT
 trap 'exit 130' INT
@@ -49,39 +53,33 @@ step() {
 # backtraces still name each file and line, and the trees build faster. The sanitizer tree compiles
 # each library's files together; the plain tree compiles them one by one, as a developer does.
 jobs="$(nproc)"
-configure_tree build -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 "${lld_linked[@]}"
-step "build/ built" cmake --build build -j"$jobs"
-configure_tree build-sanitize -DCMAKE_BUILD_TYPE=Debug -DKZR_SANITIZE=ON -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DKZR_UNITY_LIBRARIES=ON \
-    "${lld_linked[@]}"
-step "build-sanitize/ built" cmake --build build-sanitize -j"$jobs"
 
 # Most of a test's time is spent waiting (on the print system, a display server, a simulated
-# station): the two trees run their tests at the same time, each with its own print system, and
-# show what they printed one after the other.
+# station): each tree's tests start as soon as it is built, with a print system of their own, while
+# the next tree is built at a lower priority, so that the tests that time something are not slowed.
+# The two trees show what their tests printed one after the other, once both have ended.
 tests_started="$EPOCHREALTIME"
-pids=()
-for tree in "${trees[@]}"; do
+start_tests() {
+    local tree="$1"
     (
         eval "$(scripts/cups.sh start "$PWD/$tree/cups")"
         cd "$tree" && ctest --output-on-failure -j"$jobs"
     ) >"$tree/ctest.log" 2>&1 &
     pids+=($!)
-done
+}
+configure_tree build -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 "${lld_linked[@]}"
+step "build/ built" cmake --build build -j"$jobs"
+start_tests build
+configure_tree build-sanitize -DCMAKE_BUILD_TYPE=Debug -DKZR_SANITIZE=ON -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DKZR_UNITY_LIBRARIES=ON \
+    "${lld_linked[@]}"
+step "build-sanitize/ built (beside the tests of build/)" nice -n 10 cmake --build build-sanitize -j"$jobs"
+start_tests build-sanitize
 
-# Meanwhile the fuzz targets are built, the package built and checked, and then the fuzzing started,
-# at a lower priority than the tests so that those that time something are not slowed. The fuzzing
-# comes last so that the compilers do not take its processors: each fuzz target runs for a given
-# time, and tries fewer inputs when the machine is busy. A failure there is told once the tests have
-# ended and shown theirs.
+# Meanwhile the fuzz targets are built and the package built and checked, at the same lower
+# priority. A failure there is told once the tests have ended and shown theirs.
 beside=true
 step "fuzz targets built (beside the tests)" nice -n 10 scripts/fuzz.sh --build-only || beside=false
 step "package built and checked (beside the tests)" nice -n 10 scripts/package-check.sh || beside=false
-fuzz_status=0
-if "$beside"; then
-    fuzz_started="$EPOCHREALTIME"
-    nice -n 10 scripts/fuzz.sh 60 >"$fuzz_log" 2>&1 &
-    fuzz_pid=$!
-fi
 
 tests_status=0
 wait_tests() {
@@ -91,18 +89,12 @@ wait_tests() {
         cat "${trees[$i]}/ctest.log"
     done
     awk -v started="$tests_started" -v now="$EPOCHREALTIME" 'BEGIN { printf "== tests of both trees: %.0f s\n", now - started }'
+    pids=()
 }
 step "waiting for the tests" wait_tests
 [ "$tests_status" -eq 0 ] || exit 1
-
-wait_fuzzing() {
-    [ -n "$fuzz_pid" ] || return 0
-    wait "$fuzz_pid" || fuzz_status=1
-    fuzz_pid=
-    echo "== fuzzing (beside the tests)"
-    cat "$fuzz_log"
-    awk -v started="$fuzz_started" -v now="$EPOCHREALTIME" 'BEGIN { printf "== fuzzing: %.0f s\n", now - started }'
-}
-step "waiting for the fuzzing" wait_fuzzing
 "$beside" || { echo "building the fuzz targets or the package check failed (above)" >&2; exit 1; }
-[ "$fuzz_status" -eq 0 ] || exit 1
+
+# The fuzzing comes last, with the machine to itself: each target runs for a given time, and would
+# try fewer inputs on a busy machine.
+step "fuzzing" scripts/fuzz.sh 60

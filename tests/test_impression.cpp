@@ -160,7 +160,7 @@ void TestImpression::feuilleSurPapier()
     QVERIFY(!confirme.pageSetShown);
     QVERIFY(!confirme.reverseShown);
     QVERIFY(!confirme.pageRangeShown);
-    QVERIFY(f.reports.isEmpty());
+    QVERIFY2(f.reports.isEmpty(), qPrintable(f.reports.join('\n')));
 
     QTRY_VERIFY_WITH_TIMEOUT(QFile(pdf).size() > 0 && sortieDe("lpstat", {"-o"}).trimmed().isEmpty(), 60000);
     const PagePdf page = litPdf(pdf);
@@ -187,7 +187,7 @@ void TestImpression::annulerNImprimeRien()
     click(widget(*f, "Button1"));
 
     QVERIFY(annule.seen);
-    QVERIFY(f.reports.isEmpty());
+    QVERIFY2(f.reports.isEmpty(), qPrintable(f.reports.join('\n')));
     QVERIFY(sortieDe("lpstat", {"-o"}).trimmed().isEmpty());
     QTest::qWait(500);
     QVERIFY(!QFile::exists(pdf));
@@ -246,7 +246,7 @@ void TestImpression::secondeImpressionSurLesMemesReglages()
     QVERIFY(seconde.seen);
     QCOMPARE(seconde.copiesShown, 2);
     QCOMPARE(seconde.printerShown, QPrinterInfo::defaultPrinterName());
-    QVERIFY(f.reports.isEmpty());
+    QVERIFY2(f.reports.isEmpty(), qPrintable(f.reports.join('\n')));
 }
 
 void TestImpression::imprimanteChoisieSansDefautSysteme()
@@ -274,7 +274,7 @@ void TestImpression::imprimanteChoisieSansDefautSysteme()
 
     QVERIFY(seconde.seen);
     QCOMPARE(seconde.printerShown, file);
-    QVERIFY(f.reports.isEmpty());
+    QVERIFY2(f.reports.isEmpty(), qPrintable(f.reports.join('\n')));
     QTRY_VERIFY_WITH_TIMEOUT(QFile(pdf).size() > 0 && sortieDe("lpstat", {"-o"}).trimmed().isEmpty(), 60000);
 }
 
