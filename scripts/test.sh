@@ -58,9 +58,9 @@ jobs="$(nproc)"
 # station): each tree's tests start as soon as it is built, with a print system of their own, while
 # the next tree is built at a lower priority, so that the tests that time something are not slowed.
 # The two trees show what their tests printed one after the other, once both have ended.
-tests_started="$EPOCHREALTIME"
 start_tests() {
     local tree="$1"
+    [ ${#pids[@]} -gt 0 ] || tests_started="$EPOCHREALTIME"
     (
         eval "$(scripts/cups.sh start "$PWD/$tree/cups")"
         cd "$tree" && ctest --output-on-failure -j"$jobs"
