@@ -18,8 +18,9 @@ fuzz_packages=("${run_packages[@]}" libgtest-dev clang libclang-rt-14-dev lld)
 # compositor (weston) and an X server (Xvfb) as well as headless; on the X server they read its
 # name (xprop) and what a screen reader is told through AT-SPI on a D-Bus session of their own (gdbus);
 # strace watches the programs that the window starts (none); python3 plays a print system that never
-# answers; pgrep (procps) finds the processes a program or a test run started. The trees are built with Ninja and through ccache, which keeps what was compiled for the
-# next run, and linked with lld (scripts/tree.sh).
+# answers; pgrep (procps) finds the processes a program or a test run started. The trees are built
+# with Ninja and through ccache, which keeps what was compiled for the next run, and linked with lld
+# (scripts/tree.sh).
 test_packages=("${package_packages[@]}" libgtest-dev clang libclang-rt-14-dev cups cups-client cups-filters poppler-utils
     weston xvfb xdotool x11-utils at-spi2-core dbus-bin dbus-daemon dbus-session-bus-common libglib2.0-bin strace
     python3 procps ninja-build ccache lld)

@@ -26,11 +26,11 @@ if(BUILD_TESTING)
         endif()
     endforeach()
     target_sources(test_z21_random_input PRIVATE ${kzr_station_tests}/fuzz_z21.cpp)
+    target_sources(test_xpressnet_random_input PRIVATE ${kzr_station_tests}/fuzz_xpressnet.cpp)
     # GoogleTest's header, compiled once for the six.
     kzr_precompile_headers(test_z21_messages <gtest/gtest.h> <string> <vector> <functional>)
     kzr_reuse_headers(test_z21_messages test_z21_simulator test_z21_random_input test_xpressnet_messages
                       test_xpressnet_simulator test_xpressnet_random_input)
-    target_sources(test_xpressnet_random_input PRIVATE ${kzr_station_tests}/fuzz_xpressnet.cpp)
 endif()
 
 # One libFuzzer target per parser, with clang; their seed inputs are in tests/station/corpus_z21 and
