@@ -161,9 +161,7 @@ private:
                 attenduUneReponse = false;
                 enPanne = ++m_reponses >= m_panneDes;
                 // The answer that the client waits for is a redirection, the rest of it is dropped.
-                // Once redirecting, the relay answers every request itself, on new connections too.
-                if (m_panne == Panne::Redirige && (enPanne || m_reponses >= m_panneDes)) {
-                    enPanne = true;
+                if (m_panne == Panne::Redirige && enPanne) {
                     if (!redirige(client))
                         break;
                     continue;
