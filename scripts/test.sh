@@ -51,7 +51,10 @@ step() {
 
 # The two test trees keep only line tables for debugging: the sanitizers' reports and a debugger's
 # backtraces still name each file and line, and the trees build faster. The sanitizer tree compiles
-# each library's files together; the plain tree compiles them one by one, as a developer does.
+# each library's files together; the plain tree compiles them one by one, as a developer does. Both
+# are compiled by clang, in about half the time GCC takes on them; GCC, Debian's compiler, builds the
+# package (scripts/package-check.sh) and the run command's tree, with its own warnings as errors.
+# A tree that exists keeps the compiler it was made with.
 jobs="$(nproc)"
 
 # Most of a test's time is spent waiting (on the print system, a display server, a simulated
@@ -67,10 +70,10 @@ start_tests() {
     ) >"$tree/ctest.log" 2>&1 &
     pids+=($!)
 }
-configure_tree build -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 "${lld_linked[@]}"
+CC=clang CXX=clang++ configure_tree build -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 "${lld_linked[@]}"
 step "build/ built" cmake --build build -j"$jobs"
 start_tests build
-configure_tree build-sanitize -DCMAKE_BUILD_TYPE=Debug -DKZR_SANITIZE=ON -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DKZR_UNITY_LIBRARIES=ON \
+CC=clang CXX=clang++ configure_tree build-sanitize -DCMAKE_BUILD_TYPE=Debug -DKZR_SANITIZE=ON -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DKZR_UNITY_LIBRARIES=ON \
     "${lld_linked[@]}"
 step "build-sanitize/ built (beside the tests of build/)" nice -n 10 cmake --build build-sanitize -j"$jobs"
 start_tests build-sanitize
