@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Builds the fuzz targets with clang's libFuzzer and runs each for a bounded time from its committed
-# corpus: the window for the seconds given (default 60), each command station's frame parser for a
-# sixth of that. The window's target runs on one core while the three parsers' run one after the other
-# beside it. Installs clang and its libFuzzer runtime when they are missing.
+# Builds the fuzz targets with clang's libFuzzer and runs each for a bounded processor time from its
+# committed corpus: the window for the seconds given (default 60), each command station's frame parser
+# for a sixth of that. The window's target runs on every core at once, for its time shared out among
+# them; then the three parsers run together. Installs clang and its libFuzzer runtime when they are
+# missing.
 # scripts/fuzz.sh --build-only builds the targets and runs nothing (scripts/test.sh builds them while
 # the tests run).
 set -euo pipefail
@@ -35,40 +36,60 @@ trap stop_running EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
 
-# Starts one target in the background; libFuzzer's progress goes to a log.
+# start NAME TARGET SECONDS CORPUS...: starts one fuzzing process of TARGET in the background, its
+# progress in a log. Processes of one target share its scratch folder, where each finds what the
+# others added (libFuzzer reads the folder again every second).
 # Without leak detection: clang 14's LeakSanitizer crashes ("Tracer caught signal 11") reading the
-# dynamic TLS of this process with Debian 12's glibc. Leaks are checked by the sanitizer build of
-# the tests (scripts/test.sh), whose GCC runtime reads it correctly; here the fuzzer still stops
-# at any crash, memory error, undefined behaviour or broken invariant.
+# dynamic TLS of a fuzzing process with Debian 12's glibc. Leaks are checked by the sanitizer build of
+# the tests (scripts/test.sh); here the fuzzer still stops at any crash, memory error, undefined
+# behaviour or broken invariant.
 start() {
-    local target="$1" time="$2" corpus=("${@:3}")
+    local name="$1" target="$2" time="$3" corpus=("${@:4}")
     mkdir -p "$work/$target"
     QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0 \
         "$(find build-fuzz -type f -name "$target" | head -n 1)" -detect_leaks=0 -max_total_time="$time" \
         -timeout=20 -rss_limit_mb=4096 -print_final_stats=1 -artifact_prefix=build-fuzz/ \
-        "$work/$target" "${corpus[@]}" >"$work/$target.log" 2>&1 &
-    running[$target]=$!
+        "$work/$target" "${corpus[@]}" >"$work/$name.log" 2>&1 &
+    running[$name]=$!
 }
 
-# Waits for one target and shows only libFuzzer's summary, or the whole log on a finding.
+# finish TARGET SECONDS NAME...: waits for the processes of one target and shows only libFuzzer's
+# summary, or a process's whole log on a finding.
 finish() {
-    local target="$1" time="$2" log="$work/$1.log" status=0
-    wait "${running[$target]}" || status=$?
-    unset "running[$target]"
-    if [ "$status" -ne 0 ]; then
-        cat "$log" >&2
-        echo "fuzz: $target found a fault, its input kept in build-fuzz/ (the log above names it)" >&2
-        exit 1
-    fi
-    echo "fuzz: $target, $time seconds, $(sed -n 's/^stat::number_of_executed_units: *//p' "$log") inputs run, no finding"
+    local target="$1" time="$2" name status inputs=0
+    shift 2
+    for name in "$@"; do
+        status=0
+        wait "${running[$name]}" || status=$?
+        unset "running[$name]"
+        if [ "$status" -ne 0 ]; then
+            cat "$work/$name.log" >&2
+            echo "fuzz: $target found a fault, its input kept in build-fuzz/ (the log above names it)" >&2
+            exit 1
+        fi
+        inputs=$((inputs + $(sed -n 's/^stat::number_of_executed_units: *//p' "$work/$name.log")))
+    done
+    echo "fuzz: $target, $time s of processor time, $inputs inputs run, no finding"
 }
 
-start kzr_fuzz "$seconds" tests/fuzz/corpus
+# The window: one process per core, sharing the target's seconds of processor time.
+cores="$(nproc)"
+windows=()
+for ((core = 1; core <= cores; core++)); do
+    start "kzr_fuzz.$core" kzr_fuzz $(((seconds + cores - 1) / cores)) tests/fuzz/corpus
+    windows+=("kzr_fuzz.$core")
+done
+finish kzr_fuzz "$seconds" "${windows[@]}"
+
+# The three parsers at once, each for a sixth of the seconds of processor time: on fewer than three
+# cores they run longer, each with its share of the processors.
 station=$((seconds / 6))
-start kzr_fuzz_z21 "$station" tests/station/corpus_z21
-finish kzr_fuzz_z21 "$station"
-start kzr_fuzz_xpressnet "$station" tests/station/corpus_xpressnet
-finish kzr_fuzz_xpressnet "$station"
-start kzr_fuzz_dccex "$station"
-finish kzr_fuzz_dccex "$station"
-finish kzr_fuzz "$seconds"
+parsers=3
+station_time=$(((station * parsers + cores - 1) / cores))
+[ "$station_time" -ge "$station" ] || station_time="$station"
+start kzr_fuzz_z21 kzr_fuzz_z21 "$station_time" tests/station/corpus_z21
+start kzr_fuzz_xpressnet kzr_fuzz_xpressnet "$station_time" tests/station/corpus_xpressnet
+start kzr_fuzz_dccex kzr_fuzz_dccex "$station_time"
+finish kzr_fuzz_z21 "$station" kzr_fuzz_z21
+finish kzr_fuzz_xpressnet "$station" kzr_fuzz_xpressnet
+finish kzr_fuzz_dccex "$station" kzr_fuzz_dccex
