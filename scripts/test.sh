@@ -12,6 +12,12 @@ scripts/deps.sh test
 
 trees=(build build-sanitize)
 times_file="$(mktemp)"
+# The places the two trees' tests share, two per processor: most of a test's time is spent waiting
+# (on the print system, a display server, a simulated station). A pipe holds a byte per free place
+# (tests/place.sh), and a process of its own keeps it open, so that no test inherits it.
+places="$(mktemp -d)"
+place_count=$((2 * $(nproc)))
+places_kept=
 pids=()
 # A tree's tests still running when the script ends early (a build failed, an interruption) are
 # stopped with everything they started.
@@ -24,12 +30,17 @@ stop_all() {
     local pid
     for pid in "${pids[@]}"; do stop_tree "$pid"; done
     for tree in "${trees[@]}"; do scripts/cups.sh stop "$PWD/$tree/cups"; done
-    rm -f "$times_file"
+    [ -z "$places_kept" ] || kill "$places_kept"
+    rm -rf "$times_file" "$places"
 }
 trap stop_all EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
 trap 'exit 129' HUP
+mkfifo "$places/places"
+sleep infinity <>"$places/places" &
+places_kept=$!
+printf 'p%.0s' $(seq "$place_count") >"$places/places"
 
 # step NAME COMMAND...: runs the command, then tells how long it took and the processor time of the
 # processes that ended meanwhile (a tree's tests, run in the background, count in the step they end in).
@@ -57,16 +68,17 @@ step() {
 # A tree that exists keeps the compiler it was made with.
 jobs="$(nproc)"
 
-# Most of a test's time is spent waiting (on the print system, a display server, a simulated
-# station): each tree's tests start as soon as it is built, with a print system of their own, while
-# the next tree is built at a lower priority, so that the tests that time something are not slowed.
+# Each tree's tests start as soon as it is built, with a print system of their own, while the next
+# tree is built at a lower priority, so that the tests that time something are not slowed. Each tree
+# may run a test in every place; the places they share keep the two together to as many tests at
+# once, and let the tree whose tests last longer take the places the other leaves.
 # The two trees show what their tests printed one after the other, once both have ended.
 start_tests() {
     local tree="$1"
     [ ${#pids[@]} -gt 0 ] || tests_started="$EPOCHREALTIME"
     (
         eval "$(scripts/cups.sh start "$PWD/$tree/cups")"
-        cd "$tree" && ctest --output-on-failure -j"$jobs"
+        cd "$tree" && KZR_TEST_PLACES="$places/places" ctest --output-on-failure -j"$place_count"
     ) >"$tree/ctest.log" 2>&1 &
     pids+=($!)
 }
