@@ -69,9 +69,9 @@ step() {
 jobs="$(nproc)"
 
 # Each tree's tests start as soon as it is built, with a print system of their own, while the next
-# tree is built at a lower priority, so that the tests that time something are not slowed. Each tree
-# may run a test in every place; the places they share keep the two together to as many tests at
-# once, and let the tree whose tests last longer take the places the other leaves.
+# tree is built at a lower priority, so that the tests that time something are not slowed. Each tree's
+# ctest may start a test in every place: as the two share the places, together they run no more tests
+# at once than there are places, and the tree whose tests last longer takes the places the other leaves.
 # The two trees show what their tests printed one after the other, once both have ended.
 start_tests() {
     local tree="$1"
