@@ -12,16 +12,19 @@ run_packages=(cmake g++ make qt6-base-dev qt6-serialport-dev libgl-dev libcups2-
 # shared-mime-info) which program opens a .kzr file.
 package_packages=("${run_packages[@]}" file dpkg-dev lintian desktop-file-utils appstream shared-mime-info xdg-utils
     libglib2.0-bin)
-# The fuzz targets are built with clang and its libFuzzer runtime, and linked with lld.
-fuzz_packages=("${run_packages[@]}" libgtest-dev clang libclang-rt-14-dev lld)
+# The fuzz targets are built with clang and its libFuzzer runtime, and linked with lld. clang's
+# sanitizers name the functions of a report with llvm-symbolizer (package llvm): without it they name
+# none, and the tests' leak suppressions, which name a function, match nothing.
+fuzz_packages=("${run_packages[@]}" libgtest-dev clang libclang-rt-14-dev llvm lld)
 # The tests print through CUPS and read the page back, and start the window under a Wayland
 # compositor (weston) and an X server (Xvfb) as well as headless; on the X server they read its
 # name (xprop) and what a screen reader is told through AT-SPI on a D-Bus session of their own (gdbus);
 # strace watches the programs that the window starts (none); python3 plays a print system that never
 # answers; pgrep (procps) finds the processes a program or a test run started. The trees are built
 # with Ninja and through ccache, which keeps what was compiled for the next run, and linked with lld
-# (scripts/tree.sh).
-test_packages=("${package_packages[@]}" libgtest-dev clang libclang-rt-14-dev cups cups-client cups-filters poppler-utils
+# (scripts/tree.sh); the two test trees are compiled by clang, whose sanitizers need llvm-symbolizer
+# (above).
+test_packages=("${package_packages[@]}" libgtest-dev clang libclang-rt-14-dev llvm cups cups-client cups-filters poppler-utils
     weston xvfb xdotool x11-utils at-spi2-core dbus-bin dbus-daemon dbus-session-bus-common libglib2.0-bin strace
     python3 procps ninja-build ccache lld)
 
