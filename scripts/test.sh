@@ -12,11 +12,12 @@ scripts/deps.sh test
 
 trees=(build build-sanitize)
 times_file="$(mktemp)"
+jobs="$(nproc)"
 # The places the two trees' tests share, two per processor: most of a test's time is spent waiting
 # (on the print system, a display server, a simulated station). A pipe holds a byte per free place
 # (tests/place.sh), and a process of its own keeps it open, so that no test inherits it.
 places="$(mktemp -d)"
-place_count=$((2 * $(nproc)))
+place_count=$((2 * jobs))
 places_kept=
 pids=()
 # A tree's tests still running when the script ends early (a build failed, an interruption) are
@@ -60,14 +61,6 @@ step() {
     return "$step_status"
 }
 
-# The two test trees keep only line tables for debugging: the sanitizers' reports and a debugger's
-# backtraces still name each file and line, and the trees build faster. The sanitizer tree compiles
-# each library's files together; the plain tree compiles them one by one, as a developer does. Both
-# are compiled by clang, in about half the time GCC takes on them; GCC, Debian's compiler, builds the
-# package (scripts/package-check.sh) and the run command's tree, with its own warnings as errors.
-# A tree that exists keeps the compiler it was made with.
-jobs="$(nproc)"
-
 # Each tree's tests start as soon as it is built, with a print system of their own, while the next
 # tree is built at a lower priority, so that the tests that time something are not slowed. Each tree's
 # ctest may start a test in every place: as the two share the places, together they run no more tests
@@ -82,6 +75,13 @@ start_tests() {
     ) >"$tree/ctest.log" 2>&1 &
     pids+=($!)
 }
+
+# The two test trees keep only line tables for debugging: the sanitizers' reports and a debugger's
+# backtraces still name each file and line, and the trees build faster. The sanitizer tree compiles
+# each library's files together; the plain tree compiles them one by one, as a developer does. Both
+# are compiled by clang, in about half the time GCC takes on them; GCC, Debian's compiler, builds the
+# package (scripts/package-check.sh) and the run command's tree, with its own warnings as errors.
+# A tree that exists keeps the compiler it was made with.
 CC=clang CXX=clang++ configure_tree build -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 "${lld_linked[@]}"
 step "build/ built" cmake --build build -j"$jobs"
 start_tests build

@@ -4,6 +4,7 @@
 # lld_linked: CMake arguments that link a tree's programs with lld when it is installed, about four
 # times faster than the default linker on the test programs. The trees that are only tested use it;
 # the package keeps Debian's usual linker.
+# shellcheck disable=SC2034 # read by the scripts that source this file
 lld_linked=(-DCMAKE_EXE_LINKER_FLAGS= -DCMAKE_MODULE_LINKER_FLAGS=)
 if command -v ld.lld >/dev/null; then
     lld_linked=(-DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld -DCMAKE_MODULE_LINKER_FLAGS=-fuse-ld=lld)
