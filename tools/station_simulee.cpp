@@ -27,6 +27,18 @@ const std::map<QString, station::simulation::Fault> pannes = {
     {QStringLiteral("bit-colle"), station::simulation::Fault::StuckBit},
 };
 
+// Z21 : comment la centrale sert ses demandes de CV, et ce qu'un autre client lui fait pendant la séance.
+const std::map<QString, station::z21::Serving> services = {
+    {QStringLiteral("immediat"), station::z21::Serving::AtOnce},
+    {QStringLiteral("une-a-la-fois"), station::z21::Serving::OneAtATime},
+    {QStringLiteral("chacune-a-son-arrivee"), station::z21::Serving::EachOnArrival},
+};
+const std::map<QString, station::z21::Interference> autresClients = {
+    {QStringLiteral("aucun"), station::z21::Interference::None},
+    {QStringLiteral("coupe-le-courant"), station::z21::Interference::TrackPowerOff},
+    {QStringLiteral("arret-d-urgence"), station::z21::Interference::EmergencyStop},
+};
+
 int refuse(const QString& texte)
 {
     std::fprintf(stderr, "kzr-station-simulee : %s\n", texte.toUtf8().constData());
@@ -81,6 +93,24 @@ int main(int argc, char** argv)
         {QStringLiteral("perte"), QStringLiteral("Perd un datagramme reçu sur n (z21)."), QStringLiteral("n"),
          QStringLiteral("0")},
         {QStringLiteral("bavarde"), QStringLiteral("Des trames que personne n'a demandées entre les réponses.")},
+        {QStringLiteral("service"),
+         QStringLiteral("z21 : immediat, une-a-la-fois (une vraie Z21) ou chacune-a-son-arrivee (le simulateur de "
+                        "ZIMO)."),
+         QStringLiteral("service"), QStringLiteral("immediat")},
+        {QStringLiteral("duree-operation"), QStringLiteral("z21 : millisecondes par lecture ou écriture de CV."),
+         QStringLiteral("ms"), QStringLiteral("0")},
+        {QStringLiteral("confirmation-gardee"),
+         QStringLiteral("z21 : une écriture est confirmée avec la valeur que la carte a gardée, non celle demandée.")},
+        {QStringLiteral("numero-de-serie"), QStringLiteral("z21 : le numéro de série (0 : pas de réponse)."),
+         QStringLiteral("n"), QStringLiteral("123456")},
+        {QStringLiteral("courant-coupe"), QStringLiteral("z21 : le courant de la voie est coupé au départ.")},
+        {QStringLiteral("autre-client"), QStringLiteral("z21 : aucun, coupe-le-courant ou arret-d-urgence."),
+         QStringLiteral("geste"), QStringLiteral("aucun")},
+        {QStringLiteral("autre-client-a"),
+         QStringLiteral("z21 : l'autre client agit pendant cette demande de lecture ou d'écriture."),
+         QStringLiteral("n"), QStringLiteral("0")},
+        {QStringLiteral("perte-reponses"), QStringLiteral("z21 : perd une réponse à une demande de CV sur n."),
+         QStringLiteral("n"), QStringLiteral("0")},
         {QStringLiteral("cv"), QStringLiteral("La valeur d'une CV de la carte au départ, CV=VALEUR (plusieurs fois)."),
          QStringLiteral("CV=VALEUR")},
     });
@@ -103,15 +133,34 @@ int main(int argc, char** argv)
         return refuse(QStringLiteral("panne inconnue : %1").arg(ligne.value(QStringLiteral("panne"))));
     options.fault = panne->second;
     const std::pair<const char*, int*> entiers[] = {
-        {"cv-en-panne", &options.faultCv},          {"panne-a-partir-de", &options.faultFrom},
-        {"delai", &options.linkFaults.answerDelay}, {"coupure-apres", &options.linkFaults.dropAfter},
+        {"cv-en-panne", &options.faultCv},
+        {"panne-a-partir-de", &options.faultFrom},
+        {"delai", &options.linkFaults.answerDelay},
+        {"coupure-apres", &options.linkFaults.dropAfter},
         {"perte", &options.linkFaults.loseEvery},
+        {"duree-operation", &options.z21.operationTime},
+        {"autre-client-a", &options.z21.interferenceAt},
+        {"perte-reponses", &options.z21.loseAnswerEvery},
     };
     for (const auto& [nom, champ] : entiers) {
         if (!entier(ligne.value(QString::fromLatin1(nom)), 0, 1000000, *champ))
             return refuse(QStringLiteral("--%1 attend un nombre").arg(QString::fromLatin1(nom)));
     }
     options.chatty = ligne.isSet(QStringLiteral("bavarde"));
+    const auto service = services.find(ligne.value(QStringLiteral("service")));
+    if (service == services.end())
+        return refuse(QStringLiteral("service inconnu : %1").arg(ligne.value(QStringLiteral("service"))));
+    options.z21.serving = service->second;
+    const auto autreClient = autresClients.find(ligne.value(QStringLiteral("autre-client")));
+    if (autreClient == autresClients.end())
+        return refuse(QStringLiteral("geste inconnu : %1").arg(ligne.value(QStringLiteral("autre-client"))));
+    options.z21.interference = autreClient->second;
+    bool numeroLisible = false;
+    options.z21.serialNumber = ligne.value(QStringLiteral("numero-de-serie")).toUInt(&numeroLisible);
+    if (!numeroLisible)
+        return refuse(QStringLiteral("--numero-de-serie attend un nombre"));
+    options.z21.confirmStored = ligne.isSet(QStringLiteral("confirmation-gardee"));
+    options.z21.trackPowerOn = !ligne.isSet(QStringLiteral("courant-coupe"));
 
     station::simulation::SimulatedStation centrale(options);
     static const QRegularExpression forme(QStringLiteral("^CV(\\d{1,4})=(\\d{1,3})$"));

@@ -133,6 +133,7 @@ void Server::onBytes(const QByteArray& bytes, const std::function<void(const QBy
         m_startedAt = now;
     if (now - m_startedAt < m_faults.startDelay)
         return;
+    m_lastReply = reply;
     const std::vector<std::string> out =
         m_answer(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
     if (m_faults.dropAfter > 0 && m_requests() >= m_faults.dropAfter)
@@ -144,6 +145,14 @@ void Server::onBytes(const QByteArray& bytes, const std::function<void(const QBy
         else
             QTimer::singleShot(m_faults.answerDelay, this, [reply, answer] { reply(answer); });
     }
+}
+
+void Server::tell(const std::vector<std::string>& out)
+{
+    if (m_cut || !m_lastReply)
+        return;
+    for (const std::string& part : out)
+        m_lastReply(QByteArray::fromStdString(part));
 }
 
 void Server::cut()

@@ -55,6 +55,10 @@ public:
     // Cuts the link now, as a pulled cable or a station switched off does.
     void cut();
 
+    // What the station says unasked (an answer whose operation has just ended, a broadcast), sent
+    // on the link to whoever spoke to it last; nothing when nobody has yet.
+    void tell(const std::vector<std::string>& out);
+
 signals:
     void linkCut();
 
@@ -76,6 +80,7 @@ private:
     qint64 m_startedAt = -1;
     int m_datagrams = 0;
     bool m_cut = false;
+    std::function<void(const QByteArray&)> m_lastReply;
 };
 
 } // namespace station::simulation

@@ -10,14 +10,27 @@ SimulatedStation::SimulatedStation(StationOptions options, QObject* parent)
     : QObject(parent), m_options(std::move(options))
 {
     if (m_options.protocol == QLatin1String("z21")) {
-        m_z21 = std::make_unique<z21::Simulator>(m_card);
+        m_z21 = std::make_unique<z21::Simulator>(m_card, m_options.z21);
         if (m_options.chatty) {
+            // What a Z21 sends every client between the answers: its system state, and the answers
+            // to other clients' requests (a CV result for another CV). A track power broadcast is not
+            // noise: a Z21 sends one only when the power changes.
             z21::SystemState state;
             state.mainCurrent = 120;
             state.temperature = 31;
-            m_z21->setUnsolicited(
-                {z21::reply::systemState(state), z21::reply::trackPowerOn(), z21::reply::cvResult(99, 3)});
+            state.centralState = m_options.z21.trackPowerOn ? 0 : z21::centralState::trackVoltageOff;
+            m_z21->setUnsolicited({z21::reply::systemState(state), z21::reply::cvResult(99, 3)});
         }
+        m_clock.start();
+        m_z21Timer.setSingleShot(true);
+        connect(&m_z21Timer, &QTimer::timeout, this, [this] {
+            const auto text = [](const z21::Bytes& out) { return std::string(out.begin(), out.end()); };
+            std::vector<std::string> out;
+            for (const z21::Bytes& datagram : m_z21->due(m_clock.elapsed()))
+                out.push_back(text(datagram));
+            m_server->tell(out);
+            scheduleZ21();
+        });
     } else if (m_options.protocol == QLatin1String("xpressnet")) {
         m_xpressnet = std::make_unique<xpressnet::Simulator>(m_card);
         if (m_options.chatty) {
@@ -79,6 +92,14 @@ bool SimulatedStation::programmingLeft() const
     return !m_dccex->programmingTrackPowered();
 }
 
+void SimulatedStation::scheduleZ21()
+{
+    if (const std::optional<std::int64_t> next = m_z21->nextDue())
+        m_z21Timer.start(static_cast<int>(std::max<std::int64_t>(0, *next - m_clock.elapsed())));
+    else
+        m_z21Timer.stop();
+}
+
 std::size_t SimulatedStation::unfinished() const
 {
     return m_dccex ? m_dccex->unfinished() : 0;
@@ -92,8 +113,9 @@ std::vector<std::string> SimulatedStation::answer(std::string_view bytes)
     const auto text = [](const std::vector<std::uint8_t>& out) { return std::string(out.begin(), out.end()); };
     if (m_z21) {
         std::vector<std::string> out;
-        for (const z21::Bytes& datagram : m_z21->receive({data, bytes.size()}))
+        for (const z21::Bytes& datagram : m_z21->receive({data, bytes.size()}, m_clock.elapsed()))
             out.push_back(text(datagram));
+        scheduleZ21();
         return out;
     }
     if (m_xpressnet)

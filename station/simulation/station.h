@@ -6,6 +6,10 @@
 
 #include "station/simulation/card.h"
 #include "station/simulation/server.h"
+#include "station/z21/simulator.h"
+
+#include <QElapsedTimer>
+#include <QTimer>
 
 #include <QObject>
 #include <QString>
@@ -13,9 +17,6 @@
 #include <memory>
 
 namespace station::dccex {
-class Simulator;
-}
-namespace station::z21 {
 class Simulator;
 }
 namespace station::xpressnet {
@@ -35,6 +36,9 @@ struct StationOptions
     std::uint8_t stuckMask = 0x02;
     bool chatty = false; // frames nobody asked for between the answers
     LinkFaults linkFaults;
+    // A Z21's own ways: its time per operation and its queue, its write confirmations, its serial
+    // number, its track power at start, another client's doing.
+    z21::Behaviour z21;
 };
 
 class SimulatedStation : public QObject
@@ -55,9 +59,13 @@ public:
     // Bytes of a request not complete yet.
     std::size_t unfinished() const;
     Server& server() { return *m_server; }
+    // The Z21 itself, when the station is one (nullptr otherwise).
+    const z21::Simulator* z21() const { return m_z21.get(); }
 
 private:
     std::vector<std::string> answer(std::string_view bytes);
+    // A Z21 that takes time per operation says the outcome when its time has come.
+    void scheduleZ21();
 
     StationOptions m_options;
     Card m_card;
@@ -65,6 +73,8 @@ private:
     std::unique_ptr<z21::Simulator> m_z21;
     std::unique_ptr<xpressnet::Simulator> m_xpressnet;
     std::unique_ptr<Server> m_server;
+    QElapsedTimer m_clock;
+    QTimer m_z21Timer;
 };
 
 } // namespace station::simulation
