@@ -21,9 +21,9 @@ namespace station::z21 {
 // So a request goes alone, and goes again only after bounds().resend without any answer, a bound
 // longer than the station's slowest operation: by then a request that reached the station would have
 // been answered, so it or its answer was lost. An answer to an older request (another CV) shows the
-// station still at work on its queue, and the silence starts again. JMRI sends each request once and waits up to 90 s
-// (jmrix/roco/z21/Z21XNetProgrammer over jmrix/lenz/XNetProgrammer, XNetProgrammerTimeout); here a
-// lost datagram costs a resend rather than the run.
+// station still at work on its queue, and the silence starts again. JMRI sends each request once and
+// waits up to 90 s (jmrix/roco/z21/Z21XNetProgrammer over jmrix/lenz/XNetProgrammer,
+// XNetProgrammerTimeout); here a lost datagram costs a resend rather than the run.
 //
 // Once a request went twice, the answer that comes may be either copy's, and the other copy may still
 // be answered. The station serves its queue in order, so a copy still waiting is served right after:
