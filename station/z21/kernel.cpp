@@ -104,10 +104,11 @@ void Kernel::repeat(const std::vector<std::uint8_t>& request)
 
 void Kernel::stopWaiting()
 {
+    // m_settling outlives the timers: the operation's bound running out while the copies settle ends
+    // the wait, not the operation.
     m_repeat.stop();
     m_silence.stop();
     m_settle.stop();
-    m_settling = false;
 }
 
 void Kernel::greet()
@@ -146,6 +147,7 @@ void Kernel::begin(const std::vector<std::uint8_t>& request)
     m_request = request;
     m_sends = 0;
     m_answers = 0;
+    m_settling = false;
     operating();
     if (m_interruption) {
         // Another device acted between two operations: this one is not sent, and fails as soon as
@@ -188,14 +190,25 @@ void Kernel::onCvAnswer(std::optional<int> value, Failure failure)
     m_value = *value;
     m_firstAnswer = static_cast<int>(m_sentAt.elapsed());
     if (m_sends > 1 && m_answers < m_sends) {
-        // Not bounded by the operation any more: the answer came, only its copies are awaited, each
-        // served after the one before it and taking no longer than this answer took to come.
-        stopBound();
+        // The answer came, only its copies are awaited, each served after the one before it and taking
+        // no longer than this answer took to come; however long the station goes on answering older
+        // requests, no longer than one operation's bound.
+        startBound(bounds().operation);
         m_settling = true;
         m_settleBound = std::max(m_silenceBound, m_firstAnswer * 3 / 2);
         m_settle.start(m_settleBound);
         return;
     }
+    complete(m_value);
+}
+
+void Kernel::operationTimedOut()
+{
+    if (!m_settling)
+        return station::Kernel::operationTimedOut();
+    // The copies were not all accounted for: a read that follows on this CV is confirmed.
+    m_settle.stop();
+    m_settling = false;
     complete(m_value);
 }
 

@@ -33,6 +33,7 @@ private:
     void receive(const QByteArray& datagram) override;
     void takeLeave(bool programming) override;
     void stopWaiting() override;
+    void operationTimedOut() override;
     void leavingTimedOut() override;
     void send(const std::vector<std::uint8_t>& datagram);
     // Sent now and again every retry until its answer comes (the greeting, the power at the end).
