@@ -17,9 +17,9 @@ int lanceFenetre(toolkit::Application& application, const std::string& fichier,
 {
     TForm1 window;
     MenuFenetre menu(window);
-    if (fichier.empty() && !montree)
-        return application.run(window);
     return application.run(window, [&] {
+        // The window as first shown is the new card that closing would lose once changed.
+        menu.retiensEtat();
         if (!fichier.empty())
             menu.ouvre(fichier);
         if (montree)

@@ -41,6 +41,7 @@ struct Configuration
     // The CV values the window shows, by name ("CV1", "CV35"...), written for people and other
     // tools; never read back: the window computes its own.
     std::vector<std::pair<std::string, std::int64_t>> cv;
+    friend bool operator==(const Configuration&, const Configuration&) = default;
 };
 
 // The extension of a configuration file, with its dot.

@@ -5,14 +5,19 @@
 #include "toolkit/qt_support.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDropEvent>
 #include <QEvent>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QRadioButton>
 #include <QScreen>
 #include <QTimer>
+#include <QUrl>
 #include <QWidget>
 #include <QWindow>
 
@@ -77,6 +82,14 @@ protected:
         if (event->type() == QEvent::Show || event->type() == QEvent::WindowActivate)
             m_form.activated();
         return result;
+    }
+
+    void closeEvent(QCloseEvent* event) override
+    {
+        if (m_form.closeAllowed())
+            event->accept();
+        else
+            event->ignore();
     }
 
 private:
@@ -167,6 +180,108 @@ void TForm::activated()
         if (OnActivate)
             OnActivate(this);
     });
+}
+
+bool TForm::closeAllowed()
+{
+    // A close asked while a dialog of the program is open over the window waits for it.
+    if (!acceptsInput())
+        return false;
+    if (!OnCloseQuery)
+        return true;
+    bool allowed = false;
+    ++m_directInput; // a person's request: its failure is reported at once
+    dispatch([this, &allowed] { allowed = OnCloseQuery(); });
+    --m_directInput;
+    return allowed;
+}
+
+// Files from a file manager, dropped anywhere on the window. The edit boxes would take a file's
+// address as text: the drop is taken before them.
+class TForm::FileDrops : public QObject
+{
+public:
+    FileDrops(TForm& form, std::function<void(const std::string&)> opened)
+        : QObject(form.widget()), m_form(form), m_opened(std::move(opened))
+    {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        const auto type = event->type();
+        if (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::Drop)
+            return false;
+        const auto* drop = static_cast<QDropEvent*>(event);
+        const QString file = firstLocalFile(drop->mimeData());
+        if (file.isEmpty())
+            return false;
+        const TForm::InputEvent input(m_form, *event);
+        if (input.refused()) {
+            event->ignore();
+            return true;
+        }
+        auto* accepted = static_cast<QDropEvent*>(event);
+        accepted->setDropAction(Qt::CopyAction);
+        accepted->accept();
+        if (type == QEvent::Drop) {
+            const std::string path = toStdString(file);
+            m_form.dispatch([this, &path] { m_opened(path); });
+        }
+        return true;
+    }
+
+private:
+    static QString firstLocalFile(const QMimeData* data)
+    {
+        if (data == nullptr || !data->hasUrls())
+            return {};
+        for (const QUrl& url : data->urls()) {
+            if (url.isLocalFile())
+                return url.toLocalFile();
+        }
+        return {};
+    }
+
+    TForm& m_form;
+    std::function<void(const std::string&)> m_opened;
+};
+
+void TForm::acceptFileDrops(std::function<void(const std::string&)> opened)
+{
+    auto* drops = new FileDrops(*this, std::move(opened));
+    m_window->setAcceptDrops(true);
+    m_window->installEventFilter(drops);
+    for (QWidget* child : m_window->findChildren<QWidget*>()) {
+        if (child->acceptDrops())
+            child->installEventFilter(drops);
+    }
+}
+
+void TForm::showNotice(const std::string& text)
+{
+    // One notice at a time: a new one replaces the one on show.
+    delete m_window->findChild<QLabel*>(QStringLiteral("avis"), Qt::FindDirectChildrenOnly);
+    auto* notice = new QLabel(m_window.get());
+    notice->setObjectName(QStringLiteral("avis"));
+    notice->setTextFormat(Qt::PlainText);
+    notice->setText(toQString(text));
+    notice->setAccessibleName(toQString(text));
+    notice->setAttribute(Qt::WA_TransparentForMouseEvents);
+    notice->setWordWrap(true);
+    notice->setMargin(6);
+    notice->setAutoFillBackground(true);
+    QPalette palette = QApplication::palette(notice);
+    palette.setColor(QPalette::Window, palette.color(QPalette::ToolTipBase));
+    palette.setColor(QPalette::WindowText, palette.color(QPalette::ToolTipText));
+    notice->setPalette(palette);
+    notice->setFrameShape(QFrame::Box);
+    const int width = m_window->width() - 40;
+    notice->setFixedWidth(width);
+    notice->adjustSize();
+    notice->move(20, m_window->height() - notice->height() - 12);
+    notice->show();
+    notice->raise();
+    QTimer::singleShot(5000, notice, &QObject::deleteLater);
 }
 
 void TForm::dispatch(const std::function<void()>& action) noexcept
