@@ -125,7 +125,12 @@ void MenuFenetre::aPropos()
 
 void MenuFenetre::ouvre(const std::string& chemin)
 {
-    const configuration::Configuration lue = configuration::ouvre(chemin);
+    configuration::Configuration lue;
+    try {
+        lue = configuration::ouvre(chemin);
+    } catch (const configuration::Refus& refus) {
+        throw configuration::Refus(std::string(refus.what()) + " La fenêtre n'a pas changé.");
+    }
     appliqueConfiguration(m_form, lue);
     m_fichier = chemin;
     retiensDossier(chemin);

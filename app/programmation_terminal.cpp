@@ -59,6 +59,15 @@ extern "C" int kzr_programme_sans_fenetre(const LigneDeCommande* ligneDonnee, in
     configuration::Configuration voulue;
     configuration::Carte carte =
         ligne.carte == "KZR-300" ? configuration::Carte::kzr300 : configuration::Carte::kzr300_8;
+    if (!ecriture) {
+        // A folder, a pipe or a device given as --output is refused before the card is read for nothing.
+        try {
+            configuration::verifieDestination(ligne.sortie, "La configuration");
+        } catch (const configuration::Refus& refus) {
+            ecrit(stderr, QStringLiteral("KZRcalcul : %1\nLa carte n'a pas été lue.\n").arg(refus.what()));
+            return 2;
+        }
+    }
     if (ecriture) {
         try {
             voulue = configuration::ouvre(ligne.fichier);
@@ -125,6 +134,7 @@ extern "C" int kzr_programme_sans_fenetre(const LigneDeCommande* ligneDonnee, in
         ecrit(stderr, QStringLiteral("KZRcalcul : %1\n").arg(refus.what()));
         return 2;
     }
-    ecrit(stderr, QStringLiteral("Configuration enregistrée dans %1.\n").arg(QString::fromStdString(ligne.sortie)));
+    ecrit(stderr, QStringLiteral("Configuration enregistrée dans %1.\n")
+                      .arg(QString::fromStdString(configuration::nomAffiche(ligne.sortie))));
     return 0;
 }
