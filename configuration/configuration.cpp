@@ -17,11 +17,6 @@ std::string s(const QString& text)
     return text.toStdString();
 }
 
-std::string guillemets(const std::string& text)
-{
-    return "« " + text + " »";
-}
-
 // A JSON string, escaped as the format requires; UTF-8 passes as it is.
 std::string chaineJson(const std::string& text)
 {

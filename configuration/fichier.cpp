@@ -12,12 +12,12 @@
 
 namespace configuration {
 
-namespace {
-
-std::string guillemets(const std::string& text)
+std::string guillemets(const std::string& texte)
 {
-    return "« " + text + " »";
+    return "« " + texte + " »";
 }
+
+namespace {
 
 // What stands where a regular file was expected, as the messages say it.
 std::string genre(mode_t mode)

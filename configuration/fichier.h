@@ -17,6 +17,9 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// A text between French quotes, as the messages quote a name or a value: « carte.kzr ».
+std::string guillemets(const std::string& texte);
+
 // A name as a message shows it: control characters (a line break, an escape that would drive the
 // terminal) written as \n, \t, \r or \xHH, so that the name stays on its line and shows what it holds.
 std::string nomAffiche(const std::string& nom);

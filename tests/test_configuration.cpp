@@ -17,6 +17,7 @@
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -435,7 +436,7 @@ void TestConfiguration::destinationRefusee_data()
                                   << "c'est un tube nommé, pas un fichier ordinaire";
     QTest::newRow("a socket") << "socket.kzr"
                               << "c'est une socket, pas un fichier ordinaire";
-    QTest::newRow("a device") << "/dev/null"
+    QTest::newRow("a device") << "null"
                               << "c'est un périphérique, pas un fichier ordinaire";
     QTest::newRow("a link to a named pipe") << "lien vers tube.kzr"
                                             << "c'est un tube nommé, pas un fichier ordinaire";
@@ -456,7 +457,14 @@ void TestConfiguration::destinationRefusee()
     QVERIFY(socketEn(dossier.filePath("socket.kzr")));
     QVERIFY(QFile::link("tube.kzr", dossier.filePath("lien vers tube.kzr")));
     QVERIFY(QFile::link("dossier.kzr", dossier.filePath("lien vers dossier.kzr")));
-    const QString chemin = nom.startsWith('/') ? nom : dossier.filePath(nom);
+    QString chemin = dossier.filePath(nom);
+    // A device of the test's own, as /dev/null is, where it can be made (as root). A fault here must not
+    // replace the machine's /dev/null: that one is used only where /dev cannot be written to.
+    if (nom == "null" && ::mknod(QFile::encodeName(chemin).constData(), S_IFCHR | 0666, makedev(1, 3)) != 0) {
+        if (::access("/dev", W_OK) == 0)
+            QSKIP("no device can be made here, and /dev/null could be replaced");
+        chemin = "/dev/null";
+    }
     struct stat avant;
     QCOMPARE(::stat(QFile::encodeName(chemin).constData(), &avant), 0);
     const QStringList entrees = QDir(dossier.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
