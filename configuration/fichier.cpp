@@ -94,22 +94,21 @@ std::string destination(const std::string& chemin)
 class FichierTemporaire
 {
 public:
-    FichierTemporaire(const std::string& cible, mode_t mode)
+    FichierTemporaire(const std::string& cible, mode_t mode) : m_cible(cible)
     {
-        const std::filesystem::path chemin(cible);
-        std::random_device hasard;
-        for (int essai = 0; essai < 100 && m_fd < 0; ++essai) {
-            char suffixe[16];
-            std::snprintf(suffixe, sizeof suffixe, ".%08x", static_cast<unsigned>(hasard()));
-            m_chemin = (chemin.parent_path() / ("." + chemin.filename().string() + suffixe)).string();
-            m_fd = ::open(m_chemin.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-            if (m_fd < 0 && errno != EEXIST)
-                break;
+        // Without a name where the file system allows it: a program killed in the middle of a save leaves
+        // nothing behind. It gets its name through /proc once it is on the disk, just before the rename.
+        if (::access("/proc/self/fd", X_OK) == 0) {
+            m_fd = ::open(dossierDe(cible).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+            if (m_fd >= 0)
+                return;
+            if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
+                throw Refus(cause(errno));
         }
-        if (m_fd < 0) {
-            m_chemin.clear();
-            throw Refus(cause(errno));
-        }
+        nomme([&](const std::string& nom) {
+            m_fd = ::open(nom.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+            return m_fd >= 0;
+        });
     }
     ~FichierTemporaire()
     {
@@ -140,24 +139,51 @@ public:
             throw Refus(cause(errno));
     }
     // On the disk, not in its cache: a disk that fills up or fails says so here, before the rename.
-    void ferme()
+    void termine()
     {
         if (::fsync(m_fd) != 0)
             throw Refus(cause(errno));
+        if (m_chemin.empty()) {
+            const std::string ouvert = "/proc/self/fd/" + std::to_string(m_fd);
+            nomme([&](const std::string& nom) {
+                return ::linkat(AT_FDCWD, ouvert.c_str(), AT_FDCWD, nom.c_str(), AT_SYMLINK_FOLLOW) == 0;
+            });
+        }
         const int fd = m_fd;
         m_fd = -1;
         if (::close(fd) != 0 && errno != EINTR)
             throw Refus(cause(errno));
     }
-    void remplace(const std::string& cible)
+    void remplace()
     {
-        if (::rename(m_chemin.c_str(), cible.c_str()) != 0)
+        if (::rename(m_chemin.c_str(), m_cible.c_str()) != 0)
             throw Refus(cause(errno));
         m_chemin.clear();
     }
 
 private:
-    std::string m_chemin;
+    // A free name beside the target, hidden: `cree` makes the file under the name it is given, or says
+    // why not in errno.
+    template <class Cree> void nomme(Cree cree)
+    {
+        const std::filesystem::path cible(m_cible);
+        std::random_device hasard;
+        for (int essai = 0; essai < 100; ++essai) {
+            char suffixe[16];
+            std::snprintf(suffixe, sizeof suffixe, ".%08x", static_cast<unsigned>(hasard()));
+            const std::string nom = (cible.parent_path() / ("." + cible.filename().string() + suffixe)).string();
+            if (cree(nom)) {
+                m_chemin = nom;
+                return;
+            }
+            if (errno != EEXIST)
+                break;
+        }
+        throw Refus(cause(errno));
+    }
+
+    std::string m_cible;
+    std::string m_chemin; // empty while the file has no name
     int m_fd = -1;
 };
 
@@ -297,8 +323,8 @@ void ecritAtomiquement(const std::string& chemin, const std::string& contenu, co
         if (existe)
             temporaire.permissions(etat.st_mode & 07777);
         temporaire.ecrit(contenu);
-        temporaire.ferme();
-        temporaire.remplace(cible);
+        temporaire.termine();
+        temporaire.remplace();
     } catch (const Refus& refus) {
         throw nonEnregistree(quoi, chemin, refus.what());
     }

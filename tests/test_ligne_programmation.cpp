@@ -236,6 +236,10 @@ void TestLigneProgrammation::usage_data()
                                           << "une centrale z21 se joint par le réseau";
     QTest::newRow("file that does not exist")
         << QStringList{"--write", "absente.kzr", "--station", "dcc-ex://127.0.0.1:9"} << "absente.kzr";
+    // The reading's refusal, in the command line's words: there is no window here.
+    QTest::newRow("a folder given as the file")
+        << QStringList{"--write", "@dossier", "--station", "dcc-ex://127.0.0.1:9"}
+        << "n'a pas été ouverte : c'est un dossier.\nRien n'a été écrit dans la carte.\n";
     QTest::newRow("bound that is no number")
         << QStringList{"--write", "@fichier", "--station", "dcc-ex://127.0.0.1:9", "--operation-timeout", "vite"}
         << "--operation-timeout attend un nombre de secondes";
@@ -246,9 +250,11 @@ void TestLigneProgrammation::usage()
     QFETCH(QStringList, arguments);
     QFETCH(QString, dit);
     arguments.replaceInStrings(QStringLiteral("@fichier"), m_fichier);
+    arguments.replaceInStrings(QStringLiteral("@dossier"), m_dossier->path());
     const Sortie sortie = lance(arguments, m_dossier->path());
     QCOMPARE(sortie.statut, 2);
     QVERIFY2(sortie.erreurs.contains(dit), qPrintable(sortie.erreurs));
+    QVERIFY2(!sortie.erreurs.contains(QStringLiteral("fenêtre")), qPrintable(sortie.erreurs));
     QVERIFY(sortie.sortie.isEmpty());
     // Nothing was written anywhere.
     QVERIFY(!QFile::exists(m_dossier->filePath(QStringLiteral("o.kzr"))));
