@@ -59,15 +59,6 @@ extern "C" int kzr_programme_sans_fenetre(const LigneDeCommande* ligneDonnee, in
     configuration::Configuration voulue;
     configuration::Carte carte =
         ligne.carte == "KZR-300" ? configuration::Carte::kzr300 : configuration::Carte::kzr300_8;
-    if (!ecriture) {
-        // A folder, a pipe or a device given as --output is refused before the card is read for nothing.
-        try {
-            configuration::verifieDestination(ligne.sortie, "La configuration");
-        } catch (const configuration::Refus& refus) {
-            ecrit(stderr, QStringLiteral("KZRcalcul : %1\nLa carte n'a pas été lue.\n").arg(refus.what()));
-            return 2;
-        }
-    }
     if (ecriture) {
         try {
             voulue = configuration::ouvre(ligne.fichier);
@@ -76,6 +67,14 @@ extern "C" int kzr_programme_sans_fenetre(const LigneDeCommande* ligneDonnee, in
             return 2;
         }
         carte = voulue.carte;
+    } else {
+        // A folder, a pipe or a device given as --output is refused before the card is read for nothing.
+        try {
+            configuration::verifieDestination(ligne.sortie, "La configuration");
+        } catch (const configuration::Refus& refus) {
+            ecrit(stderr, QStringLiteral("KZRcalcul : %1\nLa carte n'a pas été lue.\n").arg(refus.what()));
+            return 2;
+        }
     }
 
     station::Bounds bornes;
