@@ -3,6 +3,7 @@
 #include "app/ligne_de_commande.h"
 #include "app/menu.h"
 #include "app/module_station.h"
+#include "configuration/fichier.h"
 #include "toolkit/application.h"
 #include "window/convertisseur.h"
 
@@ -41,7 +42,7 @@ int kzrcalcul(int argc, char** argv)
         return 0;
     case LigneDeCommande::Action::erreur:
         std::fprintf(stderr, "KZRcalcul : %s\n« %s --help » en donne l'usage.\n", ligne.erreur.c_str(),
-                     programme.c_str());
+                     configuration::nomAffiche(programme).c_str());
         return 2;
     case LigneDeCommande::Action::ecrire:
     case LigneDeCommande::Action::lire: {

@@ -88,7 +88,7 @@ bool MenuFenetre::peutRemplacer(const std::string& action)
         return true;
     const std::string ou = m_fichier.empty() ? std::string("Cette carte n’a jamais été enregistrée.")
                                              : "Elle a changé depuis son dernier enregistrement dans " +
-                                                   toolkit::shownFileName(m_fichier) + ".";
+                                                   configuration::nomAffiche(m_fichier) + ".";
     switch (toolkit::askSaveChanges(m_form, action, "Enregistrer les modifications de la carte ?",
                                     ou + " Sans enregistrement, les modifications seront perdues.")) {
     case toolkit::UnsavedChoice::save:
@@ -133,8 +133,9 @@ std::vector<toolkit::MenuEntry> MenuFenetre::entreesRecentes()
     for (const std::string& chemin : fichiersRecents()) {
         // « &1 carte-7.kzr (/home/…/réseau) »: the number chooses it from the keyboard.
         const std::filesystem::path fichier(chemin);
-        std::string texte = "&" + std::to_string(++rang) + " " + toolkit::shownFileName(fichier.filename().string()) +
-                            " (" + toolkit::shownFileName(fichier.parent_path().string()) + ")";
+        std::string texte = "&" + std::to_string(++rang) + " " +
+                            configuration::nomAffiche(fichier.filename().string()) + " (" +
+                            configuration::nomAffiche(fichier.parent_path().string()) + ")";
         entrees.push_back({texte, "", [this, chemin] { ouvreApresQuestion(chemin); }});
     }
     return entrees;
@@ -186,7 +187,7 @@ void MenuFenetre::ouvrir()
 
 void MenuFenetre::ouvreApresQuestion(const std::string& chemin)
 {
-    if (peutRemplacer("Ouvrir " + toolkit::shownFileName(std::filesystem::path(chemin).filename().string())))
+    if (peutRemplacer("Ouvrir " + configuration::nomAffiche(std::filesystem::path(chemin).filename().string())))
         ouvre(chemin);
 }
 
@@ -247,7 +248,12 @@ void MenuFenetre::aPropos()
 
 void MenuFenetre::ouvre(const std::string& chemin)
 {
-    const configuration::Configuration lue = configuration::ouvre(chemin);
+    configuration::Configuration lue;
+    try {
+        lue = configuration::ouvre(chemin);
+    } catch (const configuration::Refus& refus) {
+        throw configuration::Refus(std::string(refus.what()) + " La fenêtre n'a pas changé.");
+    }
     appliqueConfiguration(m_form, lue);
     m_fichier = chemin;
     retiensEtat();
@@ -262,7 +268,7 @@ void MenuFenetre::enregistreDans(const std::string& chemin)
     retiensEtat();
     retiensDossier(chemin);
     retiensRecent(chemin);
-    m_form.showNotice("Configuration enregistrée dans " + toolkit::shownFileName(chemin) + ".");
+    m_form.showNotice("Configuration enregistrée dans " + configuration::nomAffiche(chemin) + ".");
 }
 
 void MenuFenetre::exporteDans(const std::string& chemin)
@@ -273,5 +279,5 @@ void MenuFenetre::exporteDans(const std::string& chemin)
     document.endDoc();
     configuration::ecritAtomiquement(chemin, document.content(), "La feuille");
     retiensDossier(chemin);
-    m_form.showNotice("Feuille exportée en PDF dans " + toolkit::shownFileName(chemin) + ".");
+    m_form.showNotice("Feuille exportée en PDF dans " + configuration::nomAffiche(chemin) + ".");
 }

@@ -2,6 +2,7 @@
 // and what a screen reader is told of it.
 
 #include "app/menu.h"
+#include "disque_plein.h"
 #include "fenetre.h"
 #include "feuille_enregistree.h"
 #include "pdf.h"
@@ -23,6 +24,8 @@
 #include <QTimer>
 
 #include <functional>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -131,6 +134,8 @@ private slots:
     void enregistrerDemandeUnNomLaPremiereFois();
     void feuilleEnPdf();
     void feuilleEnPdfEchoueSansRienLaisser();
+    void feuilleEnPdfGardeLAncienne_data();
+    void feuilleEnPdfGardeLAncienne();
 
 private:
     QTemporaryDir m_reglages;
@@ -559,6 +564,61 @@ void TestMenu::feuilleEnPdfEchoueSansRienLaisser()
                  QStringList{"La feuille n'a pas été enregistrée dans « " + chemin + " » : le dossier « " +
                              dossier.filePath("parti") + " » n'existe plus. Aucun fichier n'a été modifié."});
     QVERIFY(QDir(dossier.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
+}
+
+void TestMenu::feuilleEnPdfGardeLAncienne_data()
+{
+    QTest::addColumn<QString>("cas");
+    QTest::addColumn<QString>("cause");
+
+    // The disk is full before the export: the sheet would fit in the write buffer, and the disk says it
+    // is full only when the buffer goes to it.
+    QTest::newRow("full disk") << "disque plein"
+                               << "disque plein";
+    QTest::newRow("a named pipe") << "tube"
+                                  << "c'est un tube nommé, pas un fichier ordinaire";
+}
+
+// An export that fails leaves the file there as it was and says why.
+void TestMenu::feuilleEnPdfGardeLAncienne()
+{
+    QFETCH(QString, cas);
+    QFETCH(QString, cause);
+
+    QTemporaryDir temporaire;
+    QString dossier = temporaire.path();
+    if (cas == "disque plein") {
+        dossier = qEnvironmentVariable("KZR_DISQUE_PLEIN");
+        if (dossier.isEmpty())
+            QSKIP("no mount namespace for a full disk here (tests/disque_plein.sh)");
+    }
+    const QString chemin = QDir(dossier).filePath("feuille.pdf");
+    QString remplissage;
+    if (cas == "tube") {
+        QVERIFY(mkfifo(QFile::encodeName(chemin).constData(), 0600) == 0);
+    } else {
+        QFile ancienne(chemin);
+        QVERIFY(ancienne.open(QIODevice::WriteOnly));
+        QCOMPARE(ancienne.write("%PDF ancienne"), 13);
+        ancienne.close();
+        remplissage = remplit(dossier);
+    }
+    Fenetre f;
+    configureExemple(f);
+    MenuFenetre menu(*f);
+    f->dispatch([&] { menu.exporteDans(chemin.toStdString()); });
+
+    QTRY_COMPARE(f.reports, QStringList{"La feuille n'a pas été enregistrée dans « " + chemin + " » : " + cause +
+                                        ". Aucun fichier n'a été modifié."});
+    if (cas == "tube") {
+        struct stat etat;
+        QVERIFY(::stat(QFile::encodeName(chemin).constData(), &etat) == 0 && S_ISFIFO(etat.st_mode));
+    } else {
+        QCOMPARE(contenuDe(chemin), QByteArray("%PDF ancienne"));
+        QFile::remove(remplissage);
+        QFile::remove(chemin);
+    }
+    QVERIFY(QDir(dossier).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }
 
 QTEST_MAIN(TestMenu)

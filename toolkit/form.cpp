@@ -11,12 +11,12 @@
 #include <QEvent>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QLabel>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QRadioButton>
 #include <QScreen>
 #include <QTimer>
+#include <QToolTip>
 #include <QUrl>
 #include <QWidget>
 #include <QWindow>
@@ -259,29 +259,10 @@ void TForm::acceptFileDrops(std::function<void(const std::string&)> opened)
 
 void TForm::showNotice(const std::string& text)
 {
-    // One notice at a time: a new one replaces the one on show.
-    delete m_window->findChild<QLabel*>(QStringLiteral("avis"), Qt::FindDirectChildrenOnly);
-    auto* notice = new QLabel(m_window.get());
-    notice->setObjectName(QStringLiteral("avis"));
-    notice->setTextFormat(Qt::PlainText);
-    notice->setText(toQString(text));
-    notice->setAccessibleName(toQString(text));
-    notice->setAttribute(Qt::WA_TransparentForMouseEvents);
-    notice->setWordWrap(true);
-    notice->setMargin(6);
-    notice->setAutoFillBackground(true);
-    QPalette palette = QApplication::palette(notice);
-    palette.setColor(QPalette::Window, palette.color(QPalette::ToolTipBase));
-    palette.setColor(QPalette::WindowText, palette.color(QPalette::ToolTipText));
-    notice->setPalette(palette);
-    notice->setFrameShape(QFrame::Box);
-    const int width = m_window->width() - 40;
-    notice->setFixedWidth(width);
-    notice->adjustSize();
-    notice->move(20, m_window->height() - notice->height() - 12);
-    notice->show();
-    notice->raise();
-    QTimer::singleShot(5000, notice, &QObject::deleteLater);
+    // A tooltip of the window's: over it, not among its controls, and gone after a few seconds or
+    // once the pointer leaves the window.
+    const QPoint place = m_window->mapToGlobal(QPoint(16, m_window->height() - 48));
+    QToolTip::showText(place, toQString(text), m_window.get(), m_window->rect(), 6000);
 }
 
 void TForm::dispatch(const std::function<void()>& action) noexcept

@@ -101,7 +101,7 @@ public:
     // dropped on an edit box still goes to the box.
     void acceptFileDrops(std::function<void(const std::string&)> opened);
     // A short notice over the bottom of the window that goes away by itself: « Configuration
-    // enregistrée dans … ». It takes no input and needs no answer.
+    // enregistrée dans … ». It takes no input, needs no answer and is not one of the window's controls.
     void showNotice(const std::string& text);
 
     // Runs one action of the user. A failure raised by it, or by anything it raised in turn,

@@ -253,24 +253,6 @@ void setSetting(const std::string& key, const std::string& value)
     userSettings().setValue(toQString(key), toQString(value));
 }
 
-std::string shownFileName(const std::string& name)
-{
-    static const char hex[] = "0123456789ABCDEF";
-    std::string shown;
-    for (const char c : name) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte == '\n')
-            shown += "\\n";
-        else if (byte == '\t')
-            shown += "\\t";
-        else if (byte < 0x20 || byte == 0x7F)
-            shown += std::string("\\x") + hex[byte >> 4] + hex[byte & 0xF];
-        else
-            shown += c;
-    }
-    return shown;
-}
-
 std::vector<std::string> settingList(const std::string& key)
 {
     std::vector<std::string> values;

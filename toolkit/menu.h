@@ -61,10 +61,6 @@ enum class UnsavedChoice { save, discard, cancel };
 UnsavedChoice askSaveChanges(TForm& owner, const std::string& title, const std::string& question,
                              const std::string& detail);
 
-// A file's name or path as a message shows it: a control character (a line break in a name...)
-// by its escape, « \n » or « \x1B », so that it can neither break nor drive what shows it.
-std::string shownFileName(const std::string& name);
-
 // The user's setting kept between runs under the user's configuration folder.
 std::string setting(const std::string& key);
 void setSetting(const std::string& key, const std::string& value);
