@@ -52,6 +52,7 @@ void Kernel::greet()
     m_timeslot = true;
     m_lost = false;
     m_leftByOthers = false;
+    m_noServiceMode = false;
     m_resumeWhenTimeslot = false;
     m_interruption.reset();
     m_step = Step::Version;
@@ -137,8 +138,9 @@ void Kernel::poll()
 void Kernel::takeLeave(bool programming)
 {
     // Resuming operations switches the track power on: not when it was off before the run, nor when
-    // another device changed it meanwhile (JMRI issue #12212: the layout's power is the person's).
-    if (!programming || m_leftByOthers || trackPowerAtStart() == false)
+    // another device changed it meanwhile (JMRI issue #12212: the layout's power is the person's),
+    // nor when the station never entered service mode.
+    if (!programming || m_leftByOthers || m_noServiceMode || trackPowerAtStart() == false)
         return closeLink(bounds().close);
     if (m_timeslot)
         return resume();
@@ -275,8 +277,10 @@ void Kernel::onMessage(const Message& message)
     // Feedback broadcasts, other devices' traffic and the announcement of service mode answer nothing.
     if (std::holds_alternative<ShortCircuit>(message))
         return fail(Failure::ShortCircuit, {});
-    if (std::holds_alternative<InstructionNotSupported>(message))
+    if (std::holds_alternative<InstructionNotSupported>(message)) {
+        m_noServiceMode = true;
         return fail(Failure::NoServiceMode, {});
+    }
     if (std::holds_alternative<CommandStationBusy>(message)) {
         // Refused at once: the station is busy with something else. Busy while it works on the
         // card (OpenDCC): its result is asked for again a little later.

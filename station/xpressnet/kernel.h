@@ -67,6 +67,7 @@ private:
     bool m_timeslot = true;
     bool m_lost = false; // m_last was lost, or held back, for want of a timeslot
     bool m_leftByOthers = false;
+    bool m_noServiceMode = false; // the station refused service mode: nothing to leave
     bool m_resumeWhenTimeslot = false;
     struct Interruption
     {

@@ -101,6 +101,8 @@ void Simulator::settle(Bytes& out)
         m_timeslot = false;
         ++m_withdrawals;
         append(out, reply::interfaceStatus(interfaceCode::noTimeslot));
+        if (m_behaviour.stationLinkErrorInGap)
+            append(out, reply::interfaceStatus(interfaceCode::stationLinkError));
     }
     if (operation.endsAt <= m_now)
         finish(out);

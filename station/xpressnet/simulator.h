@@ -45,6 +45,9 @@ struct Behaviour
     // after the request (1.35 s in JMRI issue #4666), 01 07 when it is done (JMRI issue #2878). A
     // message the computer sends meanwhile is answered 01 08 and lost. -1: the timeslot stays.
     int withdrawTimeslotAfter = -1;
+    // The LI-USB-Ethernet of JMRI issue #4666 follows 01 05 with an error between the station and
+    // itself (01 02): the station has stopped addressing it.
+    bool stationLinkErrorInGap = true;
 
     // A command station without service mode answers its requests « instruction not supported »
     // (61 82; JMRI's XNetProgrammer reports it as « not implemented »).

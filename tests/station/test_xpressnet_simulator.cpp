@@ -179,7 +179,8 @@ TEST_F(XpressNetStation, SendsUnsolicitedBytesBeforeItsAnswers)
 }
 
 // The LZV100 of JMRI issues #2878 and #4666 behind an LI-USB-Ethernet: service mode at once, the
-// timeslot withdrawn 0.3 s later, restored when the station is done 1 s after the request.
+// timeslot withdrawn 0.3 s later with an error between the station and the interface, restored when
+// the station is done 1 s after the request.
 class Timeslot : public XpressNetStation
 {
 protected:
@@ -192,7 +193,8 @@ TEST_F(Timeslot, IsWithdrawnWhileTheStationProgramsAndWhatComesMeanwhileIsLost)
     EXPECT_EQ(send(cvReadDirect(37)), (std::vector<Message>{ServiceModeEntry{}, ServiceModeEntry{}}));
     EXPECT_EQ(station->untilNext(), 300);
     EXPECT_EQ(wait(299), nothing);
-    EXPECT_EQ(wait(1), std::vector<Message>{InterfaceStatus{interfaceCode::noTimeslot}});
+    EXPECT_EQ(wait(1), (std::vector<Message>{InterfaceStatus{interfaceCode::noTimeslot},
+                                             InterfaceStatus{interfaceCode::stationLinkError}}));
     EXPECT_EQ(station->untilNext(), 700);
 
     // Whatever the computer sends in the gap is answered so and never reaches the station.
@@ -219,9 +221,10 @@ TEST_F(Timeslot, AResultAskedBeforeTheGapComesWhenTheStationIsDone)
     send(cvReadDirect(37));
     EXPECT_EQ(wait(100), nothing);
     EXPECT_EQ(send(requestServiceModeResults()), nothing);
-    // One wait across the whole gap: both reports in order, then the answer.
+    // One wait across the whole gap: the reports in order, then the answer.
     EXPECT_EQ(wait(2000),
               (std::vector<Message>{InterfaceStatus{interfaceCode::noTimeslot},
+                                    InterfaceStatus{interfaceCode::stationLinkError},
                                     InterfaceStatus{interfaceCode::timeslotRestored}, ServiceModeResult{37, 18}}));
 }
 
@@ -232,6 +235,7 @@ TEST_F(Timeslot, IsWithdrawnForEachOperationAndNotWhenTheStationIsQuick)
     send(requestServiceModeResults());
     EXPECT_EQ(send(cvWriteDirect(38, 5)), nothing);
     EXPECT_EQ(wait(1000), (std::vector<Message>{InterfaceStatus{interfaceCode::noTimeslot},
+                                                InterfaceStatus{interfaceCode::stationLinkError},
                                                 InterfaceStatus{interfaceCode::timeslotRestored}}));
     EXPECT_EQ(station->timeslotWithdrawals(), 2);
 
@@ -361,7 +365,11 @@ class Interrupted : public XpressNetStation, public testing::WithParamInterface<
 TEST_P(Interrupted, EndsServiceModeAndLosesTheOperation)
 {
     const InterruptionCase& c = GetParam();
-    behave({.operationTime = 400, .withdrawTimeslotAfter = 100, .interruption = c.interruption, .interruptionAt = 2});
+    behave({.operationTime = 400,
+            .withdrawTimeslotAfter = 100,
+            .stationLinkErrorInGap = false,
+            .interruption = c.interruption,
+            .interruptionAt = 2});
     send(cvReadDirect(1));
     wait(400);
     send(requestServiceModeResults());
