@@ -114,15 +114,21 @@ private slots:
 void TestXpressNet::cardChecked_data()
 {
     QTest::addColumn<Behaviour>("behaviour");
-    QTest::newRow("the timeslot withdrawn while the station programs (LZV100)") << lzv100();
-    QTest::newRow("XpressNet 2 station") << Behaviour{.version = 0x23};
-    QTest::newRow("busy while it programs (OpenDCC)") << Behaviour{.busyPolls = 2};
-    QTest::newRow("writes answered with the value written") << Behaviour{.writeAnswer = Behaviour::WriteAnswer::Result};
+    QTest::addColumn<int>("lostAtStart");
+    QTest::newRow("the timeslot withdrawn while the station programs (LZV100)") << lzv100() << 0;
+    // The first greeting is lost, unknowingly, then sent again once the timeslot is back.
+    QTest::newRow("the station programming for a handset when the program comes")
+        << lzv100({.timeslotWithdrawnAtStart = 500}) << 1;
+    QTest::newRow("XpressNet 2 station") << Behaviour{.version = 0x23} << 0;
+    QTest::newRow("busy while it programs (OpenDCC)") << Behaviour{.busyPolls = 2} << 0;
+    QTest::newRow("writes answered with the value written")
+        << Behaviour{.writeAnswer = Behaviour::WriteAnswer::Result} << 0;
 }
 
 void TestXpressNet::cardChecked()
 {
     QFETCH(Behaviour, behaviour);
+    QFETCH(int, lostAtStart);
     Bench bench(behaviour);
 
     const station::Report report = bench.write();
@@ -134,11 +140,11 @@ void TestXpressNet::cardChecked()
     for (const station::CvValue& value : card)
         QCOMPARE(bench.simulated.card().cv(value.cv), value.value);
     QCOMPARE(bench.simulated.card().writes(), 8);
-    // Nothing reached the interface while the station withdrew its timeslot: eight reads before,
-    // eight writes and eight reads back, each in a gap of its own.
+    // Nothing reached the interface while the station withdrew its timeslot, once the program knew:
+    // eight reads before, eight writes and eight reads back, each in a gap of its own.
     const auto& xpressnet = bench.xpressnet();
-    QVERIFY2(std::none_of(xpressnet.heard().begin(), xpressnet.heard().end(),
-                          [](const auto& heard) { return heard.withoutTimeslot; }),
+    QVERIFY2(std::count_if(xpressnet.heard().begin(), xpressnet.heard().end(),
+                           [](const auto& heard) { return heard.withoutTimeslot; }) == lostAtStart,
              qPrintable(journal(xpressnet)));
     if (behaviour.withdrawTimeslotAfter >= 0)
         QCOMPARE(xpressnet.timeslotWithdrawals(), 24);

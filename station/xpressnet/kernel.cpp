@@ -63,7 +63,9 @@ void Kernel::greet()
 
 void Kernel::stopWaiting()
 {
+    // A message held back for the timeslot belonged to the wait that ends.
     m_again.stop();
+    m_lost = false;
 }
 
 void Kernel::onAgain()

@@ -85,6 +85,8 @@ void Simulator::program(bool write, int cv, std::uint8_t value, Bytes& out)
 
 std::int64_t Simulator::nextEvent() const
 {
+    if (!m_timeslot && (!m_operation || m_operation->done))
+        return m_behaviour.timeslotWithdrawnAtStart;
     if (!m_operation || m_operation->done)
         return -1;
     if (m_timeslot && m_operation->withdrawsAt >= 0)
@@ -94,6 +96,10 @@ std::int64_t Simulator::nextEvent() const
 
 void Simulator::settle(Bytes& out)
 {
+    if (!m_timeslot && (!m_operation || m_operation->done) && m_behaviour.timeslotWithdrawnAtStart <= m_now) {
+        m_timeslot = true;
+        append(out, reply::interfaceStatus(interfaceCode::timeslotRestored));
+    }
     if (!m_operation || m_operation->done)
         return;
     Operation& operation = *m_operation;

@@ -48,6 +48,9 @@ struct Behaviour
     // The LI-USB-Ethernet of JMRI issue #4666 follows 01 05 with an error between the station and
     // itself (01 02): the station has stopped addressing it.
     bool stationLinkErrorInGap = true;
+    // The station is programming for a handset when the computer comes: the timeslot is withdrawn
+    // from the start, without a word, for that many milliseconds, then restored (01 07).
+    int timeslotWithdrawnAtStart = 0;
 
     // A command station without service mode answers its requests « instruction not supported »
     // (61 82; JMRI's XNetProgrammer reports it as « not implemented »).
@@ -78,7 +81,8 @@ class Simulator
 {
 public:
     explicit Simulator(simulation::Card& card, Behaviour behaviour = {})
-        : m_reader(false), m_card(card), m_behaviour(behaviour), m_trackPowerOn(behaviour.trackPowerOn)
+        : m_reader(false), m_card(card), m_behaviour(behaviour), m_timeslot(behaviour.timeslotWithdrawnAtStart <= 0),
+          m_trackPowerOn(behaviour.trackPowerOn)
     {}
 
     // The bytes the interface sends back for the bytes given.

@@ -6,6 +6,7 @@
 
 #include "station/xpressnet/simulator.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -37,6 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     behaviour.busyPolls = data[0] % 3;
     behaviour.operationTime = (data[0] & 0x10) != 0 ? 300 : 0;
     behaviour.withdrawTimeslotAfter = (data[0] & 0x20) != 0 ? 100 : -1;
+    behaviour.timeslotWithdrawnAtStart = data[0] % 5 == 0 ? 200 : 0;
     behaviour.version = (data[0] & 0x40) != 0 ? 0x23 : 0x36;
     behaviour.serviceMode = data[0] % 7 != 0;
     behaviour.trackPowerOn = (data[0] & 0x80) == 0;
@@ -60,7 +62,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
         clean(simulator.receive(part));
         clean(simulator.advance(150));
-        require(simulator.untilNext() <= behaviour.operationTime, "the simulated interface waits beyond its operation");
+        require(simulator.untilNext() <= std::max(behaviour.operationTime, behaviour.timeslotWithdrawnAtStart),
+                "the simulated interface waits beyond its operation");
     }
     return 0;
 }

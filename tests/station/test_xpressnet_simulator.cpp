@@ -247,6 +247,17 @@ TEST_F(Timeslot, IsWithdrawnForEachOperationAndNotWhenTheStationIsQuick)
     EXPECT_EQ(station->timeslotWithdrawals(), 0);
 }
 
+TEST_F(XpressNetStation, ProgrammingForAHandsetWhenTheComputerComesHasNoTimeslotToGive)
+{
+    behave({.timeslotWithdrawnAtStart = 500});
+    EXPECT_EQ(send(requestCommandStationVersion()),
+              std::vector<Message>{InterfaceStatus{interfaceCode::sentWithoutTimeslot}});
+    EXPECT_EQ(station->untilNext(), 500);
+    EXPECT_EQ(wait(500), std::vector<Message>{InterfaceStatus{interfaceCode::timeslotRestored}});
+    EXPECT_EQ(station->untilNext(), -1);
+    EXPECT_EQ(send(requestCommandStationVersion()), std::vector<Message>{(CommandStationVersion{0x36, 0x00})});
+}
+
 struct VersionCase
 {
     const char* name;
