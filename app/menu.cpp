@@ -232,18 +232,21 @@ void MenuFenetre::programmer()
     if (!programme)
         throw configuration::Refus("La carte ne peut pas être programmée : " + erreur + ".");
     const configuration::Configuration actuelle = configurationDeLaFenetre(m_form);
-    // A card read replaces the window's settings: the changes not saved yet are asked about first.
     const std::function<void(const configuration::Configuration&)> applique =
-        [this](const configuration::Configuration& lue) {
-            if (peutRemplacer("Lire la carte"))
-                appliqueConfiguration(m_form, lue);
-        };
+        [this](const configuration::Configuration& lue) { appliqueLue(lue); };
     programme(m_form.widget(), &actuelle, &applique);
 }
 
 void MenuFenetre::aPropos()
 {
     toolkit::showInformation(m_form, "À propos de KZRcalcul", texteAPropos());
+}
+
+void MenuFenetre::appliqueLue(const configuration::Configuration& lue)
+{
+    // What the window shows now is neither in a file nor in the card: it is asked about first.
+    if (peutRemplacer("Lire la carte"))
+        appliqueConfiguration(m_form, lue);
 }
 
 void MenuFenetre::ouvre(const std::string& chemin)

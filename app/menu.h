@@ -28,6 +28,8 @@ public:
     void programmer();
     void aPropos();
 
+    // A card read through a station: the window shows it, once the changes not saved yet were asked about.
+    void appliqueLue(const configuration::Configuration& lue);
     // Opens a configuration file: the window shows it, or stays as it was when it is refused.
     void ouvre(const std::string& chemin);
     // The same, asking first whether to save the window's changes; nothing happens when the
