@@ -19,7 +19,7 @@ SimulatedStation::SimulatedStation(StationOptions options, QObject* parent)
                 {z21::reply::systemState(state), z21::reply::trackPowerOn(), z21::reply::cvResult(99, 3)});
         }
     } else if (m_options.protocol == QLatin1String("xpressnet")) {
-        m_xpressnet = std::make_unique<xpressnet::Simulator>(m_card);
+        m_xpressnet = std::make_unique<xpressnet::Simulator>(m_card, m_options.xpressnet);
         if (m_options.chatty) {
             xpressnet::Bytes noise = xpressnet::reply::serviceModeResult(99, 3);
             const xpressnet::Bytes version = xpressnet::reply::interfaceVersion(1, 9);
@@ -32,6 +32,29 @@ SimulatedStation::SimulatedStation(StationOptions options, QObject* parent)
     }
     m_server = std::make_unique<Server>([this](std::string_view bytes) { return answer(bytes); },
                                         [this] { return serviceModeRequests(); }, m_options.linkFaults);
+    // The XpressNet station's clock runs from here; what it sends by itself goes out when it is due.
+    m_clock.start();
+    m_nextXpressNet.setSingleShot(true);
+    m_nextXpressNet.setTimerType(Qt::PreciseTimer);
+    connect(&m_nextXpressNet, &QTimer::timeout, this, [this] {
+        const xpressnet::Bytes out = catchUpXpressNet();
+        scheduleXpressNet();
+        m_server->push(QByteArray(reinterpret_cast<const char*>(out.data()), static_cast<qsizetype>(out.size())));
+    });
+}
+
+xpressnet::Bytes SimulatedStation::catchUpXpressNet()
+{
+    return m_xpressnet->advance(static_cast<int>(m_clock.elapsed() - m_xpressnet->now()));
+}
+
+void SimulatedStation::scheduleXpressNet()
+{
+    const int next = m_xpressnet->untilNext();
+    if (next < 0)
+        m_nextXpressNet.stop();
+    else
+        m_nextXpressNet.start(next);
 }
 
 SimulatedStation::~SimulatedStation() = default;
@@ -75,7 +98,7 @@ bool SimulatedStation::programmingLeft() const
     if (m_z21)
         return !m_z21->programmingMode() && m_z21->trackPowerOn() && m_z21->loggedOff();
     if (m_xpressnet)
-        return !m_xpressnet->serviceMode() && m_xpressnet->trackPowerOn();
+        return m_xpressnet->leftAsFound();
     return !m_dccex->programmingTrackPowered();
 }
 
@@ -96,8 +119,13 @@ std::vector<std::string> SimulatedStation::answer(std::string_view bytes)
             out.push_back(text(datagram));
         return out;
     }
-    if (m_xpressnet)
-        return {text(m_xpressnet->receive({data, bytes.size()}))};
+    if (m_xpressnet) {
+        xpressnet::Bytes out = catchUpXpressNet();
+        const xpressnet::Bytes answers = m_xpressnet->receive({data, bytes.size()});
+        out.insert(out.end(), answers.begin(), answers.end());
+        scheduleXpressNet();
+        return {text(out)};
+    }
     return {m_dccex->receive(bytes)};
 }
 

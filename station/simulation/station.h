@@ -6,9 +6,12 @@
 
 #include "station/simulation/card.h"
 #include "station/simulation/server.h"
+#include "station/xpressnet/simulator.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
 #include <memory>
 
@@ -16,9 +19,6 @@ namespace station::dccex {
 class Simulator;
 }
 namespace station::z21 {
-class Simulator;
-}
-namespace station::xpressnet {
 class Simulator;
 }
 
@@ -35,6 +35,7 @@ struct StationOptions
     std::uint8_t stuckMask = 0x02;
     bool chatty = false; // frames nobody asked for between the answers
     LinkFaults linkFaults;
+    xpressnet::Behaviour xpressnet; // the interface and command station, when the protocol is xpressnet
 };
 
 class SimulatedStation : public QObject
@@ -55,9 +56,15 @@ public:
     // Bytes of a request not complete yet.
     std::size_t unfinished() const;
     Server& server() { return *m_server; }
+    // The XpressNet interface and its command station, when that is the protocol; null otherwise.
+    const xpressnet::Simulator* xpressnet() const { return m_xpressnet.get(); }
 
 private:
     std::vector<std::string> answer(std::string_view bytes);
+    // The XpressNet station's clock brought to now: what it sent by itself meanwhile.
+    xpressnet::Bytes catchUpXpressNet();
+    // Wakes up when the XpressNet station next sends something by itself.
+    void scheduleXpressNet();
 
     StationOptions m_options;
     Card m_card;
@@ -65,6 +72,8 @@ private:
     std::unique_ptr<z21::Simulator> m_z21;
     std::unique_ptr<xpressnet::Simulator> m_xpressnet;
     std::unique_ptr<Server> m_server;
+    QElapsedTimer m_clock;
+    QTimer m_nextXpressNet;
 };
 
 } // namespace station::simulation
