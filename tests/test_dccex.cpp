@@ -48,6 +48,10 @@ private slots:
     void stream();
     void simulatedStation_data();
     void simulatedStation();
+    void trackPower_data();
+    void trackPower();
+    void versions_data();
+    void versions();
 };
 
 void TestDccEx::commands_data()
@@ -133,30 +137,195 @@ void TestDccEx::stream()
     QCOMPARE(found.join(QStringLiteral("; ")), frames);
 }
 
+// A DCC-EX station of each firmware version, request by request, as DCC-EX/CommandStation-EX answers
+// (DCCEXParser.cpp, DCCACK.cpp, MotorDriver.cpp of each version tag).
 void TestDccEx::simulatedStation_data()
 {
+    QTest::addColumn<QString>("version");
+    QTest::addColumn<QString>("setting"); // "", "-2", "-3", "-4", "network", "main overload", "powered"
     QTest::addColumn<QByteArray>("sent");
     QTest::addColumn<QByteArray>("answered");
-    QTest::newRow("status") << QByteArray("<s>\n")
-                            << QByteArray("<iDCC-EX V-5.4.0 / MEGA / STANDARD_MOTOR_SHIELD G-simulee>\n<p0>\n");
-    QTest::newRow("read") << QByteArray("<R 8>\n") << QByteArray("<v 8 13>\n");
-    QTest::newRow("older read") << QByteArray("<R 8 1 2>") << QByteArray("<r1|2|8 13>\n");
-    QTest::newRow("write") << QByteArray("<W 37 18>") << QByteArray("<r 37 18>\n");
-    QTest::newRow("older write") << QByteArray("<W 37 18 3 4>") << QByteArray("<r3|4|37 18>\n");
-    QTest::newRow("write beyond a byte") << QByteArray("<W 37 256>") << QByteArray("<X>\n");
-    QTest::newRow("read CV 0") << QByteArray("<R 0>") << QByteArray("<X>\n");
-    QTest::newRow("cut in two") << QByteArray("<R 8") << QByteArray();
-    QTest::newRow("programming track off") << QByteArray("<0 PROG>") << QByteArray("<p0 PROG>\n");
+
+    const QByteArray motors = " / MEGA / STANDARD_MOTOR_SHIELD G-simulee>\n";
+    // The status: the power first, then the identity, before 4.2; then each track's power from 5.4.
+    QTest::newRow("status, 3.0") << "3.0.0"
+                                 << "" << QByteArray("<s>") << QByteArray("<p0><iDCC-EX-API / V-3.0.0 G-simulee>");
+    QTest::newRow("status, 4.0") << "4.0.0"
+                                 << "" << QByteArray("<s>") << "<p0>\n<iDCC-EX V-4.0.0" + motors;
+    QTest::newRow("status, 5.0") << "5.0.0"
+                                 << "" << QByteArray("<s>") << "<iDCC-EX V-5.0.0" + motors + "<p0>\n";
+    QTest::newRow("status, 5.4") << "5.4.0"
+                                 << "" << QByteArray("<s>\n") << "<iDCC-EX V-5.4.0" + motors + "<p0 A>\n<p0 B>\n<p0>\n";
+    QTest::newRow("status, 5.4, powered")
+        << "5.4.0"
+        << "powered" << QByteArray("<s>\n")
+        << "<iDCC-EX V-5.4.0" + motors + "<p1 A>\n<p1 B>\n<p1 MAIN>\n<p1 PROG>\n<p1>\n";
+    // The one-number read came with 4.1; before, <R CV> is refused. The callback forms answer alike
+    // on every version.
+    QTest::newRow("read, 3.1") << "3.1.0"
+                               << "" << QByteArray("<R 8>") << QByteArray("<X>\n");
+    QTest::newRow("read, 4.0") << "4.0.0"
+                               << "" << QByteArray("<R 8>\n") << QByteArray("<X>\n");
+    QTest::newRow("read, 4.1") << "4.1.1"
+                               << "" << QByteArray("<R 8>\n") << QByteArray("<v 8 13>\n");
+    QTest::newRow("read, 5.4") << "5.4.0"
+                               << "" << QByteArray("<R 8>\n") << QByteArray("<v 8 13>\n");
+    QTest::newRow("callback read, 3.0") << "3.0.0"
+                                        << "" << QByteArray("<R 8 1 2>") << QByteArray("<r1|2|8 13>\n");
+    QTest::newRow("callback read, 4.0") << "4.0.0"
+                                        << "" << QByteArray("<R 8 1 2>") << QByteArray("<r1|2|8 13>\n");
+    QTest::newRow("callback read, 5.6") << "5.6.0"
+                                        << "" << QByteArray("<R 8 7 9>") << QByteArray("<r7|9|8 13>\n");
+    // <W CV VALUE> before 4.1 answers in the callback form, with zeros for the numbers not given.
+    QTest::newRow("write, 4.0") << "4.0.0"
+                                << "" << QByteArray("<W 37 18>") << QByteArray("<r0|0|37 18>\n");
+    QTest::newRow("write, 5.4") << "5.4.0"
+                                << "" << QByteArray("<W 37 18>") << QByteArray("<r 37 18>\n");
+    QTest::newRow("callback write, 3.1") << "3.1.0"
+                                         << "" << QByteArray("<W 37 18 3 4>") << QByteArray("<r3|4|37 18>\n");
+    QTest::newRow("callback write, 5.4") << "5.4.0"
+                                         << "" << QByteArray("<W 37 18 3 4>") << QByteArray("<r3|4|37 18>\n");
+    QTest::newRow("write beyond a byte") << "5.4.0"
+                                         << "" << QByteArray("<W 37 256>") << QByteArray("<X>\n");
+    QTest::newRow("read CV 0") << "5.4.0"
+                               << "" << QByteArray("<R 0 1 2>") << QByteArray("<X>\n");
+    QTest::newRow("read with two numbers") << "5.4.0"
+                                           << "" << QByteArray("<R 8 1>") << QByteArray("<X>\n");
+    QTest::newRow("cut in two") << "5.4.0"
+                                << "" << QByteArray("<R 8") << QByteArray();
+    // The station's own failures, answered in the request's form (DCCACK.cpp's Setup, loop).
+    QTest::newRow("cannot measure current") << "4.0.0"
+                                            << "-2" << QByteArray("<R 8 1 2>") << QByteArray("<r1|2|8 -2>\n");
+    QTest::newRow("no programming track") << "5.4.0"
+                                          << "-3" << QByteArray("<W 8 3 1 2>") << QByteArray("<r1|2|8 -3>\n");
+    QTest::newRow("-4") << "5.6.0"
+                        << "-4" << QByteArray("<R 8>") << QByteArray("<v 8 -4>\n");
+    QTest::newRow("no programming track listed") << "5.4.0"
+                                                 << "-3" << QByteArray("<=>") << QByteArray("<= A MAIN>\n<= B NONE>\n");
+    // The tracks by letter from 4.2.
+    QTest::newRow("tracks, 4.1") << "4.1.1"
+                                 << "" << QByteArray("<=>") << QByteArray("<X>\n");
+    QTest::newRow("tracks, 5.4") << "5.4.0"
+                                 << "" << QByteArray("<=>") << QByteArray("<= A MAIN>\n<= B PROG>\n");
+    // A short circuit on the programming track, as each version tells it on the USB port.
+    QTest::newRow("short, 3.0")
+        << "3.0.0"
+        << "short" << QByteArray("<R 8 1 2>")
+        << QByteArray("\n*** PROG TRACK POWER OVERLOAD current=420 max=250 offtime=40 ***\n<r1|2|8 -1>\n");
+    QTest::newRow("short, 4.0") << "4.0.0"
+                                << "short" << QByteArray("<R 8 1 2>")
+                                << QByteArray(
+                                       "<* PROG TRACK POWER OVERLOAD current=420 max=250 offtime=40 *>\n<r1|2|8 -1>\n");
+    QTest::newRow("short, 4.2")
+        << "4.2.60"
+        << "short" << QByteArray("<R 8 1 2>")
+        << QByteArray("<* TRACK B POWER OVERLOAD 420mA (max 250mA) detected after   12ms. Pause   40ms *>\n"
+                      "<r1|2|8 -1>\n");
+    QTest::newRow("short, 5.4")
+        << "5.4.0"
+        << "short" << QByteArray("<R 8 1 2>")
+        << QByteArray("<* TRACK B ALERT  420mA *>\n"
+                      "<* TRACK B POWER OVERLOAD 420mA (max 250mA) detected after   12ms. Pause   40ms *>\n"
+                      "<r1|2|8 -1>\n");
+    // Over WiFi or Ethernet the diagnostics stay on the USB port.
+    QTest::newRow("short over the network")
+        << "5.4.0"
+        << "short network" << QByteArray("<R 8 1 2>") << QByteArray("<r1|2|8 -1>\n");
+    // The main track's overload names the main track's letter, and the operation goes on.
+    QTest::newRow("main track overload, 5.4")
+        << "5.4.0"
+        << "main overload" << QByteArray("<R 8 1 2>")
+        << QByteArray(
+               "<* TRACK A ALERT  3100mA *>\n"
+               "<* TRACK A POWER OVERLOAD 3100mA (max 3000mA) detected after   12ms. Pause   40ms *>\n<r1|2|8 13>\n");
+    QTest::newRow("main track overload, 4.0")
+        << "4.0.0"
+        << "main overload" << QByteArray("<R 8 1 2>")
+        << QByteArray("<* MAIN TRACK POWER OVERLOAD current=3100 max=3000 offtime=40 *>\n<r1|2|8 13>\n");
+    QTest::newRow("power commands, 4.0") << "4.0.0"
+                                         << "" << QByteArray("<1 MAIN><0 PROG>")
+                                         << QByteArray("<p1 MAIN>\n<p0 PROG>\n");
 }
 
 void TestDccEx::simulatedStation()
 {
+    QFETCH(QString, version);
+    QFETCH(QString, setting);
     QFETCH(QByteArray, sent);
     QFETCH(QByteArray, answered);
     station::simulation::Card card;
     card.setCv(8, 13);
-    Simulator simulator(card);
+    if (setting.contains(QLatin1String("short")))
+        card.setFault(station::simulation::Fault::ShortCircuit);
+    SimulatorOptions options;
+    options.version = *Version::parse(version.toStdString());
+    options.negativeAnswer = setting.startsWith('-') ? setting.toInt() : 0;
+    options.diagnostics = !setting.contains(QLatin1String("network"));
+    options.mainTrackOverload = setting == QLatin1String("main overload");
+    options.powerOn = setting == QLatin1String("powered") || options.mainTrackOverload;
+    Simulator simulator(card, options);
     QCOMPARE(QByteArray::fromStdString(simulator.receive(sent.toStdString())), answered);
+}
+
+// The programming track is powered for each operation and switched off after it when it was found
+// off (autoPowerOff in DCC.cpp, DCCACK.cpp); found on, it stays on. The main track is never touched.
+void TestDccEx::trackPower_data()
+{
+    QTest::addColumn<bool>("powerOn");
+    QTest::addColumn<QString>("version");
+    QTest::newRow("off, 4.0") << false << "4.0.0";
+    QTest::newRow("off, 5.4") << false << "5.4.0";
+    QTest::newRow("on, 5.4") << true << "5.4.0";
+}
+
+void TestDccEx::trackPower()
+{
+    QFETCH(bool, powerOn);
+    QFETCH(QString, version);
+    station::simulation::Card card;
+    SimulatorOptions options;
+    options.version = *Version::parse(version.toStdString());
+    options.powerOn = powerOn;
+    Simulator simulator(card, options);
+    for (const char* request : {"<R 1 1 1>", "<W 37 18 1 2>", "<R 37 1 3>"}) {
+        simulator.receive(request);
+        QCOMPARE(simulator.programmingTrackPowered(), powerOn);
+        QCOMPARE(simulator.mainTrackPowered(), powerOn);
+    }
+    QCOMPARE(simulator.serviceModeRequests(), 3);
+    QCOMPARE(card.cv(37), 18);
+}
+
+void TestDccEx::versions_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("read"); // "" when refused
+    QTest::newRow("three parts") << "5.4.0"
+                                 << "5.4.0";
+    QTest::newRow("two parts") << "4.1"
+                               << "4.1.0";
+    QTest::newRow("one part") << "3"
+                              << "3.0.0";
+    QTest::newRow("devel") << "4.2.60"
+                           << "4.2.60";
+    QTest::newRow("empty") << ""
+                           << "";
+    QTest::newRow("letters") << "5.x"
+                             << "";
+    QTest::newRow("four parts") << "5.4.0.1"
+                                << "";
+    QTest::newRow("trailing dot") << "5.4."
+                                  << "";
+    QTest::newRow("negative") << "-5.4"
+                              << "";
+}
+
+void TestDccEx::versions()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, read);
+    const std::optional<Version> version = Version::parse(text.toStdString());
+    QCOMPARE(version ? QString::fromStdString(version->text()) : QString(), read);
 }
 
 QTEST_GUILESS_MAIN(TestDccEx)

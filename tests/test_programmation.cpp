@@ -224,9 +224,15 @@ void TestProgrammation::failures_data()
         const bool z21 = kind.startsWith(QLatin1String("z21"));
         QTest::newRow("no acknowledgement" + on) << kind << Fault::NoAcknowledge << 9 << 0 << Failure::NoAcknowledge
                                                  << "Échec sur CV37 : la carte n'a pas répondu" << twoWritten;
-        QTest::newRow("short circuit" + on)
-            << kind << Fault::ShortCircuit << 9 << 0 << Failure::ShortCircuit
-            << "Échec sur CV37 : court-circuit sur la voie de programmation" << twoWritten;
+        // A DCC-EX station tells a short circuit only on its USB port: over the network it is a card
+        // that did not answer.
+        if (kind == QLatin1String("dcc-ex/tcp"))
+            QTest::newRow("short circuit" + on) << kind << Fault::ShortCircuit << 9 << 0 << Failure::NoAcknowledge
+                                                << "Échec sur CV37 : la carte n'a pas répondu" << twoWritten;
+        else
+            QTest::newRow("short circuit" + on)
+                << kind << Fault::ShortCircuit << 9 << 0 << Failure::ShortCircuit
+                << "Échec sur CV37 : court-circuit sur la voie de programmation" << twoWritten;
         // A Z21 has no answer for « busy »: it lets the request go unanswered.
         if (!z21)
             QTest::newRow("busy" + on) << kind << Fault::Busy << 9 << 0 << Failure::Busy
