@@ -4,24 +4,37 @@
 #include "station/dccex/codec.h"
 #include "station/dccex/simulator.h"
 
+#include <QDir>
+#include <QFile>
 #include <QTest>
+
+#include <random>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
 
 using namespace station::dccex;
 
 namespace {
 
-// The frames as one line: "cv 37 18", "identity", "refused", "diagnostic", "overload", "other".
+// The frames as one line: "cv 37 18", "cv 37 18 from 1|2" (the callback form), "identity 5.4.0",
+// "refused", "diagnostic", "overload PROG", "overload B", "track B PROG", "other".
 QString describe(const Frame& frame)
 {
     switch (frame.kind) {
     case Frame::Kind::Identity:
-        return QStringLiteral("identity");
+        return frame.version ? QStringLiteral("identity ") + QString::fromStdString(frame.version->text())
+                             : QStringLiteral("identity");
     case Frame::Kind::CvResult:
-        return QStringLiteral("cv %1 %2").arg(frame.cv).arg(frame.value);
+        return QStringLiteral("cv %1 %2").arg(frame.cv).arg(frame.value) +
+               (frame.callback ? QStringLiteral(" from %1|%2").arg(frame.callback->number).arg(frame.callback->sub)
+                               : QString());
     case Frame::Kind::Refused:
         return QStringLiteral("refused");
     case Frame::Kind::Diagnostic:
-        return frame.overload() ? QStringLiteral("overload") : QStringLiteral("diagnostic");
+        return frame.overloaded().empty() ? QStringLiteral("diagnostic")
+                                          : QStringLiteral("overload ") + QString::fromStdString(frame.overloaded());
+    case Frame::Kind::TrackMode:
+        return QStringLiteral("track %1 ").arg(QLatin1Char(frame.track)) + QString::fromStdString(frame.text);
     case Frame::Kind::Other:
         return QStringLiteral("other");
     }
@@ -52,6 +65,7 @@ private slots:
     void trackPower();
     void versions_data();
     void versions();
+    void randomInput();
 };
 
 void TestDccEx::commands_data()
@@ -64,6 +78,11 @@ void TestDccEx::commands_data()
     QTest::newRow("write CV37 18") << QByteArray::fromStdString(writeCv(37, 18)) << QByteArray("<W 37 18>");
     QTest::newRow("write CV9 0") << QByteArray::fromStdString(writeCv(9, 0)) << QByteArray("<W 9 0>");
     QTest::newRow("write CV1 255") << QByteArray::fromStdString(writeCv(1, 255)) << QByteArray("<W 1 255>");
+    QTest::newRow("read CV37, callback form")
+        << QByteArray::fromStdString(readCv(37, {12, 3})) << QByteArray("<R 37 12 3>");
+    QTest::newRow("write CV1 255, callback form")
+        << QByteArray::fromStdString(writeCv(1, 255, {32767, 0})) << QByteArray("<W 1 255 32767 0>");
+    QTest::newRow("track modes") << QByteArray::fromStdString(trackModes()) << QByteArray("<=>");
     QTest::newRow("programming track off")
         << QByteArray::fromStdString(programmingTrackOff()) << QByteArray("<0 PROG>");
 }
@@ -81,20 +100,63 @@ void TestDccEx::stream_data()
     QTest::addColumn<QString>("frames");
     QTest::newRow("read answer") << QByteArray("<v 37 18>\n") << "cv 37 18";
     QTest::newRow("write answer") << QByteArray("<r 37 18>\r\n") << "cv 37 18";
-    QTest::newRow("older answer with the caller's numbers") << QByteArray("<r1|2|37 18>") << "cv 37 18";
+    QTest::newRow("callback form") << QByteArray("<r1|2|37 18>") << "cv 37 18 from 1|2";
+    QTest::newRow("callback form, highest numbers")
+        << QByteArray("<r32767|32767|37 18>") << "cv 37 18 from 32767|32767";
+    QTest::newRow("write before 4.1, given no numbers") << QByteArray("<r0|0|37 18>") << "cv 37 18 from 0|0";
     QTest::newRow("no acknowledgement") << QByteArray("<r 37 -1>") << "cv 37 -1";
+    QTest::newRow("cannot measure current") << QByteArray("<r5|6|37 -2>") << "cv 37 -2 from 5|6";
+    QTest::newRow("no programming track") << QByteArray("<v 37 -3>") << "cv 37 -3";
+    QTest::newRow("-4") << QByteArray("<r 37 -4>") << "cv 37 -4";
+    QTest::newRow("lowest failure value") << QByteArray("<r 37 -32768>") << "cv 37 -32768";
     QTest::newRow("highest CV and value") << QByteArray("<v 1024 255>") << "cv 1024 255";
-    QTest::newRow("identity") << QByteArray("<iDCC-EX V-5.4.0 / MEGA / STANDARD_MOTOR_SHIELD G-c389fe9>\n")
-                              << "identity";
+    QTest::newRow("identity, 5.4") << QByteArray("<iDCC-EX V-5.4.0 / MEGA / STANDARD_MOTOR_SHIELD G-c389fe9>\n")
+                                   << "identity 5.4.0";
+    QTest::newRow("identity, 4.2 devel") << QByteArray("<iDCC-EX V-4.2.60 / ESP32 / EX8874 G-devel-1>\n")
+                                         << "identity 4.2.60";
+    QTest::newRow("identity, 3.0") << QByteArray("<p0><iDCC-EX-API / V-3.0.0 G-a26d988>") << "other; identity 3.0.0";
+    QTest::newRow("identity without a version") << QByteArray("<iDCC-EX V-x / MEGA>") << "identity";
     QTest::newRow("refused") << QByteArray("<X>") << "refused";
-    QTest::newRow("overload") << QByteArray("<* TRACK B POWER OVERLOAD 420mA (max 250mA) detected after 12ms *>")
-                              << "overload";
+    // The overloads of each version, and the diagnostics that are not one.
+    QTest::newRow("overload, 3.0") << QByteArray(
+                                          "\n*** PROG TRACK POWER OVERLOAD current=420 max=250  offtime=40 ***\n")
+                                   << "overload PROG";
+    QTest::newRow("overload, 3.0, main track")
+        << QByteArray("\r\n*** MAIN TRACK POWER OVERLOAD current=3100 max=3000  offtime=40 ***\r\n<v 1 3>")
+        << "overload MAIN; cv 1 3";
+    QTest::newRow("overload, 4.0") << QByteArray("<* PROG TRACK POWER OVERLOAD current=420 max=250 offtime=40 *>")
+                                   << "overload PROG";
+    QTest::newRow("fault pin, 4.0") << QByteArray("<* MAIN FAULT PIN ACTIVE - OVERLOAD *>") << "overload MAIN";
+    QTest::newRow("overload, 4.2")
+        << QByteArray("<* TRACK B POWER OVERLOAD  420mA (max  250mA) detected after   12ms. Pause   40ms *>")
+        << "overload B";
+    QTest::newRow("alert then overload, 5.4")
+        << QByteArray("<* TRACK A ALERT  3100mA *>\n<* TRACK A POWER OVERLOAD 3100mA (max 3000mA) *>\n")
+        << "diagnostic; overload A";
+    QTest::newRow("fault pin, 5.4") << QByteArray("<* TRACK C FAULT PIN detected after 100ms. Pause 40ms) *>")
+                                    << "overload C";
+    QTest::newRow("back to normal") << QByteArray("<* TRACK B NORMAL (after 12ms/80ms) 20mA *>") << "diagnostic";
+    QTest::newRow("no such track") << QByteArray("<* TRACK Z POWER OVERLOAD 420mA *>") << "diagnostic";
+    QTest::newRow("overload mentioned in passing") << QByteArray("<* LCD2:OVERLOAD *>") << "diagnostic";
+    QTest::newRow("bare line that is no diagnostic") << QByteArray("PROG TRACK POWER OVERLOAD\n<v 1 3>") << "cv 1 3";
+    QTest::newRow("bare diagnostic with a control byte")
+        << QByteArray("*** PROG TRACK POWER\x01 OVERLOAD ***\n<v 1 3>") << "cv 1 3";
+    QTest::newRow("bare diagnostic too long")
+        << QByteArray("*** " + QByteArray(300, 'x') + " ***\n<v 1 3>") << "cv 1 3";
+    QTest::newRow("tracks") << QByteArray("<= A MAIN>\n<= B PROG>\n<= C DC 3>\n<= D MAIN A>")
+                            << "track A MAIN; track B PROG; track C DC; track D MAIN";
+    QTest::newRow("track beyond H") << QByteArray("<= I PROG>") << "other";
+    QTest::newRow("track without a mode") << QByteArray("<= B>") << "other";
+    QTest::newRow("track list request echoed") << QByteArray("<=>") << "other";
     QTest::newRow("diagnostic holding > and <") << QByteArray("<* a -> b <c> *>\n<v 1 3>") << "diagnostic; cv 1 3";
     QTest::newRow("broadcasts between answers")
         << QByteArray("<p1 MAIN>\n<H 12 0>\n<v 1 3>\n<Q 4>\n<r 9 0>") << "other; other; cv 1 3; other; cv 9 0";
     QTest::newRow("bytes between frames") << QByteArray("garbage\r\n>>\x01<v 1 3>") << "cv 1 3";
     QTest::newRow("value beyond a byte") << QByteArray("<r 37 256>") << "other";
-    QTest::newRow("value below -1") << QByteArray("<r 37 -2>") << "other";
+    QTest::newRow("value below an int16_t") << QByteArray("<r 37 -32769>") << "other";
+    QTest::newRow("callback number beyond an int16_t") << QByteArray("<r32768|1|37 3>") << "other";
+    QTest::newRow("negative callback number") << QByteArray("<r-1|1|37 3>") << "other";
+    QTest::newRow("callback form with a missing number") << QByteArray("<r1||37 3>") << "other";
     QTest::newRow("CV 0") << QByteArray("<r 0 3>") << "other";
     QTest::newRow("CV beyond 1024") << QByteArray("<r 1025 3>") << "other";
     QTest::newRow("three numbers") << QByteArray("<r 37 18 5>") << "other";
@@ -103,7 +165,7 @@ void TestDccEx::stream_data()
     QTest::newRow("plus sign") << QByteArray("<r 37 +5>") << "other";
     QTest::newRow("hexadecimal") << QByteArray("<r 37 0x12>") << "other";
     QTest::newRow("v glued to its CV") << QByteArray("<v37 3>") << "other";
-    QTest::newRow("older form cut short") << QByteArray("<r1|2 37 3>") << "other";
+    QTest::newRow("callback form cut short") << QByteArray("<r1|2 37 3>") << "other";
     QTest::newRow("loco id answer") << QByteArray("<r LONG 3>") << "other";
     QTest::newRow("oversized frame dropped whole")
         << QByteArray("<v 1 " + QByteArray(300, '7') + ">\n<v 1 3>") << "cv 1 3";
@@ -326,6 +388,69 @@ void TestDccEx::versions()
     QFETCH(QString, read);
     const std::optional<Version> version = Version::parse(text.toStdString());
     QCOMPARE(version ? QString::fromStdString(version->text()) : QString(), read);
+}
+
+// The fuzz target's checks, on its corpus and on streams made from good frames cut, garbled and mixed,
+// so that every build checks them and not only a fuzzing one.
+void TestDccEx::randomInput()
+{
+    const QDir corpus(QStringLiteral(KZR_DCCEX_CORPUS));
+    const QStringList seeds = corpus.entryList(QDir::Files);
+    QVERIFY(seeds.size() >= 10);
+    for (const QString& seed : seeds) {
+        QFile file(corpus.filePath(seed));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        QCOMPARE(LLVMFuzzerTestOneInput(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+                                        static_cast<std::size_t>(bytes.size())),
+                 0);
+    }
+    const std::vector<std::string> good = {"<r1|2|37 18>",
+                                           "<r 37 -1>",
+                                           "<v 37 -3>",
+                                           "<r0|0|37 -2>",
+                                           "<iDCC-EX V-5.4.0 / MEGA / X G-1>",
+                                           "<X>",
+                                           "<= B PROG>",
+                                           "<* TRACK B POWER OVERLOAD 420mA *>",
+                                           "\n*** PROG TRACK POWER OVERLOAD ***\n",
+                                           "<R 37 1 2>",
+                                           "<W 37 18 1 2>",
+                                           "<R 37>",
+                                           "<s>",
+                                           "<=>",
+                                           "<1 MAIN>"};
+    std::mt19937 random(2026);
+    for (int round = 0; round < 20000; ++round) {
+        std::string stream;
+        const int frames = static_cast<int>(random() % 6);
+        for (int i = 0; i < frames; ++i)
+            stream += good[random() % good.size()];
+        const int changes = static_cast<int>(random() % 4);
+        for (int i = 0; i < changes && !stream.empty(); ++i) {
+            const std::size_t at = random() % stream.size();
+            switch (random() % 3) {
+            case 0:
+                stream[at] = static_cast<char>(random());
+                break;
+            case 1:
+                stream.erase(at, 1);
+                break;
+            default:
+                stream.insert(at, 1, static_cast<char>(random()));
+                break;
+            }
+        }
+        // The control byte, then pieces of random length.
+        std::string input(1, static_cast<char>(random()));
+        for (std::size_t at = 0; at < stream.size();) {
+            const std::size_t piece = std::min<std::size_t>(stream.size() - at, random() % 64 + 1);
+            input += static_cast<char>(piece - 1);
+            input += stream.substr(at, piece);
+            at += piece;
+        }
+        QCOMPARE(LLVMFuzzerTestOneInput(reinterpret_cast<const std::uint8_t*>(input.data()), input.size()), 0);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestDccEx)

@@ -40,30 +40,6 @@ constexpr Version framedDiagnostics = {3, 1, 0};
 
 } // namespace
 
-std::optional<Version> Version::parse(std::string_view text)
-{
-    Version version{0, 0, 0};
-    int* const parts[] = {&version.major, &version.minor, &version.patch};
-    std::size_t at = 0;
-    for (int* part : parts) {
-        const auto [end, error] = std::from_chars(text.data() + at, text.data() + text.size(), *part);
-        if (error != std::errc() || *part < 0 || *part > 99)
-            return std::nullopt;
-        at = static_cast<std::size_t>(end - text.data());
-        if (at == text.size())
-            return version;
-        if (text[at] != '.')
-            return std::nullopt;
-        ++at;
-    }
-    return std::nullopt;
-}
-
-std::string Version::text() const
-{
-    return std::to_string(major) + "." + std::to_string(minor) + "." + std::to_string(patch);
-}
-
 Simulator::Simulator(simulation::Card& card, SimulatorOptions options)
     : m_card(card), m_options(options), m_mainPower(options.powerOn), m_programmingPower(options.powerOn)
 {}

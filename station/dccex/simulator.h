@@ -6,28 +6,14 @@
 // DCC-EX/CommandStation-EX (DCCEXParser.cpp, DCC.cpp and DCCACK.cpp, MotorDriver.cpp,
 // CommandDistributor.cpp, StringFormatter.cpp), versions 3.0 to 5.6.
 
+#include "station/dccex/codec.h"
 #include "station/simulation/card.h"
 
-#include <compare>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace station::dccex {
-
-// A firmware version, as <s> names it (V-5.4.0).
-struct Version
-{
-    int major = 5;
-    int minor = 4;
-    int patch = 0;
-
-    // "5.4.0", "4.0" or "3": nullopt for anything else.
-    static std::optional<Version> parse(std::string_view text);
-    std::string text() const;
-    auto operator<=>(const Version&) const = default;
-};
 
 struct SimulatorOptions
 {
