@@ -1,7 +1,7 @@
 #include "app/programmation_terminal.h"
 
 #include "configuration/configuration.h"
-#include "programmation/cvs.h"
+#include "configuration/cvs.h"
 #include "station/address.h"
 #include "station/session.h"
 
@@ -92,11 +92,11 @@ extern "C" int kzr_programme_sans_fenetre(const LigneDeCommande* ligneDonnee, in
         ecrit(stderr, QStringLiteral("Toute carte ou décodeur sur la voie de programmation reçoit ces valeurs : "
                                      "la carte doit y être seule.\n"));
         std::vector<station::CvValue> valeurs;
-        for (const auto& [cv, valeur] : programmation::valeursDesCvs(voulue))
+        for (const auto& [cv, valeur] : configuration::valeursDesCvs(voulue))
             valeurs.push_back({cv, valeur});
         session.write(valeurs);
     } else {
-        session.read(programmation::cvsDeLaCarte(carte));
+        session.read(configuration::cvsDeLaCarte(carte));
     }
     QCoreApplication::exec();
 
@@ -114,7 +114,7 @@ extern "C" int kzr_programme_sans_fenetre(const LigneDeCommande* ligneDonnee, in
     }
     configuration::Configuration lue;
     try {
-        lue = programmation::configurationLue(carte, lues);
+        lue = configuration::configurationLue(carte, lues);
     } catch (const configuration::Refus& refus) {
         ecrit(stderr, QStringLiteral("KZRcalcul : %1. Aucun fichier n'a été écrit.\n").arg(refus.what()));
         return 1;

@@ -4,7 +4,7 @@
 // of the event loop during a programming run. Prints the figures, then the targets.
 
 #include "configuration/configuration.h"
-#include "programmation/cvs.h"
+#include "configuration/cvs.h"
 #include "station/address.h"
 #include "station/session.h"
 #include "station/simulation/station.h"
@@ -31,7 +31,7 @@ QString fichier()
 {
     static const QString chemin = [] {
         const QString nom = dossier.filePath(QStringLiteral("carte.kzr"));
-        configuration::enregistre(programmation::configurationLue(configuration::Carte::kzr300, voulues),
+        configuration::enregistre(configuration::configurationLue(configuration::Carte::kzr300, voulues),
                                   nom.toStdString());
         return nom;
     }();

@@ -1,6 +1,6 @@
 #include "programmation/dialogue.h"
 
-#include "programmation/cvs.h"
+#include "configuration/cvs.h"
 #include "station/address.h"
 
 #include <QComboBox>
@@ -284,7 +284,7 @@ void Dialogue::demarre(bool ecriture)
             valeurs.push_back({numeroCv(nom), static_cast<int>(valeur)});
         m_session->write(valeurs);
     } else {
-        m_session->read(cvsDeLaCarte(m_fenetre.carte));
+        m_session->read(configuration::cvsDeLaCarte(m_fenetre.carte));
     }
 }
 
@@ -309,7 +309,7 @@ void Dialogue::termine(const station::Report& rapport)
                 lues[ligne.cv] = *ligne.before;
         }
         try {
-            configuration::Configuration lue = configurationLue(m_fenetre.carte, lues);
+            configuration::Configuration lue = configuration::configurationLue(m_fenetre.carte, lues);
             // The card holds no turnout or card numbers: the window keeps its own.
             lue.numero_carte = m_fenetre.numero_carte;
             for (std::size_t i = 0; i < lue.moteurs.size() && i < m_fenetre.moteurs.size(); ++i)

@@ -1,10 +1,10 @@
 #include "station/address.h"
 
-#include "station/dccex/station.h"
+#include "station/dccex/kernel.h"
 #include "station/io/network.h"
 #include "station/io/serial.h"
-#include "station/programming/xpressnet.h"
-#include "station/programming/z21.h"
+#include "station/xpressnet/kernel.h"
+#include "station/z21/kernel.h"
 #include "station/xpressnet/messages.h"
 
 #include <QUrl>
@@ -103,14 +103,14 @@ std::unique_ptr<Station> makeStation(const Address& address, Bounds bounds, QStr
     case Protocol::DccEx: {
         std::unique_ptr<io::Transport> link;
         if (address.serial())
-            link = std::make_unique<io::Serial>(address.device, dccex::Station::baudRate);
+            link = std::make_unique<io::Serial>(address.device, dccex::Kernel::baudRate);
         else
             link = std::make_unique<io::Tcp>(address.host, address.port);
-        return std::make_unique<dccex::Station>(std::move(link), bounds);
+        return std::make_unique<dccex::Kernel>(std::move(link), bounds);
     }
     case Protocol::Z21:
         if (!address.serial())
-            return std::make_unique<programming::Z21>(std::make_unique<io::Udp>(address.host, address.port), bounds);
+            return std::make_unique<z21::Kernel>(std::make_unique<io::Udp>(address.host, address.port), bounds);
         break;
     case Protocol::XpressNet: {
         std::unique_ptr<io::Transport> link;
@@ -118,7 +118,7 @@ std::unique_ptr<Station> makeStation(const Address& address, Bounds bounds, QStr
             link = std::make_unique<io::Serial>(address.device, xpressnet::serialBaudRate);
         else
             link = std::make_unique<io::Tcp>(address.host, address.port);
-        return std::make_unique<programming::XpressNet>(std::move(link), bounds);
+        return std::make_unique<xpressnet::Kernel>(std::move(link), bounds);
     }
     }
     if (error)

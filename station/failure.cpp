@@ -35,6 +35,20 @@ QString describe(Failure failure, const QString& detail)
         return QStringLiteral("aucune centrale n'a répondu sur la liaison en %1 s").arg(first);
     case Failure::Cancelled:
         return QStringLiteral("programmation annulée");
+    case Failure::CannotMeasure:
+        return QStringLiteral("la voie de programmation de la centrale ne peut pas mesurer l'acquittement de la carte");
+    case Failure::NoProgrammingTrack:
+        return QStringLiteral("la centrale n'a pas de voie de programmation configurée");
+    case Failure::NoServiceMode:
+        return QStringLiteral("la centrale ne sait pas programmer sur une voie de programmation");
+    case Failure::ServiceModeLeft:
+        return QStringLiteral("la centrale a quitté le mode programmation pendant l'opération");
+    case Failure::InterfaceError:
+        return QStringLiteral("l'interface de la centrale a signalé une erreur : %1").arg(first);
+    case Failure::StationError:
+        return QStringLiteral("la centrale a refusé l'opération (code %1)").arg(first);
+    case Failure::Interrupted:
+        return first;
     }
     return {};
 }

@@ -18,6 +18,14 @@ enum class Failure {
     Unreachable,     // the network station could not be reached
     NoStation,       // something answered on the link, but not the expected station
     Cancelled,       // the person stopped the run
+    // What a station says of itself in the middle of an operation.
+    CannotMeasure,      // the programming track cannot measure the card's acknowledgement
+    NoProgrammingTrack, // the station has no programming track configured
+    NoServiceMode,      // the station cannot program on a programming track at all
+    ServiceModeLeft,    // the station left programming mode in the middle of the operation
+    InterfaceError,     // the computer interface reported an error (detail: which, in French)
+    StationError,       // any other refusal the station names by a code (detail: the code)
+    Interrupted,        // another device switched the track power off or stopped the layout (detail: which)
 };
 
 // The cause in French, as the end of a sentence: detail is what the link or the station said

@@ -18,6 +18,10 @@ Session::Session(Station& station, QObject* parent) : QObject(parent), m_station
     connect(&m_station, &Station::ready, this, &Session::onReady);
     connect(&m_station, &Station::done, this, &Session::onDone);
     connect(&m_station, &Station::failed, this, &Session::onFailed);
+    connect(&m_station, &Station::waiting, this, [this](const QString& text) {
+        if (m_phase != Phase::Idle && m_phase != Phase::Leaving)
+            emit progress(text, m_step, m_steps);
+    });
     connect(&m_station, &Station::left, this, [this] {
         if (m_phase != Phase::Leaving)
             return;
@@ -178,8 +182,12 @@ void Session::onFailed(Failure failure, const QString& detail)
 {
     if (m_phase == Phase::Idle || m_phase == Phase::Leaving)
         return;
-    if (m_phase == Phase::Writing && failure != Failure::NoAcknowledge && failure != Failure::Busy &&
-        failure != Failure::ShortCircuit)
+    // Refused before the card was touched, or not acknowledged by it: the CV keeps its value.
+    // Anything else in the middle of a write leaves the value uncertain.
+    static constexpr Failure untouched[] = {Failure::NoAcknowledge, Failure::Busy, Failure::ShortCircuit,
+                                            Failure::NoProgrammingTrack, Failure::NoServiceMode};
+    if (m_phase == Phase::Writing &&
+        std::find(std::begin(untouched), std::end(untouched), failure) == std::end(untouched))
         current().sentUnconfirmed = true;
     stop(failure, detail);
 }
@@ -201,7 +209,13 @@ void Session::stop(std::optional<Failure> failure, const QString& detail)
         m_report.message = QStringLiteral("Échec sur CV%1 : %2.").arg(m_report.failedCv).arg(cause);
     else if (failure)
         m_report.message = QStringLiteral("Échec : %1.").arg(cause);
-    const QString rest = summary();
+    QString rest = summary();
+    // The run leaves the layout's power as it found it: switched off, it stays off, and so does the
+    // station's programming mode until the power comes back.
+    if (m_station.trackPowerAtStart() == false && m_phase != Phase::Opening)
+        rest += QStringLiteral(" L'alimentation de la voie était coupée avant la programmation : elle le reste, et "
+                               "la centrale quittera le mode programmation quand vous la rétablirez.");
+    rest = rest.trimmed();
     if (!rest.isEmpty())
         m_report.message = m_report.message.isEmpty() ? rest : m_report.message + ' ' + rest;
     m_phase = Phase::Leaving;

@@ -6,15 +6,16 @@ include(${CMAKE_CURRENT_LIST_DIR}/z21_xpressnet.cmake)
 add_library(kzr_station STATIC
     ${CMAKE_CURRENT_LIST_DIR}/address.cpp
     ${CMAKE_CURRENT_LIST_DIR}/failure.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/kernel.cpp
     ${CMAKE_CURRENT_LIST_DIR}/session.cpp
     ${CMAKE_CURRENT_LIST_DIR}/station.h
     ${CMAKE_CURRENT_LIST_DIR}/dccex/codec.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/dccex/station.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/dccex/kernel.cpp
     ${CMAKE_CURRENT_LIST_DIR}/io/transport.h
     ${CMAKE_CURRENT_LIST_DIR}/io/network.cpp
     ${CMAKE_CURRENT_LIST_DIR}/io/serial.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/programming/xpressnet.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/programming/z21.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/xpressnet/kernel.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/z21/kernel.cpp
 )
 target_include_directories(kzr_station PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(kzr_station PUBLIC kzr_station_codecs Qt6::Core Qt6::Network Qt6::SerialPort)

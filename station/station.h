@@ -8,6 +8,8 @@
 #include <QObject>
 #include <QString>
 
+#include <optional>
+
 namespace station {
 
 // How long to wait, in milliseconds. A card takes a few hundred milliseconds per operation and
@@ -40,12 +42,17 @@ public:
     virtual void leave() = 0;
     // « la centrale DCC-EX sur /dev/ttyACM0 »
     virtual QString name() const = 0;
+    // Whether the layout's track power was on when the station was first asked, before any
+    // operation; unknown when the station does not say. The run leaves the power as it found it.
+    virtual std::optional<bool> trackPowerAtStart() const { return std::nullopt; }
 
 signals:
     void ready();
     void done(int value);
     void failed(station::Failure failure, const QString& detail);
     void left();
+    // What the station is doing while the run waits for it, for the person: « La centrale démarre… ».
+    void waiting(const QString& text);
 };
 
 } // namespace station

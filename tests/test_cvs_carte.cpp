@@ -2,7 +2,7 @@
 // configuration, and what a card read back may hold, with each value the chosen card cannot hold
 // refused by name.
 
-#include "programmation/cvs.h"
+#include "configuration/cvs.h"
 
 #include <QTest>
 
@@ -57,13 +57,13 @@ void TestCvsCarte::allerRetour()
 {
     QFETCH(Carte, carte);
     QFETCH(QString, cvs);
-    const configuration::Configuration lue = programmation::configurationLue(carte, lues(cvs));
-    QCOMPARE(texte(programmation::valeursDesCvs(lue)), cvs);
+    const configuration::Configuration lue = configuration::configurationLue(carte, lues(cvs));
+    QCOMPARE(texte(configuration::valeursDesCvs(lue)), cvs);
     QCOMPARE(static_cast<int>(lue.moteurs.size()), configuration::nombreDeMoteurs(carte));
     std::vector<int> attendues;
     for (const auto& [cv, valeur] : lues(cvs))
         attendues.push_back(cv);
-    std::vector<int> cartes = programmation::cvsDeLaCarte(carte);
+    std::vector<int> cartes = configuration::cvsDeLaCarte(carte);
     std::sort(cartes.begin(), cartes.end());
     QCOMPARE(cartes, attendues);
 }
@@ -99,7 +99,7 @@ void TestCvsCarte::refus()
     QFETCH(QString, cvs);
     QFETCH(QString, dit);
     try {
-        programmation::configurationLue(carte, lues(cvs));
+        configuration::configurationLue(carte, lues(cvs));
         QFAIL("accepted");
     } catch (const configuration::Refus& refus) {
         QVERIFY2(QString::fromUtf8(refus.what()).contains(dit), refus.what());

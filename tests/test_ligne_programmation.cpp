@@ -2,7 +2,7 @@
 // the exit status, the table on stdout, the progress and the cause on stderr, the file written.
 
 #include "configuration/configuration.h"
-#include "programmation/cvs.h"
+#include "configuration/cvs.h"
 #include "station/simulation/station.h"
 
 #include <QFile>
@@ -91,7 +91,7 @@ void TestLigneProgrammation::init()
     m_dossier = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dossier->isValid());
     m_fichier = m_dossier->filePath(QStringLiteral("carte.kzr"));
-    configuration::enregistre(programmation::configurationLue(configuration::Carte::kzr300, voulues),
+    configuration::enregistre(configuration::configurationLue(configuration::Carte::kzr300, voulues),
                               m_fichier.toStdString());
 }
 

@@ -1,8 +1,8 @@
-#include "programmation/cvs.h"
+#include "configuration/cvs.h"
 
 #include <array>
 
-namespace programmation {
+namespace configuration {
 
 namespace {
 
@@ -24,7 +24,7 @@ constexpr std::array<Colonne, 6> colonnes{{
     {40, 9, 12, Colonne::Quoi::itineraire},
 }};
 
-bool bit(const configuration::Moteur& moteur, Colonne::Quoi quoi)
+bool bit(const Moteur& moteur, Colonne::Quoi quoi)
 {
     switch (quoi) {
     case Colonne::Quoi::validation:
@@ -32,28 +32,28 @@ bool bit(const configuration::Moteur& moteur, Colonne::Quoi quoi)
     case Colonne::Quoi::inversion:
         return moteur.inversion;
     case Colonne::Quoi::itineraire:
-        return moteur.itineraire == configuration::Itineraire::gauche;
+        return moteur.itineraire == Itineraire::gauche;
     }
     return false;
 }
 
 } // namespace
 
-std::vector<int> cvsDeLaCarte(configuration::Carte carte)
+std::vector<int> cvsDeLaCarte(Carte carte)
 {
     std::vector<int> cvs{1, 9};
     for (const Colonne& colonne : colonnes) {
-        if (colonne.premier <= configuration::nombreDeMoteurs(carte))
+        if (colonne.premier <= nombreDeMoteurs(carte))
             cvs.push_back(colonne.cv);
     }
     return cvs;
 }
 
-std::vector<std::pair<int, int>> valeursDesCvs(const configuration::Configuration& configuration)
+std::vector<std::pair<int, int>> valeursDesCvs(const Configuration& configuration)
 {
     std::vector<std::pair<int, int>> valeurs{{1, configuration.adresse_base % 256},
                                              {9, configuration.adresse_base / 256}};
-    const int moteurs = configuration::nombreDeMoteurs(configuration.carte);
+    const int moteurs = nombreDeMoteurs(configuration.carte);
     for (const Colonne& colonne : colonnes) {
         if (colonne.premier > moteurs)
             continue;
@@ -67,7 +67,7 @@ std::vector<std::pair<int, int>> valeursDesCvs(const configuration::Configuratio
     return valeurs;
 }
 
-configuration::Configuration configurationLue(configuration::Carte carte, const std::map<int, int>& valeurs)
+Configuration configurationLue(Carte carte, const std::map<int, int>& valeurs)
 {
     std::vector<std::string> refus;
     const auto valeur = [&valeurs](int cv) {
@@ -81,15 +81,15 @@ configuration::Configuration configurationLue(configuration::Carte carte, const 
             refus.push_back("CV" + std::to_string(cv) + " vaut " + std::to_string(valeur(cv)));
     }
 
-    configuration::Configuration result;
+    Configuration result;
     result.carte = carte;
     result.adresse_base = valeur(9) * 256 + valeur(1);
-    const int maximale = configuration::adresseMaximale(carte);
+    const int maximale = adresseMaximale(carte);
     if (result.adresse_base < 1 || result.adresse_base > maximale)
         refus.push_back("l'adresse de base " + std::to_string(result.adresse_base) + " (CV9 × 256 + CV1) sort de 1 à " +
-                        std::to_string(maximale) + " pour la " + configuration::nomCarte(carte));
+                        std::to_string(maximale) + " pour la " + nomCarte(carte));
 
-    const int moteurs = configuration::nombreDeMoteurs(carte);
+    const int moteurs = nombreDeMoteurs(carte);
     result.moteurs.resize(static_cast<std::size_t>(moteurs));
     for (const Colonne& colonne : colonnes) {
         if (colonne.premier > moteurs)
@@ -101,7 +101,7 @@ configuration::Configuration configurationLue(configuration::Carte carte, const 
                             " a des bits au-delà de M" + std::to_string(colonne.dernier));
         for (int numero = colonne.premier; numero <= colonne.dernier; ++numero) {
             const bool levee = (lue >> (numero - colonne.premier)) & 1;
-            configuration::Moteur& moteur = result.moteurs[static_cast<std::size_t>(numero - 1)];
+            Moteur& moteur = result.moteurs[static_cast<std::size_t>(numero - 1)];
             switch (colonne.quoi) {
             case Colonne::Quoi::validation:
                 moteur.dcc = levee;
@@ -110,27 +110,27 @@ configuration::Configuration configurationLue(configuration::Carte carte, const 
                 moteur.inversion = levee;
                 break;
             case Colonne::Quoi::itineraire:
-                moteur.itineraire = levee ? configuration::Itineraire::gauche : configuration::Itineraire::droite;
+                moteur.itineraire = levee ? Itineraire::gauche : Itineraire::droite;
                 break;
             }
         }
     }
     // A motor worked by lever has neither inversion nor route in the window.
     for (int numero = 1; numero <= moteurs; ++numero) {
-        const configuration::Moteur& moteur = result.moteurs[static_cast<std::size_t>(numero - 1)];
-        if (!moteur.dcc && (moteur.inversion || moteur.itineraire == configuration::Itineraire::gauche))
+        const Moteur& moteur = result.moteurs[static_cast<std::size_t>(numero - 1)];
+        if (!moteur.dcc && (moteur.inversion || moteur.itineraire == Itineraire::gauche))
             refus.push_back("M" + std::to_string(numero) + " est par levier mais a " +
                             (moteur.inversion ? "une inversion" : "l'itinéraire « Gauche »"));
     }
     if (!refus.empty()) {
-        std::string texte = "la " + configuration::nomCarte(carte) + " ne peut pas tenir ces valeurs : ";
+        std::string texte = "la " + nomCarte(carte) + " ne peut pas tenir ces valeurs : ";
         for (std::size_t i = 0; i < refus.size(); ++i)
             texte += (i == 0 ? "" : " ; ") + refus[i];
-        throw configuration::Refus(texte);
+        throw Refus(texte);
     }
     for (const auto& [cv, lue] : valeursDesCvs(result))
         result.cv.emplace_back("CV" + std::to_string(cv), lue);
     return result;
 }
 
-} // namespace programmation
+} // namespace configuration

@@ -10,20 +10,20 @@
 #include <utility>
 #include <vector>
 
-namespace programmation {
+namespace configuration {
 
 // The CVs the card holds, in the window's order: CV1, CV9, then CV35 to CV40 (CV36, CV38 and CV40
 // only on the 12-motor KZR-300).
-std::vector<int> cvsDeLaCarte(configuration::Carte carte);
+std::vector<int> cvsDeLaCarte(Carte carte);
 
 // The values of those CVs for a configuration, as the window works them out: CV1 and CV9 the base
 // address (CV9 × 256 + CV1), then one bit per motor for validation, inversion and the route that
 // starts on « Gauche ».
-std::vector<std::pair<int, int>> valeursDesCvs(const configuration::Configuration& configuration);
+std::vector<std::pair<int, int>> valeursDesCvs(const Configuration& configuration);
 
-// The configuration a card holds, from the values read. Raises configuration::Refus, in French,
+// The configuration a card holds, from the values read. Raises Refus, in French,
 // naming each value the chosen card cannot hold: an address outside its range, a bit beyond its
 // motors, an inversion or a route on a motor worked by lever.
-configuration::Configuration configurationLue(configuration::Carte carte, const std::map<int, int>& valeurs);
+Configuration configurationLue(Carte carte, const std::map<int, int>& valeurs);
 
-} // namespace programmation
+} // namespace configuration
