@@ -73,18 +73,11 @@ void TestDccEx::commands_data()
     QTest::addColumn<QByteArray>("sent");
     QTest::addColumn<QByteArray>("expected");
     QTest::newRow("status") << QByteArray::fromStdString(status()) << QByteArray("<s>");
-    QTest::newRow("read CV37") << QByteArray::fromStdString(readCv(37)) << QByteArray("<R 37>");
-    QTest::newRow("read CV1") << QByteArray::fromStdString(readCv(1)) << QByteArray("<R 1>");
-    QTest::newRow("write CV37 18") << QByteArray::fromStdString(writeCv(37, 18)) << QByteArray("<W 37 18>");
-    QTest::newRow("write CV9 0") << QByteArray::fromStdString(writeCv(9, 0)) << QByteArray("<W 9 0>");
-    QTest::newRow("write CV1 255") << QByteArray::fromStdString(writeCv(1, 255)) << QByteArray("<W 1 255>");
     QTest::newRow("read CV37, callback form")
         << QByteArray::fromStdString(readCv(37, {12, 3})) << QByteArray("<R 37 12 3>");
     QTest::newRow("write CV1 255, callback form")
         << QByteArray::fromStdString(writeCv(1, 255, {32767, 0})) << QByteArray("<W 1 255 32767 0>");
     QTest::newRow("track modes") << QByteArray::fromStdString(trackModes()) << QByteArray("<=>");
-    QTest::newRow("programming track off")
-        << QByteArray::fromStdString(programmingTrackOff()) << QByteArray("<0 PROG>");
 }
 
 void TestDccEx::commands()

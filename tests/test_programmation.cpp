@@ -34,9 +34,10 @@ const std::vector<station::CvValue> target = {{1, 45},  {9, 1},  {35, 255}, {36,
                                               {37, 18}, {38, 0}, {39, 170}, {40, 5}};
 const std::vector<std::pair<int, int>> before = {{1, 3}, {9, 0}, {35, 0}, {36, 0}, {37, 0}, {38, 0}, {39, 0}, {40, 0}};
 
-// Short bounds keep the failures quick; a run must end well within them.
+// Short bounds keep the failures quick; a run must end well within them. A DCC-EX board on its USB
+// port has longer to start than a station on the network has to answer.
 const station::Bounds bounds = {
-    .connect = 1500, .operation = 600, .retry = 200, .resend = 150, .poll = 50, .close = 300};
+    .connect = 1500, .operation = 600, .retry = 200, .resend = 150, .poll = 50, .close = 300, .boot = 2500};
 
 int targetOf(int cv)
 {
@@ -317,7 +318,7 @@ void TestProgrammation::linkFailures_data()
     QTest::newRow("something that is not a station")
         << "dcc-ex://127.0.0.1:@mute" << Failure::NoStation << "aucune centrale n'a répondu sur la liaison en 1.5 s";
     QTest::newRow("a serial port that is not a station")
-        << "dcc-ex:@mute-pty" << Failure::NoStation << "aucune centrale n'a répondu sur la liaison en 1.5 s";
+        << "dcc-ex:@mute-pty" << Failure::NoStation << "aucune centrale n'a répondu sur la liaison en 2.5 s";
     QTest::newRow("an XpressNet port that is not a station")
         << "xpressnet:@mute-pty" << Failure::NoStation << "aucune centrale n'a répondu sur la liaison en 1.5 s";
     QTest::newRow("no Z21 at that address")
@@ -355,7 +356,7 @@ void TestProgrammation::linkFailures()
     QVERIFY2(report.failure == failure, qPrintable(report.message));
     QVERIFY2(report.message.contains(says), qPrintable(report.message));
     QVERIFY(report.message.contains(QStringLiteral("Aucune CV n'a été écrite.")));
-    QVERIFY(clock.elapsed() < bounds.connect + bounds.close + 1000);
+    QVERIFY(clock.elapsed() < std::max(bounds.connect, bounds.boot) + bounds.close + 1000);
 }
 
 // A serial port of a group the user is not in: the message names the group and the command.

@@ -28,21 +28,6 @@ std::string writeCv(int cv, int value, Callback callback)
            std::to_string(callback.sub) + ">";
 }
 
-std::string readCv(int cv)
-{
-    return "<R " + std::to_string(cv) + ">";
-}
-
-std::string writeCv(int cv, int value)
-{
-    return "<W " + std::to_string(cv) + " " + std::to_string(value) + ">";
-}
-
-std::string programmingTrackOff()
-{
-    return "<0 PROG>";
-}
-
 namespace {
 
 // A decimal number and nothing else: no sign other than a leading minus, no spaces, no junk.

@@ -43,12 +43,8 @@ std::string status();
 // The tracks and what each is set to (<= B PROG>), from 4.2.
 std::string trackModes();
 // Service mode on the programming track.
-std::string readCv(int cv);
-std::string writeCv(int cv, int value);
 std::string readCv(int cv, Callback callback);
 std::string writeCv(int cv, int value, Callback callback);
-// The programming track's power off: the end of a programming run.
-std::string programmingTrackOff();
 
 struct Frame
 {
@@ -74,7 +70,6 @@ struct Frame
     // "MAIN" before 4.2, the track's letter from 4.2; empty for any other frame. An ALERT is not one:
     // the track may come back by itself (MotorDriver.cpp, 5.x).
     std::string overloaded() const;
-    bool overload() const { return !overloaded().empty(); }
 };
 
 class Parser
