@@ -123,12 +123,9 @@ void Kernel::onFrame(const Frame& frame)
 
 void Kernel::onResult(const Frame& frame)
 {
-    if (frame.cv != m_cv)
-        return;
-    // The callback form carries the request's own numbers; the plain forms are those of <R CV>
-    // (<v CV VALUE>) and <W CV VALUE> (<r CV VALUE>).
-    const bool reading = m_value < 0;
-    if (frame.callback ? *frame.callback != m_callback : (frame.text[0] == 'v') != reading)
+    // Every version answers the callback form with the request's own numbers: an answer in another
+    // form, or with other numbers, answers someone else's request or an earlier one.
+    if (frame.cv != m_cv || frame.callback != m_callback)
         return;
     // The station's failure values (DCC.cpp, DCCACK.cpp): -1 no acknowledgement after its retries,
     // -2 from 3.1 a programming track whose driver cannot measure current, -3 from 4.2 no track set

@@ -61,7 +61,9 @@ std::string Simulator::diagnostic(const std::string& text) const
 
 std::string Simulator::noise() const
 {
-    return diagnostic("LCD3:Ready") + "<p1 MAIN>\n<H 12 0>\n<r 99 3>\n<Q 4>\n";
+    // Answers for CV1 and CV37 that are not the client's: the plain forms, and the callback form
+    // with numbers of another request.
+    return diagnostic("LCD3:Ready") + "<p1 MAIN>\n<H 12 0>\n<r 99 3>\n<v 1 99>\n<r 37 99>\n<r310|0|37 99>\n<Q 4>\n";
 }
 
 std::string Simulator::identity() const
