@@ -3,9 +3,7 @@
 // port of the loopback. Then each way a run fails, ending with its cause within its bound, nothing
 // reported done that was not, and the card's address untouched.
 
-#include "station/address.h"
-#include "station/session.h"
-#include "station/simulation/station.h"
+#include "programmation_simulee.h"
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
@@ -21,18 +19,7 @@
 // Needs <initializer_list> before it.
 #include "sans_privileges.h"
 
-using station::Failure;
-using station::simulation::Fault;
-
-Q_DECLARE_METATYPE(station::Failure)
-Q_DECLARE_METATYPE(station::simulation::Fault)
-
 namespace {
-
-// A KZR-300's eight CVs, and the card as it was before: CV38 already right.
-const std::vector<station::CvValue> target = {{1, 45},  {9, 1},  {35, 255}, {36, 15},
-                                              {37, 18}, {38, 0}, {39, 170}, {40, 5}};
-const std::vector<std::pair<int, int>> before = {{1, 3}, {9, 0}, {35, 0}, {36, 0}, {37, 0}, {38, 0}, {39, 0}, {40, 0}};
 
 // Short bounds keep the failures quick; a run must end well within them. A DCC-EX board on its USB
 // port has longer to start than a station on the network has to answer.
@@ -48,50 +35,7 @@ int targetOf(int cv)
     return -1;
 }
 
-// "dcc-ex/tcp" → a simulated DCC-EX station on a TCP port, with the KZR-300 as it was before.
-std::unique_ptr<station::simulation::SimulatedStation> simulatedStation(const QString& kind,
-                                                                        station::simulation::StationOptions options)
-{
-    options.protocol = kind.section('/', 0, 0);
-    options.link = kind.section('/', 1, 1);
-    auto simulated = std::make_unique<station::simulation::SimulatedStation>(options);
-    QString error;
-    if (!simulated->start(&error))
-        qFatal("%s", qPrintable(error));
-    for (const auto& [cv, value] : before)
-        simulated->card().setCv(cv, static_cast<std::uint8_t>(value));
-    return simulated;
-}
-
 const QStringList everyStation = {"dcc-ex/tcp", "dcc-ex/pty", "z21/udp", "xpressnet/tcp", "xpressnet/pty"};
-
-struct Run
-{
-    std::unique_ptr<station::Station> station;
-    std::unique_ptr<station::Session> session;
-    std::unique_ptr<QSignalSpy> finished;
-    QStringList progress;
-
-    explicit Run(const QString& url, station::Bounds runBounds = bounds)
-    {
-        QString error;
-        const std::optional<station::Address> address = station::parseAddress(url, &error);
-        if (!address)
-            qFatal("%s", qPrintable(error));
-        station = station::makeStation(*address, runBounds, &error);
-        session = std::make_unique<station::Session>(*station);
-        finished = std::make_unique<QSignalSpy>(session.get(), &station::Session::finished);
-        QObject::connect(session.get(), &station::Session::progress,
-                         [this](const QString& text, int, int) { progress << text; });
-    }
-
-    station::Report wait(int bound)
-    {
-        if (finished->isEmpty() && !finished->wait(bound))
-            return {};
-        return finished->takeFirst().at(0).value<station::Report>();
-    }
-};
 
 } // namespace
 
@@ -139,8 +83,8 @@ void TestProgrammation::writeWholeCard()
     options.chatty = chatty;
     options.linkFaults.startDelay = startDelay;
     options.linkFaults.loseEvery = loseEvery;
-    const auto simulated = simulatedStation(kind, options);
-    Run run(simulated->url());
+    const auto simulated = simulatedStation(kind, options, before);
+    Run run(simulated->url(), bounds);
 
     run.session->write(target);
     const station::Report report = run.wait(20000);
@@ -179,10 +123,10 @@ void TestProgrammation::readWholeCard_data()
 void TestProgrammation::readWholeCard()
 {
     QFETCH(QString, kind);
-    const auto simulated = simulatedStation(kind, {});
+    const auto simulated = simulatedStation(kind, {}, before);
     for (const station::CvValue& value : target)
         simulated->card().setCv(value.cv, static_cast<std::uint8_t>(value.value));
-    Run run(simulated->url());
+    Run run(simulated->url(), bounds);
 
     run.session->read({1, 9, 35, 36, 37, 38, 39, 40});
     const station::Report report = run.wait(10000);
@@ -197,10 +141,10 @@ void TestProgrammation::readWholeCard()
 
 void TestProgrammation::nothingToWrite()
 {
-    const auto simulated = simulatedStation(QStringLiteral("dcc-ex/tcp"), {});
+    const auto simulated = simulatedStation(QStringLiteral("dcc-ex/tcp"), {}, before);
     for (const station::CvValue& value : target)
         simulated->card().setCv(value.cv, static_cast<std::uint8_t>(value.value));
-    Run run(simulated->url());
+    Run run(simulated->url(), bounds);
     run.session->write(target);
     const station::Report report = run.wait(10000);
     QVERIFY(report.done);
@@ -269,8 +213,8 @@ void TestProgrammation::failures()
     options.faultCv = fault == Fault::NoAcknowledge && faultFrom == 1 ? 0 : 37;
     options.faultFrom = faultFrom;
     options.linkFaults.dropAfter = dropAfter;
-    const auto simulated = simulatedStation(kind, options);
-    Run run(simulated->url());
+    const auto simulated = simulatedStation(kind, options, before);
+    Run run(simulated->url(), bounds);
 
     QElapsedTimer clock;
     clock.start();
@@ -346,7 +290,7 @@ void TestProgrammation::linkFailures()
     says.replace(QLatin1String("@closed"), QString::number(closedPort));
     url.replace(QLatin1String("@mute-pty"), mute.device());
     url.replace(QLatin1String("@mute"), QString::number(mute.port()));
-    Run run(url);
+    Run run(url, bounds);
 
     QElapsedTimer clock;
     clock.start();
@@ -370,7 +314,7 @@ void TestProgrammation::portDenied()
     if (::chown(QFile::encodeName(port.device()).constData(), 65534, groupe) != 0 ||
         ::chmod(QFile::encodeName(port.device()).constData(), 0660) != 0)
         QSKIP("the test's terminal cannot be given to another owner here");
-    Run run(QStringLiteral("dcc-ex:") + port.device());
+    Run run(QStringLiteral("dcc-ex:") + port.device(), bounds);
     {
         const SansPrivileges sans;
         run.session->write(target);
@@ -406,7 +350,7 @@ void TestProgrammation::cancel()
     station::simulation::StationOptions options;
     options.fault = Fault::Silence;
     options.faultFrom = during.startsWith(QStringLiteral("Écriture")) ? 9 : 2;
-    const auto simulated = simulatedStation(kind, options);
+    const auto simulated = simulatedStation(kind, options, before);
     Run run(simulated->url(), {.connect = 3000, .operation = 20000, .close = 300});
     QElapsedTimer clock;
     QObject::connect(run.session.get(), &station::Session::progress, [&](const QString& text, int, int) {

@@ -5,72 +5,21 @@
 // each operation. Every run ends with what the station said, within seconds, and leaves the tracks'
 // power as it found it.
 
-#include "station/address.h"
-#include "station/session.h"
-#include "station/simulation/station.h"
+#include "programmation_simulee.h"
 
 #include <QElapsedTimer>
-#include <QSignalSpy>
-#include <QTest>
-
-using station::Failure;
-using station::simulation::Fault;
-
-Q_DECLARE_METATYPE(station::Failure)
-Q_DECLARE_METATYPE(station::simulation::Fault)
 
 namespace {
-
-// A KZR-300's eight CVs, and the card as it was before: CV38 already right.
-const std::vector<station::CvValue> target = {{1, 45},  {9, 1},  {35, 255}, {36, 15},
-                                              {37, 18}, {38, 0}, {39, 170}, {40, 5}};
-const std::vector<std::pair<int, int>> before = {{1, 3}, {9, 0}, {35, 0}, {36, 0}, {37, 0}, {38, 0}, {39, 0}, {40, 0}};
 
 // The station's own bound on an operation, as a person's run has it: a failure the station names
 // must come long before it. A board on its USB port has longer to start than one on the network.
 const station::Bounds bounds = {.connect = 1500, .retry = 200, .close = 300, .boot = 20000};
 
-std::unique_ptr<station::simulation::SimulatedStation> simulatedStation(const QString& link,
-                                                                        station::simulation::StationOptions options)
+std::unique_ptr<station::simulation::SimulatedStation> dccex(const QString& link,
+                                                             const station::simulation::StationOptions& options)
 {
-    options.protocol = QStringLiteral("dcc-ex");
-    options.link = link;
-    auto simulated = std::make_unique<station::simulation::SimulatedStation>(options);
-    QString error;
-    if (!simulated->start(&error))
-        qFatal("%s", qPrintable(error));
-    for (const auto& [cv, value] : before)
-        simulated->card().setCv(cv, static_cast<std::uint8_t>(value));
-    return simulated;
+    return simulatedStation(QStringLiteral("dcc-ex/") + link, options, before);
 }
-
-struct Run
-{
-    std::unique_ptr<station::Station> station;
-    std::unique_ptr<station::Session> session;
-    std::unique_ptr<QSignalSpy> finished;
-    QStringList progress;
-
-    explicit Run(const QString& url)
-    {
-        QString error;
-        const std::optional<station::Address> address = station::parseAddress(url, &error);
-        if (!address)
-            qFatal("%s", qPrintable(error));
-        station = station::makeStation(*address, bounds, &error);
-        session = std::make_unique<station::Session>(*station);
-        finished = std::make_unique<QSignalSpy>(session.get(), &station::Session::finished);
-        QObject::connect(session.get(), &station::Session::progress,
-                         [this](const QString& text, int, int) { progress << text; });
-    }
-
-    station::Report wait(int bound)
-    {
-        if (finished->isEmpty() && !finished->wait(bound))
-            return {};
-        return finished->takeFirst().at(0).value<station::Report>();
-    }
-};
 
 } // namespace
 
@@ -127,8 +76,8 @@ void TestProgrammationDccEx::wholeRun()
     options.dccex.powerOn = powerOn;
     options.dccex.mainTrackOverload = mainOverload;
     options.chatty = chatty;
-    const auto simulated = simulatedStation(link, options);
-    Run run(simulated->url());
+    const auto simulated = dccex(link, options);
+    Run run(simulated->url(), bounds);
 
     run.session->write(target);
     const station::Report report = run.wait(20000);
@@ -196,8 +145,8 @@ void TestProgrammationDccEx::stationFailure()
         options.fault = Fault::NoAcknowledge;
     else
         options.dccex.negativeAnswer = value;
-    const auto simulated = simulatedStation(link, options);
-    Run run(simulated->url());
+    const auto simulated = dccex(link, options);
+    Run run(simulated->url(), bounds);
 
     QElapsedTimer clock;
     clock.start();
@@ -228,8 +177,8 @@ void TestProgrammationDccEx::boardStarting()
     QFETCH(bool, done);
     station::simulation::StationOptions options;
     options.linkFaults.startDelay = 8000;
-    const auto simulated = simulatedStation(link, options);
-    Run run(simulated->url());
+    const auto simulated = dccex(link, options);
+    Run run(simulated->url(), bounds);
 
     QElapsedTimer clock;
     clock.start();
@@ -320,8 +269,8 @@ void TestProgrammationDccEx::overload()
     options.dccex.powerOn = mainOverload;
     options.fault = fault;
     options.faultFrom = 9; // the first write, CV35, after the eight reads
-    const auto simulated = simulatedStation(link, options);
-    Run run(simulated->url());
+    const auto simulated = dccex(link, options);
+    Run run(simulated->url(), bounds);
 
     run.session->write(target);
     const station::Report report = run.wait(20000);
