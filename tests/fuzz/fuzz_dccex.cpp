@@ -3,11 +3,13 @@
 // the parser never takes a malformed frame for an answer: every CV result has a CV in 1..1024, a value
 // in -32768..255 (a byte, or the station's failure value) and callback numbers in 0..32767, every track
 // mode names a track A..H, every overload names PROG, MAIN or a track; and it never keeps more than
-// one frame's worth of bytes. The simulated station's CV answers always read back as CV results.
+// one frame's worth of bytes. The simulated station's CV answers read back as CV results, but for
+// callback numbers the program never sends.
 
 #include "station/dccex/codec.h"
 #include "station/dccex/simulator.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -46,6 +48,26 @@ void check(const station::dccex::Frame& frame)
             "an overload on no track");
 }
 
+// The callback form echoes the request's two numbers, whatever they are; the program only ever sends
+// numbers of 0..32767, and takes no others back.
+bool echoesOtherNumbers(const std::string& text)
+{
+    const std::size_t bar = text.rfind('|');
+    if (text.empty() || text[0] != 'r' || bar == std::string::npos)
+        return false;
+    const std::string numbers = text.substr(1, bar - 1);
+    std::size_t start = 0;
+    while (start <= numbers.size()) {
+        const std::size_t end = std::min(numbers.find('|', start), numbers.size());
+        const std::string number = numbers.substr(start, end - start);
+        if (number.empty() || number.size() > 5 || number.find_first_not_of("0123456789") != std::string::npos ||
+            std::stoi(number) > 32767)
+            return true;
+        start = end + 1;
+    }
+    return false;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -80,7 +102,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         answers.feed(simulator.receive(bytes));
         while (const auto frame = answers.next()) {
             check(*frame);
-            require(frame->kind != Frame::Kind::Other || (frame->text[0] != 'r' && frame->text[0] != 'v'),
+            require(frame->kind != Frame::Kind::Other || (frame->text[0] != 'r' && frame->text[0] != 'v') ||
+                        echoesOtherNumbers(frame->text),
                     "the simulated station sent a CV answer that does not read back");
         }
     }
