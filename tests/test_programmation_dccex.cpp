@@ -188,7 +188,7 @@ void TestProgrammationDccEx::boardStarting()
     if (done) {
         QVERIFY2(report.done, qPrintable(report.message));
         QVERIFY(clock.elapsed() >= 8000);
-        QVERIFY2(run.progress.contains(QStringLiteral("La centrale démarre…")), qPrintable(run.progress.join('\n')));
+        QCOMPARE(run.progress.count(QStringLiteral("La centrale démarre…")), 1);
         for (const station::CvValue& value : target)
             QCOMPARE(simulated->card().cv(value.cv), value.value);
     } else {

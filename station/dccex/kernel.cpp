@@ -18,8 +18,10 @@ Kernel::Kernel(std::unique_ptr<io::Transport> transport, Bounds bounds, bool usb
     connect(&m_greeting, &QTimer::timeout, this, [this] {
         // The first <s> went unanswered: a board restarting after its USB port opened (SerialManager.cpp)
         // answers only once its set-up is done, WiFi's included (WifiInterface.cpp: about 7 s, up to 16 s).
-        if (m_usb && !m_identified)
+        if (m_usb && !m_startingSaid) {
+            m_startingSaid = true;
             emit waiting(QStringLiteral("La centrale démarre…"));
+        }
         request(status());
     });
 }
@@ -36,7 +38,7 @@ void Kernel::request(const std::string& command)
 
 void Kernel::greet()
 {
-    m_identified = false;
+    m_startingSaid = false;
     m_programmingTrack.clear();
     // Opening a USB port resets most boards: nothing but <s> is sent before the station says who it
     // is, and the bound is as long as a board takes to start. A network link reaches a running board.
@@ -57,7 +59,6 @@ void Kernel::stopWaiting()
 void Kernel::start(int cv, int value)
 {
     m_cv = cv;
-    m_value = value;
     m_overload = false;
     m_callback.sub = m_callback.sub == Callback::highest ? 0 : m_callback.sub + 1;
     operating();
@@ -92,7 +93,6 @@ void Kernel::receive(const QByteArray& bytes)
 
 void Kernel::onIdentity(const Frame& frame)
 {
-    m_identified = true;
     // Before 4.2 the diagnostics name the programming track PROG; from 4.2 by its letter, which <=>
     // gives. Its answer comes before the first operation's, and is taken whenever it comes.
     if (frame.version && *frame.version < trackManager) {

@@ -33,17 +33,17 @@ private:
     void onIdentity(const Frame& frame);
     void onResult(const Frame& frame);
     void request(const std::string& command);
+    // value: the value to write, or -1 to read.
     void start(int cv, int value);
 
     const bool m_usb;
     Parser m_parser;
-    QTimer m_greeting; // <s> again while a board starts after its port was opened
-    bool m_identified = false;
+    QTimer m_greeting;           // <s> again while a board starts after its port was opened
+    bool m_startingSaid = false; // « La centrale démarre… », once
     // The track set to PROG: "PROG" in the diagnostics before 4.2, its letter from 4.2 (<=>).
     std::string m_programmingTrack;
     Callback m_callback{310, 0}; // the numbers of the request being answered
     int m_cv = 0;
-    int m_value = -1; // the value being written; -1 for a read
     bool m_overload = false;
 };
 
