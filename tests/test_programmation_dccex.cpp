@@ -104,8 +104,8 @@ void TestProgrammationDccEx::stationFailure_data()
     QTest::addColumn<Failure>("failure");
     QTest::addColumn<QString>("says");
     const QString cannotMeasure = QStringLiteral(
-        "la voie de programmation de la centrale ne peut pas mesurer l'acquittement de la carte : le pilote de sa "
-        "voie de programmation ne mesure pas le courant ; il le faut pour lire et vérifier une CV.");
+        "la voie de programmation de la centrale ne peut pas mesurer l'acquittement de la carte : le module de "
+        "puissance qui l'alimente n'en mesure pas le courant, ce qu'il faut pour lire et vérifier une CV.");
     const QString noProgrammingTrack =
         QStringLiteral("la centrale n'a pas de voie de programmation configurée : aucune de ses voies n'est réglée en "
                        "PROG ; réglez-en une, par exemple avec la commande <= B PROG>.");

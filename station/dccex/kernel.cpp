@@ -142,8 +142,8 @@ void Kernel::onResult(const Frame& frame)
                                            "centrale ne le signale que sur son port USB"));
     case -2:
         return fail(Failure::CannotMeasure,
-                    QStringLiteral("le pilote de sa voie de programmation ne mesure pas le courant ; il le faut pour "
-                                   "lire et vérifier une CV"));
+                    QStringLiteral("le module de puissance qui l'alimente n'en mesure pas le courant, ce qu'il faut "
+                                   "pour lire et vérifier une CV"));
     case -3:
         return fail(Failure::NoProgrammingTrack,
                     QStringLiteral("aucune de ses voies n'est réglée en PROG ; réglez-en une, par exemple avec la "
