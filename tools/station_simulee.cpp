@@ -90,6 +90,20 @@ int main(int argc, char** argv)
         {QStringLiteral("bavarde"), QStringLiteral("Des trames que personne n'a demandées entre les réponses.")},
         {QStringLiteral("cv"), QStringLiteral("La valeur d'une CV de la carte au départ, CV=VALEUR (plusieurs fois)."),
          QStringLiteral("CV=VALEUR")},
+        {QStringLiteral("demarrage"),
+         QStringLiteral("Millisecondes pendant lesquelles la centrale, qui démarre, n'entend rien (0)."),
+         QStringLiteral("ms"), QStringLiteral("0")},
+        // DCC-EX: what its firmware does beyond the card's answers.
+        {QStringLiteral("version-dcc-ex"),
+         QStringLiteral("La version du micrologiciel DCC-EX, de 3.0.0 à 5.6.0 (5.4.0)."), QStringLiteral("version"),
+         QStringLiteral("5.4.0")},
+        {QStringLiteral("reponse-negative"),
+         QStringLiteral(
+             "DCC-EX : chaque lecture ou écriture répond cette valeur, -2, -3, -4... (0 : celle de la carte)."),
+         QStringLiteral("n"), QStringLiteral("0")},
+        {QStringLiteral("surcharge-voie-principale"),
+         QStringLiteral("DCC-EX : la voie principale se met en surcharge pendant chaque opération.")},
+        {QStringLiteral("sous-tension"), QStringLiteral("DCC-EX : les voies sont sous tension au départ.")},
         // The XpressNet interface and command station.
         {QStringLiteral("duree-operation"),
          QStringLiteral("XpressNet : millisecondes que la centrale passe sur chaque lecture ou écriture (0)."),
@@ -131,13 +145,18 @@ int main(int argc, char** argv)
     const std::pair<const char*, int*> entiers[] = {
         {"cv-en-panne", &options.faultCv},          {"panne-a-partir-de", &options.faultFrom},
         {"delai", &options.linkFaults.answerDelay}, {"coupure-apres", &options.linkFaults.dropAfter},
-        {"perte", &options.linkFaults.loseEvery},
+        {"perte", &options.linkFaults.loseEvery},   {"demarrage", &options.linkFaults.startDelay},
     };
     for (const auto& [nom, champ] : entiers) {
         if (!entier(ligne.value(QString::fromLatin1(nom)), 0, 1000000, *champ))
             return refuse(QStringLiteral("--%1 attend un nombre").arg(QString::fromLatin1(nom)));
     }
     options.chatty = ligne.isSet(QStringLiteral("bavarde"));
+    options.dccex.version = ligne.value(QStringLiteral("version-dcc-ex"));
+    if (!entier(ligne.value(QStringLiteral("reponse-negative")), -32768, 0, options.dccex.negativeAnswer))
+        return refuse(QStringLiteral("--reponse-negative attend un nombre négatif ou 0"));
+    options.dccex.mainTrackOverload = ligne.isSet(QStringLiteral("surcharge-voie-principale"));
+    options.dccex.powerOn = ligne.isSet(QStringLiteral("sous-tension"));
 
     station::xpressnet::Behaviour& xpressnet = options.xpressnet;
     const std::pair<const char*, int*> durees[] = {

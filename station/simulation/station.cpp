@@ -27,8 +27,16 @@ SimulatedStation::SimulatedStation(StationOptions options, QObject* parent)
             m_xpressnet->setUnsolicited(noise);
         }
     } else {
-        m_dccex = std::make_unique<dccex::Simulator>(m_card);
-        m_dccex->setChatty(m_options.chatty);
+        const DccExOptions& dccex = m_options.dccex;
+        dccex::SimulatorOptions options;
+        options.version = dccex::Version::parse(dccex.version.toStdString()).value_or(dccex::Version());
+        options.negativeAnswer = dccex.negativeAnswer;
+        options.diagnostics = m_options.link != QLatin1String("tcp");
+        options.mainTrackOverload = dccex.mainTrackOverload;
+        options.powerOn = dccex.powerOn;
+        options.programmingTrack = dccex.programmingTrack;
+        options.chatty = m_options.chatty;
+        m_dccex = std::make_unique<dccex::Simulator>(m_card, options);
     }
     m_server = std::make_unique<Server>([this](std::string_view bytes) { return answer(bytes); },
                                         [this] { return serviceModeRequests(); }, m_options.linkFaults);
@@ -67,6 +75,10 @@ bool SimulatedStation::start(QString* error)
         *error = QStringLiteral("une centrale Z21 se joint en UDP, les autres en TCP ou sur un port série");
         return false;
     }
+    if (m_dccex && !dccex::Version::parse(m_options.dccex.version.toStdString())) {
+        *error = QStringLiteral("version DCC-EX illisible : %1").arg(m_options.dccex.version);
+        return false;
+    }
     bool ok = false;
     if (link == QLatin1String("tcp"))
         ok = m_server->listenTcp(m_options.port);
@@ -99,7 +111,13 @@ bool SimulatedStation::programmingLeft() const
         return !m_z21->programmingMode() && m_z21->trackPowerOn() && m_z21->loggedOff();
     if (m_xpressnet)
         return m_xpressnet->leftAsFound();
-    return !m_dccex->programmingTrackPowered();
+    // DCC-EX powers its programming track for each operation and restores it after: as it was found.
+    return m_dccex->programmingTrackPowered() == m_options.dccex.powerOn;
+}
+
+bool SimulatedStation::mainTrackPowered() const
+{
+    return m_dccex && m_dccex->mainTrackPowered();
 }
 
 std::size_t SimulatedStation::unfinished() const

@@ -24,6 +24,18 @@ class Simulator;
 
 namespace station::simulation {
 
+// What a DCC-EX station's firmware does beyond the card's own answers (station/dccex/simulator.h
+// names the firmware's files each follows). Its diagnostics reach the pseudo-terminal, as they reach
+// a board's USB port, and never a TCP client.
+struct DccExOptions
+{
+    QString version = QStringLiteral("5.4.0"); // as <s> names it: 3.0.0 ... 5.6.0
+    int negativeAnswer = 0;                    // -2, -3, -4...: every operation's answer (0: the card's)
+    bool mainTrackOverload = false;            // the main track overloads during each operation
+    bool powerOn = false;                      // the tracks are powered when the station starts
+    char programmingTrack = 'B';               // the track set to PROG, the other being MAIN
+};
+
 struct StationOptions
 {
     QString protocol = QStringLiteral("dcc-ex"); // dcc-ex, z21 or xpressnet
@@ -36,6 +48,7 @@ struct StationOptions
     bool chatty = false; // frames nobody asked for between the answers
     LinkFaults linkFaults;
     xpressnet::Behaviour xpressnet; // the interface and command station, when the protocol is xpressnet
+    DccExOptions dccex;
 };
 
 class SimulatedStation : public QObject
@@ -53,6 +66,8 @@ public:
     int serviceModeRequests() const;
     // The programming track is off or back to normal operation, as the station was told at the end.
     bool programmingLeft() const;
+    // The main track's power (DCC-EX): a programming run leaves it as it found it.
+    bool mainTrackPowered() const;
     // Bytes of a request not complete yet.
     std::size_t unfinished() const;
     Server& server() { return *m_server; }
