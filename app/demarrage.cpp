@@ -3,6 +3,7 @@
 #include "app/ligne_de_commande.h"
 #include "app/menu.h"
 #include "app/module_station.h"
+#include "configuration/fichier.h"
 #include "toolkit/application.h"
 #include "window/convertisseur.h"
 
@@ -17,9 +18,9 @@ int lanceFenetre(toolkit::Application& application, const std::string& fichier,
 {
     TForm1 window;
     MenuFenetre menu(window);
-    if (fichier.empty() && !montree)
-        return application.run(window);
     return application.run(window, [&] {
+        // The window as first shown is the new card that closing would lose once changed.
+        menu.retiensEtat();
         if (!fichier.empty())
             menu.ouvre(fichier);
         if (montree)
@@ -41,7 +42,7 @@ int kzrcalcul(int argc, char** argv)
         return 0;
     case LigneDeCommande::Action::erreur:
         std::fprintf(stderr, "KZRcalcul : %s\n« %s --help » en donne l'usage.\n", ligne.erreur.c_str(),
-                     programme.c_str());
+                     configuration::nomAffiche(programme).c_str());
         return 2;
     case LigneDeCommande::Action::ecrire:
     case LigneDeCommande::Action::lire: {

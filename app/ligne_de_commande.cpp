@@ -1,5 +1,7 @@
 #include "app/ligne_de_commande.h"
 
+#include "configuration/fichier.h"
+
 #include <algorithm>
 #include <array>
 #include <exception>
@@ -7,6 +9,10 @@
 #include <string_view>
 
 namespace {
+
+// What the person typed goes into the messages through nomAffiche: a control character in it does not
+// reach the terminal raw.
+using configuration::nomAffiche;
 
 // Qt's own options, with one dash or two; those of the second list take a value, after a blank
 // or after "=".
@@ -87,11 +93,12 @@ LigneDeCommande verifiee(LigneDeCommande ligne, bool optionsDeCarte)
         return ligne;
     }
     if (!ligne.fichier.empty())
-        return erreur("--read lit la carte dans le fichier de --output, pas dans « " + ligne.fichier + " »");
+        return erreur("--read lit la carte dans le fichier de --output, pas dans « " + nomAffiche(ligne.fichier) +
+                      " »");
     if (ligne.carte.empty())
         return erreur("--card KZR-300 ou --card KZR-300-8 manque");
     if (ligne.carte != "KZR-300" && ligne.carte != "KZR-300-8")
-        return erreur("carte inconnue : « " + ligne.carte + " » (KZR-300 ou KZR-300-8)");
+        return erreur("carte inconnue : « " + nomAffiche(ligne.carte) + " » (KZR-300 ou KZR-300-8)");
     if (ligne.sortie.empty())
         return erreur("--output FICHIER.kzr manque");
     return ligne;
@@ -149,8 +156,8 @@ LigneDeCommande lueLigneDeCommande(const std::vector<std::string>& arguments)
                     result.action = voulue;
                     if (avantEgal == "write") {
                         if (!result.fichier.empty())
-                            return erreur("un seul fichier à la fois : « " + result.fichier + " » et « " + valeur +
-                                          " »");
+                            return erreur("un seul fichier à la fois : « " + nomAffiche(result.fichier) + " » et « " +
+                                          nomAffiche(valeur) + " »");
                         result.fichier = valeur;
                     }
                     continue;
@@ -166,7 +173,8 @@ LigneDeCommande lueLigneDeCommande(const std::vector<std::string>& arguments)
                     *champ = valeur;
                 } else if (!secondes(valeur, avantEgal == "connect-timeout" ? result.attenteConnexion
                                                                             : result.attenteOperation)) {
-                    return erreur("--" + std::string(avantEgal) + " attend un nombre de secondes : « " + valeur + " »");
+                    return erreur("--" + std::string(avantEgal) + " attend un nombre de secondes : « " +
+                                  nomAffiche(valeur) + " »");
                 }
                 continue;
             }
@@ -177,12 +185,13 @@ LigneDeCommande lueLigneDeCommande(const std::vector<std::string>& arguments)
                     ++i; // its value follows
                 continue;
             }
-            return erreur("option inconnue : " + argument);
+            return erreur("option inconnue : " + nomAffiche(argument));
         }
         if (!result.fichier.empty())
-            return erreur("un seul fichier à la fois : « " + result.fichier + " » et « " + argument + " »");
+            return erreur("un seul fichier à la fois : « " + nomAffiche(result.fichier) + " » et « " +
+                          nomAffiche(argument) + " »");
         if (result.action == LigneDeCommande::Action::ecrire || result.action == LigneDeCommande::Action::lire)
-            return erreur("argument de trop : « " + argument + " »");
+            return erreur("argument de trop : « " + nomAffiche(argument) + " »");
         result.fichier = argument;
     }
     return verifiee(result, carteDemandee);

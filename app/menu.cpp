@@ -8,14 +8,17 @@
 #include "toolkit/printing.h"
 #include "window/convertisseur.h"
 
+#include <cctype>
 #include <filesystem>
 
 namespace {
 
-const char* const filtreConfiguration = "Configurations KZRcalcul (*.kzr)";
-const char* const filtrePdf = "Documents PDF (*.pdf)";
-// The folder last used to open, save or export, kept between runs.
+const char* const filtreConfiguration = "Configurations KZRcalcul (*.kzr);;Tous les fichiers (*)";
+const char* const filtrePdf = "Documents PDF (*.pdf);;Tous les fichiers (*)";
+// The folder last used to open, save or export, and the files last opened or saved, kept between runs.
 const char* const cleDossier = "dernier_dossier";
+const char* const cleRecents = "fichiers_recents";
+constexpr std::size_t nombreDeRecents = 5;
 
 } // namespace
 
@@ -36,17 +39,124 @@ std::string texteAPropos()
 
 MenuFenetre::MenuFenetre(TForm1& form) : m_form(form)
 {
+    using toolkit::MenuEntry;
     m_menu = std::make_unique<toolkit::TPopupMenu>(
         form, "Menu de KZRcalcul",
-        std::vector<toolkit::MenuEntry>{
-            {"Ouvrir une configuration…", "Ctrl+O", [this] { ouvrir(); }},
-            {"Enregistrer la configuration", "Ctrl+S", [this] { enregistrer(); }},
-            {"Enregistrer la configuration sous…", "Ctrl+Shift+S", [this] { enregistrerSous(); }},
-            {"Exporter la feuille en PDF…", "Ctrl+E", [this] { exporterPdf(); }},
-            {"Imprimer…", "Ctrl+P", [this] { imprimer(); }},
-            {"Programmer la carte…", "", [this] { programmer(); }},
-            {"À propos de KZRcalcul", "", [this] { aPropos(); }},
+        std::vector<MenuEntry>{
+            {"&Ouvrir une configuration…", "Ctrl+O", [this] { ouvrir(); }},
+            {"Fichiers &récents", "", {}, [this] { return entreesRecentes(); }},
+            MenuEntry::separator(),
+            {"&Enregistrer la configuration", "Ctrl+S", [this] { enregistrer(); }},
+            {"Enregistrer la configuration &sous…", "Ctrl+Shift+S", [this] { enregistrerSous(); }},
+            MenuEntry::separator(),
+            {"E&xporter la feuille en PDF…", "Ctrl+E", [this] { exporterPdf(); }},
+            {"&Imprimer…", "Ctrl+P", [this] { imprimer(); }},
+            MenuEntry::separator(),
+            {"&Programmer la carte…", "", [this] { programmer(); }},
+            MenuEntry::separator(),
+            {"À propos de &KZRcalcul", "", [this] { aPropos(); }},
         });
+    form.OnCloseQuery = [this] { return peutRemplacer("Fermer la fenêtre"); };
+    form.acceptFileDrops([this](const std::string& chemin) { ouvreApresQuestion(chemin); });
+}
+
+void MenuFenetre::retiensEtat()
+{
+    m_referenceRetenue = true;
+    try {
+        m_reference = configurationDeLaFenetre(m_form);
+    } catch (const configuration::Refus&) {
+        m_reference.reset();
+    }
+}
+
+bool MenuFenetre::modifiee() const
+{
+    if (!m_referenceRetenue)
+        return false;
+    try {
+        return !m_reference || configurationDeLaFenetre(m_form) != *m_reference;
+    } catch (const configuration::Refus&) {
+        // Nothing that can be saved: changed only if it could be saved before.
+        return m_reference.has_value();
+    }
+}
+
+bool MenuFenetre::peutRemplacer(const std::string& action)
+{
+    if (!modifiee())
+        return true;
+    const std::string ou = m_fichier.empty() ? std::string("Cette carte n’a jamais été enregistrée.")
+                                             : "Elle a changé depuis son dernier enregistrement dans " +
+                                                   configuration::nomAffiche(m_fichier) + ".";
+    switch (toolkit::askSaveChanges(m_form, action, "Enregistrer les modifications de la carte ?",
+                                    ou + " Sans enregistrement, les modifications seront perdues.")) {
+    case toolkit::UnsavedChoice::save:
+        // A failure is reported by the dispatch point, and the action does not go on.
+        enregistrer();
+        return !modifiee();
+    case toolkit::UnsavedChoice::discard:
+        return true;
+    case toolkit::UnsavedChoice::cancel:
+        break;
+    }
+    return false;
+}
+
+std::vector<std::string> MenuFenetre::fichiersRecents() const
+{
+    std::vector<std::string> presents;
+    for (const std::string& chemin : toolkit::settingList(cleRecents)) {
+        std::error_code erreur;
+        if (std::filesystem::is_regular_file(chemin, erreur) && presents.size() < nombreDeRecents)
+            presents.push_back(chemin);
+    }
+    return presents;
+}
+
+void MenuFenetre::retiensRecent(const std::string& chemin)
+{
+    const std::string absolu = std::filesystem::absolute(chemin).lexically_normal().string();
+    std::vector<std::string> recents{absolu};
+    for (const std::string& ancien : fichiersRecents()) {
+        if (ancien != absolu && recents.size() < nombreDeRecents)
+            recents.push_back(ancien);
+    }
+    if (recents != toolkit::settingList(cleRecents))
+        toolkit::setSettingList(cleRecents, recents);
+}
+
+std::vector<toolkit::MenuEntry> MenuFenetre::entreesRecentes()
+{
+    std::vector<toolkit::MenuEntry> entrees;
+    int rang = 0;
+    for (const std::string& chemin : fichiersRecents()) {
+        // « &1 carte-7.kzr (/home/…/réseau) »: the number chooses it from the keyboard.
+        const std::filesystem::path fichier(chemin);
+        std::string texte = "&" + std::to_string(++rang) + " " +
+                            configuration::nomAffiche(fichier.filename().string()) + " (" +
+                            configuration::nomAffiche(fichier.parent_path().string()) + ")";
+        entrees.push_back({texte, "", [this, chemin] { ouvreApresQuestion(chemin); }});
+    }
+    return entrees;
+}
+
+std::string MenuFenetre::nomPropose(const std::string& extension) const
+{
+    std::string nom = "carte";
+    const std::string numero = m_form.numero_carte->text();
+    // Only what every file system takes: letters, digits, « - » and « _ » of the card number.
+    std::string propre;
+    for (const char c : numero) {
+        if (std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_')
+            propre += c;
+    }
+    if (!propre.empty())
+        nom += "-" + propre.substr(0, 40);
+    const std::string depart = m_fichier.empty() ? dossier() : std::filesystem::path(m_fichier).parent_path().string();
+    return (std::filesystem::path(depart.empty() ? std::filesystem::current_path() : std::filesystem::path(depart)) /
+            (nom + "." + extension))
+        .string();
 }
 
 std::string MenuFenetre::dossier() const
@@ -68,9 +178,17 @@ void MenuFenetre::retiensDossier(const std::string& chemin)
 
 void MenuFenetre::ouvrir()
 {
+    if (!peutRemplacer("Ouvrir une configuration"))
+        return;
     if (const auto chemin =
             toolkit::askOpenFileName(m_form, "Ouvrir une configuration", dossier(), filtreConfiguration))
         ouvre(*chemin);
+}
+
+void MenuFenetre::ouvreApresQuestion(const std::string& chemin)
+{
+    if (peutRemplacer("Ouvrir " + configuration::nomAffiche(std::filesystem::path(chemin).filename().string())))
+        ouvre(chemin);
 }
 
 void MenuFenetre::enregistrer()
@@ -85,7 +203,7 @@ void MenuFenetre::enregistrerSous()
 {
     // Refused before any question when the window's state cannot be saved.
     configurationDeLaFenetre(m_form);
-    std::string depart = m_fichier.empty() ? dossier() : m_fichier;
+    const std::string depart = m_fichier.empty() ? nomPropose("kzr") : m_fichier;
     if (const auto chemin =
             toolkit::askSaveFileName(m_form, "Enregistrer la configuration sous", depart, filtreConfiguration, "kzr"))
         enregistreDans(*chemin);
@@ -93,7 +211,8 @@ void MenuFenetre::enregistrerSous()
 
 void MenuFenetre::exporterPdf()
 {
-    if (const auto chemin = toolkit::askSaveFileName(m_form, "Exporter la feuille en PDF", dossier(), filtrePdf, "pdf"))
+    if (const auto chemin =
+            toolkit::askSaveFileName(m_form, "Exporter la feuille en PDF", nomPropose("pdf"), filtrePdf, "pdf"))
         exporteDans(*chemin);
 }
 
@@ -114,7 +233,7 @@ void MenuFenetre::programmer()
         throw configuration::Refus("La carte ne peut pas être programmée : " + erreur + ".");
     const configuration::Configuration actuelle = configurationDeLaFenetre(m_form);
     const std::function<void(const configuration::Configuration&)> applique =
-        [this](const configuration::Configuration& lue) { appliqueConfiguration(m_form, lue); };
+        [this](const configuration::Configuration& lue) { appliqueLue(lue); };
     programme(m_form.widget(), &actuelle, &applique);
 }
 
@@ -123,19 +242,36 @@ void MenuFenetre::aPropos()
     toolkit::showInformation(m_form, "À propos de KZRcalcul", texteAPropos());
 }
 
+void MenuFenetre::appliqueLue(const configuration::Configuration& lue)
+{
+    // What the window shows now is neither in a file nor in the card: it is asked about first.
+    if (peutRemplacer("Lire la carte"))
+        appliqueConfiguration(m_form, lue);
+}
+
 void MenuFenetre::ouvre(const std::string& chemin)
 {
-    const configuration::Configuration lue = configuration::ouvre(chemin);
+    configuration::Configuration lue;
+    try {
+        lue = configuration::ouvre(chemin);
+    } catch (const configuration::Refus& refus) {
+        throw configuration::Refus(std::string(refus.what()) + " La fenêtre n'a pas changé.");
+    }
     appliqueConfiguration(m_form, lue);
     m_fichier = chemin;
+    retiensEtat();
     retiensDossier(chemin);
+    retiensRecent(chemin);
 }
 
 void MenuFenetre::enregistreDans(const std::string& chemin)
 {
     configuration::enregistre(configurationDeLaFenetre(m_form), chemin);
     m_fichier = chemin;
+    retiensEtat();
     retiensDossier(chemin);
+    retiensRecent(chemin);
+    m_form.showNotice("Configuration enregistrée dans " + configuration::nomAffiche(chemin) + ".");
 }
 
 void MenuFenetre::exporteDans(const std::string& chemin)
@@ -146,4 +282,5 @@ void MenuFenetre::exporteDans(const std::string& chemin)
     document.endDoc();
     configuration::ecritAtomiquement(chemin, document.content(), "La feuille");
     retiensDossier(chemin);
+    m_form.showNotice("Feuille exportée en PDF dans " + configuration::nomAffiche(chemin) + ".");
 }

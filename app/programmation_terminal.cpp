@@ -67,6 +67,14 @@ extern "C" int kzr_programme_sans_fenetre(const LigneDeCommande* ligneDonnee, in
             return 2;
         }
         carte = voulue.carte;
+    } else {
+        // A folder, a pipe or a device given as --output is refused before the card is read for nothing.
+        try {
+            configuration::verifieDestination(ligne.sortie, "La configuration");
+        } catch (const configuration::Refus& refus) {
+            ecrit(stderr, QStringLiteral("KZRcalcul : %1\nLa carte n'a pas été lue.\n").arg(refus.what()));
+            return 2;
+        }
     }
 
     station::Bounds bornes;
@@ -125,6 +133,7 @@ extern "C" int kzr_programme_sans_fenetre(const LigneDeCommande* ligneDonnee, in
         ecrit(stderr, QStringLiteral("KZRcalcul : %1\n").arg(refus.what()));
         return 2;
     }
-    ecrit(stderr, QStringLiteral("Configuration enregistrée dans %1.\n").arg(QString::fromStdString(ligne.sortie)));
+    ecrit(stderr, QStringLiteral("Configuration enregistrée dans %1.\n")
+                      .arg(QString::fromStdString(configuration::nomAffiche(ligne.sortie))));
     return 0;
 }

@@ -1,15 +1,10 @@
 #include "configuration/configuration.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
-#include <QSaveFile>
 
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 
@@ -17,19 +12,9 @@ namespace configuration {
 
 namespace {
 
-QString q(const std::string& text)
-{
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
 std::string s(const QString& text)
 {
     return text.toStdString();
-}
-
-std::string guillemets(const std::string& text)
-{
-    return "« " + text + " »";
 }
 
 // A JSON string, escaped as the format requires; UTF-8 passes as it is.
@@ -85,8 +70,8 @@ public:
 
     [[noreturn]] void refuse(const std::string& pourquoi) const
     {
-        throw Refus("La configuration " + guillemets(m_fichier) + " n'a pas été ouverte : " + pourquoi +
-                    ". La fenêtre n'a pas changé.");
+        throw Refus("La configuration " + guillemets(nomAffiche(m_fichier)) + " n'a pas été ouverte : " + pourquoi +
+                    ".");
     }
 
     QJsonValue champ(const QJsonObject& objet, const char* nom, const std::string& ou) const
@@ -102,7 +87,11 @@ public:
         const QJsonValue value = champ(objet, nom, ou);
         if (!value.isString())
             refuse("le champ " + guillemets(nom) + ou + " doit être un texte entre guillemets");
-        return s(value.toString());
+        const QString texte = value.toString();
+        if (texte.size() > longueurMaximaleTexte)
+            refuse("le champ " + guillemets(nom) + ou + " compte " + std::to_string(texte.size()) + " caractères, " +
+                   std::to_string(longueurMaximaleTexte) + " au plus");
+        return s(texte);
     }
 
     bool booleen(const QJsonObject& objet, const char* nom, const std::string& ou) const
@@ -249,77 +238,13 @@ Configuration lue(const std::string& contenu, const std::string& fichier)
 
 Configuration ouvre(const std::string& chemin)
 {
-    const Lecteur lecteur(chemin);
-    QFile fichier(q(chemin));
-    const QFileInfo info(fichier);
-    if (!info.exists())
-        lecteur.refuse("ce fichier n'existe pas");
-    if (info.isDir())
-        lecteur.refuse("c'est un dossier");
-    // A pipe or a device could keep the program waiting, or never end.
-    if (!info.isFile())
-        lecteur.refuse("ce n'est pas un fichier ordinaire");
-    errno = 0;
-    if (!fichier.open(QIODevice::ReadOnly))
-        lecteur.refuse("il ne peut pas être lu (" + cause(errno) + ")");
-    // One byte more than allowed tells a file that is too large, whatever its size claims.
-    const QByteArray contenu = fichier.read(static_cast<qint64>(tailleMaximale) + 1);
-    if (fichier.error() != QFileDevice::NoError)
-        lecteur.refuse("il ne peut pas être lu (" + cause(errno) + ")");
-    return lue(std::string(contenu.constData(), static_cast<std::size_t>(contenu.size())), chemin);
-}
-
-std::string cause(int erreur)
-{
-    switch (erreur) {
-    case EACCES:
-    case EPERM:
-        return "permission refusée";
-    case ENOSPC:
-    case EDQUOT:
-        return "disque plein";
-    case ENOENT:
-        return "le dossier n'existe plus";
-    case ENOTDIR:
-        return "le chemin traverse un fichier qui n'est pas un dossier";
-    case EROFS:
-        return "le disque est en lecture seule";
-    case EISDIR:
-        return "c'est un dossier";
-    case EIO:
-        return "erreur d'entrée-sortie du disque";
-    case ENAMETOOLONG:
-        return "nom de fichier trop long";
-    case EFBIG:
-        return "fichier trop grand pour le disque";
-    default:
-        return "erreur système " + std::to_string(erreur);
+    std::string contenu;
+    try {
+        contenu = contenuDuFichier(chemin, tailleMaximale);
+    } catch (const Refus& refus) {
+        Lecteur(chemin).refuse(refus.what());
     }
-}
-
-void ecritAtomiquement(const std::string& chemin, const std::string& contenu, const std::string& quoi)
-{
-    const QFileInfo info(q(chemin));
-    const std::string debut = quoi + " n'a pas été enregistrée dans " + guillemets(chemin) + " : ";
-    const std::string fin = ". Aucun fichier n'a été modifié.";
-    if (!info.absoluteDir().exists())
-        throw Refus(debut + "le dossier " + guillemets(s(info.absolutePath())) + " n'existe plus" + fin);
-    if (info.isDir())
-        throw Refus(debut + "c'est un dossier" + fin);
-    QSaveFile fichier(info.absoluteFilePath());
-    errno = 0;
-    if (!fichier.open(QIODevice::WriteOnly))
-        throw Refus(debut + cause(errno) + fin);
-    errno = 0;
-    const qint64 ecrit = fichier.write(contenu.data(), static_cast<qint64>(contenu.size()));
-    if (ecrit != static_cast<qint64>(contenu.size())) {
-        const int erreur = errno;
-        fichier.cancelWriting();
-        throw Refus(debut + cause(erreur) + fin);
-    }
-    errno = 0;
-    if (!fichier.commit())
-        throw Refus(debut + cause(errno) + fin);
+    return lue(contenu, chemin);
 }
 
 void enregistre(const Configuration& configuration, const std::string& chemin)

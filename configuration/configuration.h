@@ -3,9 +3,10 @@
 // A card's configuration as a .kzr file: what the window shows for one KZR-310 card, kept as a
 // UTF-8 JSON text. Reading is strict and says which field is wrong; writing is atomic.
 
+#include "configuration/fichier.h"
+
 #include <cstddef>
 #include <cstdint>
-#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -41,6 +42,7 @@ struct Configuration
     // The CV values the window shows, by name ("CV1", "CV35"...), written for people and other
     // tools; never read back: the window computes its own.
     std::vector<std::pair<std::string, std::int64_t>> cv;
+    friend bool operator==(const Configuration&, const Configuration&) = default;
 };
 
 // The extension of a configuration file, with its dot.
@@ -49,34 +51,25 @@ inline constexpr const char* extension = ".kzr";
 inline constexpr std::size_t tailleMaximale = 1024 * 1024;
 // The version of the format this program writes, and the newest it reads.
 inline constexpr int versionDuFormat = 1;
-
-// Why a file was not read or written, in French, naming the file and what is wrong.
-class Refus : public std::runtime_error
-{
-public:
-    using std::runtime_error::runtime_error;
-};
+// The most characters (UTF-16 units, as Qt counts them) a text box of the window holds: a longer
+// turnout or card number would be cut there without a word, so the file is refused instead.
+inline constexpr int longueurMaximaleTexte = 32767;
 
 // The file's text, in the order a person reads it.
 std::string texte(const Configuration& configuration);
 
 // Reads a configuration from a file's text. `fichier` names the file in the messages. Raises
-// Refus naming the field that is missing, of the wrong type or out of its range.
+// Refus naming the field that is missing, of the wrong type or out of its range. The message says
+// what was not opened and why; the window adds that it did not change, the command line that the
+// card was not written.
 Configuration lue(const std::string& contenu, const std::string& fichier);
 
-// Reads a configuration file: the file must exist, be readable, hold at most tailleMaximale
-// bytes and a valid configuration. Raises Refus.
+// Reads a configuration file: the file must exist, be a regular file, readable, hold at most
+// tailleMaximale bytes and a valid configuration. Raises Refus.
 Configuration ouvre(const std::string& chemin);
 
 // Writes the configuration to its file atomically: the file holds either its former content or
 // the whole new one. Raises Refus with the cause (permission, disk full, folder gone...).
 void enregistre(const Configuration& configuration, const std::string& chemin);
-
-// Writes a file atomically, as above; `quoi` names the content in the message ("la
-// configuration", "la feuille").
-void ecritAtomiquement(const std::string& chemin, const std::string& contenu, const std::string& quoi);
-
-// The cause of a failed system call on a file, in French (from errno).
-std::string cause(int erreur);
 
 } // namespace configuration

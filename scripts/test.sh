@@ -2,9 +2,9 @@
 # Installs what is missing, builds, and runs every test twice: in a plain build and under
 # AddressSanitizer and UndefinedBehaviorSanitizer, the two side by side, each with a print system of
 # its own (scripts/cups.sh) and its PDF test printer. While they run, builds the fuzz targets and
-# builds and checks the Debian package; then fuzzes the window and the stations' frame parsers. Each
-# step tells its time. The private print systems are stopped and removed however the run ends; the
-# system's own print system, queues and default printer are never touched.
+# builds and checks the Debian package; then fuzzes the window, the stations' frame parsers and the
+# .kzr reader. Each step tells its time. The private print systems are stopped and removed however the
+# run ends; the system's own print system, queues and default printer are never touched.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/tree.sh

@@ -2,6 +2,7 @@
 // written.
 
 #include "configuration/configuration.h"
+#include "disque_plein.h"
 #include "sans_privileges.h"
 
 #include <QDir>
@@ -9,7 +10,16 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 using configuration::Carte;
 using configuration::Configuration;
@@ -100,6 +110,22 @@ template <class Action> QString refus(Action action)
     return {};
 }
 
+// A Unix socket bound at `path`, which stays as a socket file once the descriptor is closed.
+bool socketEn(const QString& path)
+{
+    sockaddr_un adresse{};
+    adresse.sun_family = AF_UNIX;
+    const QByteArray nom = QFile::encodeName(path);
+    if (static_cast<std::size_t>(nom.size()) >= sizeof adresse.sun_path)
+        return false;
+    std::copy(nom.begin(), nom.end(), adresse.sun_path);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    const bool lie = fd >= 0 && ::bind(fd, reinterpret_cast<const sockaddr*>(&adresse), sizeof adresse) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    return lie;
+}
+
 } // namespace
 
 class TestConfiguration : public QObject
@@ -117,6 +143,13 @@ private slots:
     void enregistreRemplaceLeFichier();
     void echecDEcritureGardeLAncienFichier_data();
     void echecDEcritureGardeLAncienFichier();
+    void destinationRefusee_data();
+    void destinationRefusee();
+    void lienSuiviJusquAuFichier();
+    void tubeOuvertSansAttendre_data();
+    void tubeOuvertSansAttendre();
+    void nomsAvecCaracteresDeControle_data();
+    void nomsAvecCaracteresDeControle();
 };
 
 void TestConfiguration::exempleLu()
@@ -149,6 +182,8 @@ void TestConfiguration::allerRetour_data()
                                           << "5" << false;
     QTest::newRow("quotes, backslashes and control characters")
         << false << 44 << "\"n°\\7\"\t" << QString("a\nb") + QChar(1) << true;
+    QTest::newRow("a card number as long as a box holds")
+        << true << 5 << QString(configuration::longueurMaximaleTexte, QChar(0xe9)) << "" << true;
 }
 
 // What is written reads back the same, and the file says the CVs for people.
@@ -247,11 +282,23 @@ void TestConfiguration::refuse_data()
     QTest::newRow("a lever with a route")
         << avec(R"({"aiguille": "", "dcc": false})", R"({"aiguille": "", "dcc": false, "itineraire": "Droite"})")
         << "le moteur M3 est par levier (« dcc » vaut false) : il n'a ni";
+    // A box of the window holds 32767 characters, counted as Qt counts them (a character beyond U+FFFF
+    // is two): a longer text would be cut there without a word.
+    QTest::newRow("turnout number longer than a box holds")
+        << avec(R"({"aiguille": "14a")", QString(R"({"aiguille": "%1")").arg(QString(40000, 'a')))
+        << "le champ « aiguille » du moteur M2 compte 40000 caractères, 32767 au plus";
+    QTest::newRow("card number one character too long")
+        << avec(R"("numero_carte": "7")", QString(R"("numero_carte": "%1")").arg(QString(32768, QChar(0xe9))))
+        << "le champ « numero_carte » compte 32768 caractères, 32767 au plus";
+    QTest::newRow("turnout number of characters beyond U+FFFF")
+        << avec(R"("Dépôt 3")", "\"" + QString::fromUtf8("\xf0\x9d\x84\x9e").repeated(16384) + "\"")
+        << "le champ « aiguille » du moteur M8 compte 32768 caractères, 32767 au plus";
     QTest::newRow("over 1 MiB") << QByteArray(exemple) + QByteArray(1024 * 1024, ' ')
                                 << "le fichier dépasse 1 Mio, ce n'est pas une configuration KZRcalcul";
 }
 
-// Each refusal names the file and the faulty field, and says that the window did not change.
+// Each refusal names the file and the faulty field. The reading has no window: the window's own words
+// are added by the window, the command line's by the command line.
 void TestConfiguration::refuse()
 {
     QFETCH(QByteArray, contenu);
@@ -259,7 +306,7 @@ void TestConfiguration::refuse()
 
     const QString recu = refus([&] { lue(contenu); });
     QVERIFY2(recu.startsWith("La configuration « essai.kzr » n'a pas été ouverte : " + message), qPrintable(recu));
-    QVERIFY2(recu.endsWith(". La fenêtre n'a pas changé."), qPrintable(recu));
+    QVERIFY2(recu.endsWith('.') && !recu.contains("fenêtre"), qPrintable(recu));
 }
 
 void TestConfiguration::fichierIllisible_data()
@@ -274,9 +321,13 @@ void TestConfiguration::fichierIllisible_data()
     QTest::newRow("not readable") << "illisible.kzr"
                                   << "il ne peut pas être lu (permission refusée)";
     QTest::newRow("a pipe, which would never end") << "tube.kzr"
-                                                   << "ce n'est pas un fichier ordinaire";
+                                                   << "c'est un tube nommé, pas un fichier ordinaire";
+    QTest::newRow("a link to a pipe") << "lien vers tube.kzr"
+                                      << "c'est un tube nommé, pas un fichier ordinaire";
+    QTest::newRow("a socket") << "socket.kzr"
+                              << "c'est une socket, pas un fichier ordinaire";
     QTest::newRow("a device") << "/dev/zero"
-                              << "ce n'est pas un fichier ordinaire";
+                              << "c'est un périphérique, pas un fichier ordinaire";
     QTest::newRow("over 1 MiB on disk") << "grand.kzr"
                                         << "le fichier dépasse 1 Mio, ce n'est pas une configuration KZRcalcul";
 }
@@ -292,12 +343,13 @@ void TestConfiguration::fichierIllisible()
     QFile::setPermissions(dossier.filePath("illisible.kzr"), QFileDevice::WriteOwner);
     ecrit(dossier.filePath("grand.kzr"), QByteArray(exemple) + QByteArray(2 * 1024 * 1024, '\n'));
     QVERIFY(mkfifo(QFile::encodeName(dossier.filePath("tube.kzr")).constData(), 0600) == 0);
+    QVERIFY(QFile::link("tube.kzr", dossier.filePath("lien vers tube.kzr")));
+    QVERIFY(socketEn(dossier.filePath("socket.kzr")));
 
     const SansPrivileges sansPrivileges;
     const QString chemin = nom.startsWith('/') ? nom : dossier.filePath(nom);
     const QString recu = refus([&] { configuration::ouvre(chemin.toStdString()); });
-    QCOMPARE(recu,
-             "La configuration « " + chemin + " » n'a pas été ouverte : " + message + ". La fenêtre n'a pas changé.");
+    QCOMPARE(recu, "La configuration « " + chemin + " » n'a pas été ouverte : " + message + ".");
 }
 
 void TestConfiguration::enregistreRemplaceLeFichier()
@@ -324,6 +376,9 @@ void TestConfiguration::echecDEcritureGardeLAncienFichier_data()
                                  << "le dossier « %1 » n'existe plus";
     QTest::newRow("full disk") << "disque plein"
                                << "disque plein";
+    // The file would fit in the write buffer: the disk says it is full only when the buffer goes to it.
+    QTest::newRow("disk already full, a file of 1 KB") << "disque rempli"
+                                                       << "disque plein";
 }
 
 // A write that fails says why and leaves the existing file as it was, with nothing beside it.
@@ -334,13 +389,15 @@ void TestConfiguration::echecDEcritureGardeLAncienFichier()
 
     QTemporaryDir temporaire;
     QString dossier = temporaire.path();
-    if (cas == "disque plein") {
+    const bool disque = cas.startsWith("disque");
+    if (disque) {
         dossier = qEnvironmentVariable("KZR_DISQUE_PLEIN");
         if (dossier.isEmpty())
             QSKIP("no mount namespace for a full disk here (tests/disque_plein.sh)");
     }
     const QString chemin = QDir(dossier).filePath("carte.kzr");
     ecrit(chemin, "ancien");
+    const QString remplissage = cas == "disque rempli" ? remplit(dossier) : QString();
     Configuration grande = lue(exemple);
     if (cas == "disque plein") // larger than the whole disk
         grande.numero_carte = std::string(256 * 1024, '7');
@@ -361,9 +418,200 @@ void TestConfiguration::echecDEcritureGardeLAncienFichier()
     QCOMPARE(recu, "La configuration n'a pas été enregistrée dans « " + ecrite + " » : " + cause +
                        ". Aucun fichier n'a été modifié.");
     QCOMPARE(contenuDe(chemin), QByteArray("ancien"));
+    if (!remplissage.isEmpty())
+        QFile::remove(remplissage);
     QCOMPARE(QDir(dossier).entryList(QDir::Files | QDir::Hidden), QStringList{"carte.kzr"});
-    if (cas == "disque plein")
+    if (disque)
         QFile::remove(chemin);
+}
+
+void TestConfiguration::destinationRefusee_data()
+{
+    QTest::addColumn<QString>("nom");
+    QTest::addColumn<QString>("genre");
+
+    QTest::newRow("a folder") << "dossier.kzr"
+                              << "c'est un dossier";
+    QTest::newRow("a named pipe") << "tube.kzr"
+                                  << "c'est un tube nommé, pas un fichier ordinaire";
+    QTest::newRow("a socket") << "socket.kzr"
+                              << "c'est une socket, pas un fichier ordinaire";
+    QTest::newRow("a device") << "null"
+                              << "c'est un périphérique, pas un fichier ordinaire";
+    QTest::newRow("a link to a named pipe") << "lien vers tube.kzr"
+                                            << "c'est un tube nommé, pas un fichier ordinaire";
+    QTest::newRow("a link to a folder") << "lien vers dossier.kzr"
+                                        << "c'est un dossier";
+}
+
+// Only a regular file is replaced: whatever else stands there is named and stays as it was, for the
+// configuration as for the sheet.
+void TestConfiguration::destinationRefusee()
+{
+    QFETCH(QString, nom);
+    QFETCH(QString, genre);
+
+    QTemporaryDir dossier;
+    QVERIFY(QDir(dossier.path()).mkdir("dossier.kzr"));
+    QVERIFY(mkfifo(QFile::encodeName(dossier.filePath("tube.kzr")).constData(), 0600) == 0);
+    QVERIFY(socketEn(dossier.filePath("socket.kzr")));
+    QVERIFY(QFile::link("tube.kzr", dossier.filePath("lien vers tube.kzr")));
+    QVERIFY(QFile::link("dossier.kzr", dossier.filePath("lien vers dossier.kzr")));
+    QString chemin = dossier.filePath(nom);
+    // A device of the test's own, as /dev/null is, where it can be made (as root). A fault here must not
+    // replace the machine's /dev/null: that one is used only where /dev cannot be written to.
+    if (nom == "null" && ::mknod(QFile::encodeName(chemin).constData(), S_IFCHR | 0666, makedev(1, 3)) != 0) {
+        if (::access("/dev", W_OK) == 0)
+            QSKIP("no device can be made here, and /dev/null could be replaced");
+        chemin = "/dev/null";
+    }
+    struct stat avant;
+    QCOMPARE(::stat(QFile::encodeName(chemin).constData(), &avant), 0);
+    const QStringList entrees = QDir(dossier.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
+
+    // Root could replace /dev/null: without the capabilities that pass over permissions, a fault here
+    // would be refused by the system instead.
+    const SansPrivileges sansPrivileges;
+    const QString configuration = refus([&] { configuration::enregistre(lue(exemple), chemin.toStdString()); });
+    const QString feuille =
+        refus([&] { configuration::ecritAtomiquement(chemin.toStdString(), "%PDF", "La feuille"); });
+    const QString suite = " » : " + genre + ". Aucun fichier n'a été modifié.";
+    QCOMPARE(configuration, "La configuration n'a pas été enregistrée dans « " + chemin + suite);
+    QCOMPARE(feuille, "La feuille n'a pas été enregistrée dans « " + chemin + suite);
+    struct stat apres;
+    QCOMPARE(::stat(QFile::encodeName(chemin).constData(), &apres), 0);
+    QCOMPARE(apres.st_ino, avant.st_ino);
+    QCOMPARE(apres.st_mode, avant.st_mode);
+    QCOMPARE(QDir(dossier.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System), entrees);
+}
+
+// A symbolic link to a regular file is followed: the file it names gets the new content and keeps its
+// permissions, and the link stays a link.
+void TestConfiguration::lienSuiviJusquAuFichier()
+{
+    QTemporaryDir dossier;
+    QVERIFY(QDir(dossier.path()).mkdir("cartes"));
+    const QString fichier = dossier.filePath("cartes/carte.kzr");
+    ecrit(fichier, "ancien");
+    QVERIFY(::chmod(QFile::encodeName(fichier).constData(), 0640) == 0);
+    const QString lien = dossier.filePath("lien.kzr");
+    QVERIFY(QFile::link("cartes/carte.kzr", lien));
+
+    configuration::enregistre(lue(exemple), lien.toStdString());
+
+    QCOMPARE(QFileInfo(lien).symLinkTarget(), fichier);
+    QCOMPARE(lue(contenuDe(fichier)).numero_carte, "7");
+    struct stat etat;
+    QCOMPARE(::stat(QFile::encodeName(fichier).constData(), &etat), 0);
+    QCOMPARE(etat.st_mode & 07777, 0640u);
+    QCOMPARE(QDir(dossier.filePath("cartes")).entryList(QDir::Files | QDir::Hidden), QStringList{"carte.kzr"});
+}
+
+void TestConfiguration::tubeOuvertSansAttendre_data()
+{
+    QTest::addColumn<QString>("nom");
+    QTest::addColumn<int>("ouvertures");
+    QTest::addColumn<bool>("echange"); // the file and the pipe put in its place in turn
+
+    QTest::newRow("a named pipe no one writes to") << "tube" << 1 << false;
+    QTest::newRow("a link to a named pipe") << "lien" << 1 << false;
+    QTest::newRow("a file swapped for a named pipe, again and again") << "carte.kzr" << 400 << true;
+}
+
+// A named pipe, also one put in the file's place while it is opened: every opening ends, with the
+// configuration or with the pipe named, and none waits for a writer that will not come.
+void TestConfiguration::tubeOuvertSansAttendre()
+{
+    QFETCH(QString, nom);
+    QFETCH(int, ouvertures);
+    QFETCH(bool, echange);
+
+    QTemporaryDir dossier;
+    const QByteArray chemin = QFile::encodeName(dossier.filePath(nom));
+    const QByteArray ordinaire = QFile::encodeName(dossier.filePath("ordinaire"));
+    const QByteArray tube = QFile::encodeName(dossier.filePath("tube"));
+    const QByteArray passage = QFile::encodeName(dossier.filePath("passage"));
+    ecrit(QFile::decodeName(ordinaire), exemple);
+    QVERIFY(mkfifo(tube.constData(), 0600) == 0);
+    QVERIFY(QFile::link("tube", dossier.filePath("lien")));
+
+    // Hard links of both, put in the file's place in turn.
+    std::atomic<bool> fini = false;
+    std::thread echangeur([&] {
+        for (int tour = 0; echange && !fini; ++tour) {
+            // rename() between two links of one file does nothing: the passage goes first.
+            ::unlink(passage.constData());
+            ::link(tour % 2 ? tube.constData() : ordinaire.constData(), passage.constData());
+            ::rename(passage.constData(), chemin.constData());
+        }
+    });
+    std::atomic<bool> lectureFinie = false;
+    int tubes = 0;
+    QStringList autres; // anything but the configuration, the pipe, or no file before the first swap
+    std::thread lecture([&] {
+        for (int faites = 0; faites < ouvertures && !fini; ++faites) {
+            const QString recu = refus([&] { configuration::ouvre(chemin.toStdString()); });
+            if (recu.contains("c'est un tube nommé, pas un fichier ordinaire"))
+                ++tubes;
+            else if (!recu.isEmpty() && !recu.contains("ce fichier n'existe pas"))
+                autres << recu;
+        }
+        lectureFinie = true;
+    });
+    // Hundreds of openings take milliseconds. A reader stuck on the pipe is let go (a writer opens it
+    // and closes it at once), and the test fails.
+    const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!lectureFinie && std::chrono::steady_clock::now() < limite)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const bool bloquee = !lectureFinie;
+    fini = true;
+    echangeur.join();
+    while (!lectureFinie) {
+        const int ecrivain = ::open(tube.constData(), O_WRONLY | O_NONBLOCK);
+        if (ecrivain >= 0)
+            ::close(ecrivain);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    lecture.join();
+    QVERIFY2(!bloquee, "an opening waited on the named pipe");
+    QCOMPARE(autres, QStringList{});
+    if (!echange)
+        QCOMPARE(tubes, 1);
+}
+
+void TestConfiguration::nomsAvecCaracteresDeControle_data()
+{
+    QTest::addColumn<QString>("nom");
+    QTest::addColumn<QString>("affiche");
+
+    QTest::newRow("line break") << "a\nb.kzr"
+                                << "a\\nb.kzr";
+    QTest::newRow("tab and carriage return") << "a\tb\r.kzr"
+                                             << "a\\tb\\r.kzr";
+    QTest::newRow("a terminal's escape") << "\x1b[2Jcarte.kzr"
+                                         << "\\x1b[2Jcarte.kzr";
+    QTest::newRow("bell and delete") << "a\x07\x7f.kzr"
+                                     << "a\\x07\\x7f.kzr";
+    QTest::newRow("C1 control, in UTF-8") << QString("a") + QChar(0x9b) + "1m.kzr"
+                                          << "a\\xc2\\x9b1m.kzr";
+    QTest::newRow("accents stay as they are") << "Dépôt n°3 « gare ».kzr"
+                                              << "Dépôt n°3 « gare ».kzr";
+}
+
+// A name is shown with its control characters escaped, in what the reading and the writing say.
+void TestConfiguration::nomsAvecCaracteresDeControle()
+{
+    QFETCH(QString, nom);
+    QFETCH(QString, affiche);
+
+    QTemporaryDir dossier;
+    const QString absent = dossier.filePath(nom);
+    QCOMPARE(refus([&] { configuration::ouvre(absent.toStdString()); }),
+             "La configuration « " + dossier.filePath(affiche) + " » n'a pas été ouverte : ce fichier n'existe pas.");
+    QVERIFY(QDir(dossier.path()).mkdir(nom));
+    QCOMPARE(refus([&] { configuration::enregistre(lue(exemple), absent.toStdString()); }),
+             "La configuration n'a pas été enregistrée dans « " + dossier.filePath(affiche) +
+                 " » : c'est un dossier. Aucun fichier n'a été modifié.");
 }
 
 QTEST_MAIN(TestConfiguration)

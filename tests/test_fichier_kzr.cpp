@@ -170,6 +170,10 @@ void TestFichierKzr::fichierRefuseFenetreInchangee_data()
                                           R"("dcc": false}])",
                                           R"("dcc": true, "inversion": true, "itineraire": "Nord"}])")
                                    << "le champ « itineraire » du moteur M8 vaut « Nord »";
+    QTest::newRow("turnout number longer than a box holds")
+        << QByteArray(huit).replace(R"({"aiguille": "", "dcc": false}])",
+                                    R"({"aiguille": ")" + QByteArray(40000, '9') + R"(", "dcc": false}])")
+        << "le champ « aiguille » du moteur M8 compte 40000 caractères, 32767 au plus";
 }
 
 // Each refused file is reported with its name and faulty field, and the window stays as it was.
@@ -191,6 +195,7 @@ void TestFichierKzr::fichierRefuseFenetreInchangee()
     QTRY_COMPARE(f.reports.size(), 1);
     QVERIFY2(f.reports[0].startsWith("La configuration « " + chemin + " » n'a pas été ouverte : " + message),
              qPrintable(f.reports[0]));
+    QVERIFY2(f.reports[0].endsWith(". La fenêtre n'a pas changé."), qPrintable(f.reports[0]));
     QCOMPARE(etat(*f), avant);
     QVERIFY(menu.fichier().empty());
 }

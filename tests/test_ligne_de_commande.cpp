@@ -82,6 +82,16 @@ void TestLigneDeCommande::programme_data()
                                     << "KZRcalcul : option inconnue : --imprimer\n";
     QTest::newRow("second file") << QStringList{"a.kzr", "b.kzr"} << 2 << ""
                                  << "KZRcalcul : un seul fichier à la fois : « a.kzr » et « b.kzr »\n";
+    // A terminal would clear its screen, set its title or break the line: each control character is shown
+    // escaped instead.
+    QTest::newRow("control characters in a file name")
+        << QStringList{"a.kzr", "b\x1b[2J\n.kzr"} << 2 << ""
+        << "KZRcalcul : un seul fichier à la fois : « a.kzr » et « b\\x1b[2J\\n.kzr »\n";
+    QTest::newRow("control characters in an option") << QStringList{"--\x1b]0;titre\x07"} << 2 << ""
+                                                     << "KZRcalcul : option inconnue : --\\x1b]0;titre\\x07\n";
+    QTest::newRow("a C1 control character, in UTF-8")
+        << QStringList{"a.kzr", QString("b") + QChar(0x9b) + "2J.kzr"} << 2 << ""
+        << "KZRcalcul : un seul fichier à la fois : « a.kzr » et « b\\xc2\\x9b2J.kzr »\n";
 }
 
 // The real program, with no display: these answers come before any window.

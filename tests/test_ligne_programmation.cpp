@@ -3,6 +3,7 @@
 
 #include "configuration/configuration.h"
 #include "configuration/cvs.h"
+#include "disque_plein.h"
 #include "station/simulation/station.h"
 
 #include <QFile>
@@ -10,6 +11,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
 
 using station::simulation::Fault;
 
@@ -80,6 +83,8 @@ private slots:
     void lit();
     void usage_data();
     void usage();
+    void sortieRefusee_data();
+    void sortieRefusee();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dossier;
@@ -231,6 +236,10 @@ void TestLigneProgrammation::usage_data()
                                           << "une centrale z21 se joint par le réseau";
     QTest::newRow("file that does not exist")
         << QStringList{"--write", "absente.kzr", "--station", "dcc-ex://127.0.0.1:9"} << "absente.kzr";
+    // The reading's refusal, in the command line's words: there is no window here.
+    QTest::newRow("a folder given as the file")
+        << QStringList{"--write", "@dossier", "--station", "dcc-ex://127.0.0.1:9"}
+        << "n'a pas été ouverte : c'est un dossier.\nRien n'a été écrit dans la carte.\n";
     QTest::newRow("bound that is no number")
         << QStringList{"--write", "@fichier", "--station", "dcc-ex://127.0.0.1:9", "--operation-timeout", "vite"}
         << "--operation-timeout attend un nombre de secondes";
@@ -241,12 +250,91 @@ void TestLigneProgrammation::usage()
     QFETCH(QStringList, arguments);
     QFETCH(QString, dit);
     arguments.replaceInStrings(QStringLiteral("@fichier"), m_fichier);
+    arguments.replaceInStrings(QStringLiteral("@dossier"), m_dossier->path());
     const Sortie sortie = lance(arguments, m_dossier->path());
     QCOMPARE(sortie.statut, 2);
     QVERIFY2(sortie.erreurs.contains(dit), qPrintable(sortie.erreurs));
+    QVERIFY2(!sortie.erreurs.contains(QStringLiteral("fenêtre")), qPrintable(sortie.erreurs));
     QVERIFY(sortie.sortie.isEmpty());
     // Nothing was written anywhere.
     QVERIFY(!QFile::exists(m_dossier->filePath(QStringLiteral("o.kzr"))));
+}
+
+void TestLigneProgrammation::sortieRefusee_data()
+{
+    QTest::addColumn<QString>("cas");
+    QTest::addColumn<QString>("dit");
+    QTest::addColumn<bool>("carteLue");
+
+    // Refused before the card is read for nothing.
+    QTest::newRow("a named pipe") << "tube"
+                                  << "c'est un tube nommé, pas un fichier ordinaire. Aucun fichier n'a été "
+                                     "modifié.\nLa carte n'a pas été lue.\n"
+                                  << false;
+    QTest::newRow("a folder") << "dossier"
+                              << "c'est un dossier. Aucun fichier n'a été modifié.\nLa carte n'a pas été lue.\n"
+                              << false;
+    // The card is read, its table shown; the disk is full and says so only when the file goes to it.
+    QTest::newRow("full disk, over an existing file") << "disque plein"
+                                                      << "disque plein. Aucun fichier n'a été modifié.\n"
+                                                      << true;
+}
+
+// --output that cannot take the configuration: exit status 2, the cause, the file there as it was, and
+// never « Configuration enregistrée ».
+void TestLigneProgrammation::sortieRefusee()
+{
+    QFETCH(QString, cas);
+    QFETCH(QString, dit);
+    QFETCH(bool, carteLue);
+
+    QString dossier = m_dossier->path();
+    if (cas == "disque plein") {
+        dossier = qEnvironmentVariable("KZR_DISQUE_PLEIN");
+        if (dossier.isEmpty())
+            QSKIP("no mount namespace for a full disk here (tests/disque_plein.sh)");
+    }
+    const QString lue = QDir(dossier).filePath(QStringLiteral("lue.kzr"));
+    QString remplissage;
+    if (cas == "tube") {
+        QVERIFY(mkfifo(QFile::encodeName(lue).constData(), 0600) == 0);
+    } else if (cas == "dossier") {
+        QVERIFY(QDir(dossier).mkdir(QStringLiteral("lue.kzr")));
+    } else {
+        QFile ancien(lue);
+        QVERIFY(ancien.open(QIODevice::WriteOnly));
+        QCOMPARE(ancien.write("ancien"), 6);
+        ancien.close();
+        remplissage = remplit(dossier);
+    }
+    struct stat avant;
+    QCOMPARE(::stat(QFile::encodeName(lue).constData(), &avant), 0);
+    const auto simulee = centrale(QStringLiteral("dcc-ex/tcp"), {});
+    for (const auto& [cv, valeur] : voulues)
+        simulee->card().setCv(cv, static_cast<std::uint8_t>(valeur));
+
+    const Sortie sortie =
+        lance({"--read", "--station", simulee->url(), "--card", "KZR-300", "--output", lue}, m_dossier->path());
+
+    if (!remplissage.isEmpty())
+        QFile::remove(remplissage);
+    QCOMPARE(sortie.statut, 2);
+    QVERIFY2(sortie.erreurs.endsWith("La configuration n'a pas été enregistrée dans « " + lue + " » : " + dit),
+             qPrintable(sortie.erreurs));
+    QVERIFY2(!sortie.erreurs.contains(QStringLiteral("Configuration enregistrée")), qPrintable(sortie.erreurs));
+    QCOMPARE(sortie.sortie.startsWith(QStringLiteral("CV\tlue\nCV1\t45\n")), carteLue);
+    struct stat apres;
+    QCOMPARE(::stat(QFile::encodeName(lue).constData(), &apres), 0);
+    QCOMPARE(apres.st_ino, avant.st_ino);
+    QCOMPARE(apres.st_mode, avant.st_mode);
+    if (cas == "disque plein") {
+        QFile ecrit(lue);
+        QVERIFY(ecrit.open(QIODevice::ReadOnly));
+        QCOMPARE(ecrit.readAll(), QByteArray("ancien"));
+        ecrit.close();
+        QFile::remove(lue);
+    }
+    QCOMPARE(simulee->card().writes(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestLigneProgrammation)

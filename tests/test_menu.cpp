@@ -2,6 +2,7 @@
 // and what a screen reader is told of it.
 
 #include "app/menu.h"
+#include "disque_plein.h"
 #include "fenetre.h"
 #include "feuille_enregistree.h"
 #include "pdf.h"
@@ -23,6 +24,8 @@
 #include <QTimer>
 
 #include <functional>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -54,6 +57,22 @@ private:
 // Chooses a file in the file dialog and confirms it. The name goes into the dialog's name box as
 // typed text: QFileDialog::selectFile leaves that box alone once it has the keyboard focus, which
 // it gets as soon as the dialog is active, so the choice would depend on how fast that happens.
+// The menu's entry with that caption (its « & » left out), and its place among the entries.
+int rangDe(const MenuFenetre& menu, const QString& texte)
+{
+    const QList<QAction*> entrees = menu.menu().widget()->actions();
+    for (int rang = 0; rang < entrees.size(); ++rang) {
+        if (entrees[rang]->text().remove('&') == texte)
+            return rang;
+    }
+    qFatal("no menu entry %s", qPrintable(texte));
+}
+
+QAction* entreeDe(const MenuFenetre& menu, const QString& texte)
+{
+    return menu.menu().widget()->actions().at(rangDe(menu, texte));
+}
+
 std::function<void(QWidget*)> choisit(const QString& chemin)
 {
     return [chemin](QWidget* dialog) {
@@ -115,6 +134,8 @@ private slots:
     void enregistrerDemandeUnNomLaPremiereFois();
     void feuilleEnPdf();
     void feuilleEnPdfEchoueSansRienLaisser();
+    void feuilleEnPdfGardeLAncienne_data();
+    void feuilleEnPdfGardeLAncienne();
 
 private:
     QTemporaryDir m_reglages;
@@ -143,12 +164,23 @@ void TestMenu::entrees()
         raccourcis << action->shortcut();
         QVERIFY(action->isShortcutVisibleInContextMenu());
     }
-    QCOMPARE(textes, (QStringList{"Ouvrir une configuration…", "Enregistrer la configuration",
-                                  "Enregistrer la configuration sous…", "Exporter la feuille en PDF…", "Imprimer…",
-                                  "Programmer la carte…", "À propos de KZRcalcul"}));
-    QCOMPARE(raccourcis,
-             (QList<QKeySequence>{QKeySequence("Ctrl+O"), QKeySequence("Ctrl+S"), QKeySequence("Ctrl+Shift+S"),
-                                  QKeySequence("Ctrl+E"), QKeySequence("Ctrl+P"), QKeySequence(), QKeySequence()}));
+    // Sections apart, each entry with its letter for the keyboard (after « & »), none twice.
+    QCOMPARE(textes,
+             (QStringList{"&Ouvrir une configuration…", "Fichiers &récents", "", "&Enregistrer la configuration",
+                          "Enregistrer la configuration &sous…", "", "E&xporter la feuille en PDF…", "&Imprimer…", "",
+                          "&Programmer la carte…", "", "À propos de &KZRcalcul"}));
+    QCOMPARE(raccourcis, (QList<QKeySequence>{QKeySequence("Ctrl+O"), QKeySequence(), QKeySequence(),
+                                              QKeySequence("Ctrl+S"), QKeySequence("Ctrl+Shift+S"), QKeySequence(),
+                                              QKeySequence("Ctrl+E"), QKeySequence("Ctrl+P"), QKeySequence(),
+                                              QKeySequence(), QKeySequence(), QKeySequence()}));
+    QSet<QChar> lettres;
+    for (const QString& texte : textes) {
+        if (texte.isEmpty())
+            continue;
+        const QChar lettre = texte.at(texte.indexOf('&') + 1).toLower();
+        QVERIFY2(!lettres.contains(lettre), qPrintable(texte));
+        lettres.insert(lettre);
+    }
 }
 
 void TestMenu::accessible()
@@ -164,10 +196,11 @@ void TestMenu::accessible()
     QVERIFY(iface != nullptr);
     QCOMPARE(iface->role(), QAccessible::PopupMenu);
     QCOMPARE(iface->text(QAccessible::Name), "Menu de KZRcalcul");
-    QCOMPARE(iface->childCount(), 7);
+    QCOMPARE(iface->childCount(), 12);
     QCOMPARE(iface->child(0)->text(QAccessible::Name), "Ouvrir une configuration…");
     QCOMPARE(iface->child(0)->role(), QAccessible::MenuItem);
-    QCOMPARE(iface->child(6)->text(QAccessible::Name), "À propos de KZRcalcul");
+    QCOMPARE(iface->child(2)->role(), QAccessible::Separator);
+    QCOMPARE(iface->child(11)->text(QAccessible::Name), "À propos de KZRcalcul");
 }
 
 void TestMenu::boutonDroit_data()
@@ -334,13 +367,14 @@ void TestMenu::echecSignale()
     QWidget* cible = widget(*f, "CheckBox3");
     cible->setFocus(Qt::TabFocusReason);
     QMenu* liste = menu.menu().widget();
-    QAction* entree = liste->actions().at(2);
+    const int rang = rangDe(menu, "Enregistrer la configuration sous…");
+    QAction* entree = liste->actions().at(rang);
     if (voie == "raccourci") {
         QTest::keyClick(cible, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
     } else if (voie == "lecteur") {
         QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(liste);
-        QVERIFY(iface != nullptr && iface->child(2) != nullptr && iface->child(2)->actionInterface() != nullptr);
-        iface->child(2)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QVERIFY(iface != nullptr && iface->child(rang) != nullptr && iface->child(rang)->actionInterface() != nullptr);
+        iface->child(rang)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     } else {
         QTest::keyClick(cible, Qt::Key_F10, Qt::ShiftModifier);
         QTRY_VERIFY(menuOuvert() == liste);
@@ -407,7 +441,7 @@ void TestMenu::imprimerCommeLeBouton()
     f->Button1->OnClick = [&pressions](TObject*) { ++pressions; };
     QTest::keyClick(widget(*f, "CheckBox1"), Qt::Key_P, Qt::ControlModifier);
     QCOMPARE(pressions, 1);
-    menu.menu().widget()->actions().at(4)->trigger();
+    entreeDe(menu, "Imprimer…")->trigger();
     QCOMPARE(pressions, 2);
 }
 
@@ -421,7 +455,7 @@ void TestMenu::aPropos()
             texte = box->text();
         dialog->close();
     });
-    menu.menu().widget()->actions().at(6)->trigger();
+    entreeDe(menu, "À propos de KZRcalcul")->trigger();
     QVERIFY(dialogue.vu);
     QVERIFY2(texte.startsWith("KZRcalcul version 2.0\n"), qPrintable(texte));
     QVERIFY(texte.contains("Licence : GNU GPL, version 3"));
@@ -530,6 +564,61 @@ void TestMenu::feuilleEnPdfEchoueSansRienLaisser()
                  QStringList{"La feuille n'a pas été enregistrée dans « " + chemin + " » : le dossier « " +
                              dossier.filePath("parti") + " » n'existe plus. Aucun fichier n'a été modifié."});
     QVERIFY(QDir(dossier.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
+}
+
+void TestMenu::feuilleEnPdfGardeLAncienne_data()
+{
+    QTest::addColumn<QString>("cas");
+    QTest::addColumn<QString>("cause");
+
+    // The disk is full before the export: the sheet would fit in the write buffer, and the disk says it
+    // is full only when the buffer goes to it.
+    QTest::newRow("full disk") << "disque plein"
+                               << "disque plein";
+    QTest::newRow("a named pipe") << "tube"
+                                  << "c'est un tube nommé, pas un fichier ordinaire";
+}
+
+// An export that fails leaves the file there as it was and says why.
+void TestMenu::feuilleEnPdfGardeLAncienne()
+{
+    QFETCH(QString, cas);
+    QFETCH(QString, cause);
+
+    QTemporaryDir temporaire;
+    QString dossier = temporaire.path();
+    if (cas == "disque plein") {
+        dossier = qEnvironmentVariable("KZR_DISQUE_PLEIN");
+        if (dossier.isEmpty())
+            QSKIP("no mount namespace for a full disk here (tests/disque_plein.sh)");
+    }
+    const QString chemin = QDir(dossier).filePath("feuille.pdf");
+    QString remplissage;
+    if (cas == "tube") {
+        QVERIFY(mkfifo(QFile::encodeName(chemin).constData(), 0600) == 0);
+    } else {
+        QFile ancienne(chemin);
+        QVERIFY(ancienne.open(QIODevice::WriteOnly));
+        QCOMPARE(ancienne.write("%PDF ancienne"), 13);
+        ancienne.close();
+        remplissage = remplit(dossier);
+    }
+    Fenetre f;
+    configureExemple(f);
+    MenuFenetre menu(*f);
+    f->dispatch([&] { menu.exporteDans(chemin.toStdString()); });
+
+    QTRY_COMPARE(f.reports, QStringList{"La feuille n'a pas été enregistrée dans « " + chemin + " » : " + cause +
+                                        ". Aucun fichier n'a été modifié."});
+    if (cas == "tube") {
+        struct stat etat;
+        QVERIFY(::stat(QFile::encodeName(chemin).constData(), &etat) == 0 && S_ISFIFO(etat.st_mode));
+    } else {
+        QCOMPARE(contenuDe(chemin), QByteArray("%PDF ancienne"));
+        QFile::remove(remplissage);
+        QFile::remove(chemin);
+    }
+    QVERIFY(QDir(dossier).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }
 
 QTEST_MAIN(TestMenu)

@@ -5,14 +5,19 @@
 #include "toolkit/qt_support.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDropEvent>
 #include <QEvent>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QRadioButton>
 #include <QScreen>
 #include <QTimer>
+#include <QToolTip>
+#include <QUrl>
 #include <QWidget>
 #include <QWindow>
 
@@ -77,6 +82,14 @@ protected:
         if (event->type() == QEvent::Show || event->type() == QEvent::WindowActivate)
             m_form.activated();
         return result;
+    }
+
+    void closeEvent(QCloseEvent* event) override
+    {
+        if (m_form.closeAllowed())
+            event->accept();
+        else
+            event->ignore();
     }
 
 private:
@@ -167,6 +180,89 @@ void TForm::activated()
         if (OnActivate)
             OnActivate(this);
     });
+}
+
+bool TForm::closeAllowed()
+{
+    // A close asked while a dialog of the program is open over the window waits for it.
+    if (!acceptsInput())
+        return false;
+    if (!OnCloseQuery)
+        return true;
+    bool allowed = false;
+    ++m_directInput; // a person's request: its failure is reported at once
+    dispatch([this, &allowed] { allowed = OnCloseQuery(); });
+    --m_directInput;
+    return allowed;
+}
+
+// Files from a file manager, dropped anywhere on the window. The edit boxes would take a file's
+// address as text: the drop is taken before them.
+class TForm::FileDrops : public QObject
+{
+public:
+    FileDrops(TForm& form, std::function<void(const std::string&)> opened)
+        : QObject(form.widget()), m_form(form), m_opened(std::move(opened))
+    {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        const auto type = event->type();
+        if (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::Drop)
+            return false;
+        const auto* drop = static_cast<QDropEvent*>(event);
+        const QString file = firstLocalFile(drop->mimeData());
+        if (file.isEmpty())
+            return false;
+        const TForm::InputEvent input(m_form, *event);
+        if (input.refused()) {
+            event->ignore();
+            return true;
+        }
+        auto* accepted = static_cast<QDropEvent*>(event);
+        accepted->setDropAction(Qt::CopyAction);
+        accepted->accept();
+        if (type == QEvent::Drop) {
+            const std::string path = toStdString(file);
+            m_form.dispatch([this, &path] { m_opened(path); });
+        }
+        return true;
+    }
+
+private:
+    static QString firstLocalFile(const QMimeData* data)
+    {
+        if (data == nullptr || !data->hasUrls())
+            return {};
+        for (const QUrl& url : data->urls()) {
+            if (url.isLocalFile())
+                return url.toLocalFile();
+        }
+        return {};
+    }
+
+    TForm& m_form;
+    std::function<void(const std::string&)> m_opened;
+};
+
+void TForm::acceptFileDrops(std::function<void(const std::string&)> opened)
+{
+    auto* drops = new FileDrops(*this, std::move(opened));
+    m_window->setAcceptDrops(true);
+    m_window->installEventFilter(drops);
+    for (QWidget* child : m_window->findChildren<QWidget*>()) {
+        if (child->acceptDrops())
+            child->installEventFilter(drops);
+    }
+}
+
+void TForm::showNotice(const std::string& text)
+{
+    // A tooltip of the window's: over it, not among its controls, and gone after a few seconds or
+    // once the pointer leaves the window.
+    const QPoint place = m_window->mapToGlobal(QPoint(16, m_window->height() - 48));
+    QToolTip::showText(place, toQString(text), m_window.get(), m_window->rect(), 6000);
 }
 
 void TForm::dispatch(const std::function<void()>& action) noexcept

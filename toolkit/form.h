@@ -92,6 +92,17 @@ public:
 
     // Raised once per run, when the window first becomes active.
     NotifyEvent OnActivate;
+    // Asked, through the dispatch point, when the person closes the window: false keeps it open.
+    // A failure keeps it open too, once reported.
+    std::function<bool()> OnCloseQuery;
+
+    // Files dropped on the window or on one of its controls (from a file manager) are handed to
+    // `opened`, one call per drop with the first local file, through the dispatch point; text
+    // dropped on an edit box still goes to the box.
+    void acceptFileDrops(std::function<void(const std::string&)> opened);
+    // A short notice over the bottom of the window that goes away by itself: « Configuration
+    // enregistrée dans … ». It takes no input, needs no answer and is not one of the window's controls.
+    void showNotice(const std::string& text);
 
     // Runs one action of the user. A failure raised by it, or by anything it raised in turn,
     // ends the action and is reported in a message box; the program then goes on. The box shows
@@ -135,7 +146,9 @@ public:
 
 private:
     class Window;
+    class FileDrops;
     void activated();
+    bool closeAllowed();
     void report(const std::string& message);
     void showReports();
     void showBox(const std::string& title, const std::string& text);

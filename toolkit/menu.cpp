@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QSettings>
 
 namespace toolkit {
@@ -96,6 +97,49 @@ private:
     QMenu& m_menu;
 };
 
+namespace {
+
+// window: where the entries' shortcuts work from; none for a submenu, which is made again each
+// time it opens.
+void addEntries(TForm& form, QMenu& menu, const std::vector<MenuEntry>& entries, QWidget* window)
+{
+    for (const MenuEntry& entry : entries) {
+        if (entry.caption.empty()) {
+            menu.addSeparator();
+            continue;
+        }
+        if (entry.entries) {
+            auto* submenu = new Menu(form);
+            submenu->setTitle(toQString(entry.caption));
+            submenu->setAccessibleName(toQString(entry.caption).remove(QLatin1Char('&')));
+            QObject::connect(submenu, &QMenu::aboutToShow, submenu, [&form, submenu, make = entry.entries] {
+                submenu->clear();
+                std::vector<MenuEntry> made;
+                form.dispatch([&] { made = make(); });
+                addEntries(form, *submenu, made, nullptr);
+            });
+            QObject::connect(&menu, &QObject::destroyed, submenu, &QObject::deleteLater);
+            // Shown greyed when there is nothing in it: it is made at once, then each time it opens.
+            menu.addMenu(submenu);
+            emit submenu->aboutToShow();
+            continue;
+        }
+        auto* action = new Action(form, toQString(entry.caption), &menu);
+        action->setShortcut(QKeySequence(toQString(entry.shortcut), QKeySequence::PortableText));
+        action->setShortcutContext(Qt::WindowShortcut);
+        action->setShortcutVisibleInContextMenu(true);
+        QObject::connect(action, &QAction::triggered, action,
+                         [&form, run = entry.action] { form.dispatch([&run] { run(); }); });
+        menu.addAction(action);
+        if (window != nullptr)
+            window->addAction(action); // its shortcut works from every control of the window
+    }
+    if (window == nullptr && menu.actions().isEmpty())
+        menu.setEnabled(false);
+}
+
+} // namespace
+
 TPopupMenu::TPopupMenu(TForm& form, const std::string& name, const std::vector<MenuEntry>& entries)
     : m_menu(new Menu(form))
 {
@@ -103,16 +147,7 @@ TPopupMenu::TPopupMenu(TForm& form, const std::string& name, const std::vector<M
     m_menu->setObjectName(toQString(name));
     m_menu->setTitle(toQString(name));
     m_menu->setAccessibleName(toQString(name));
-    for (const MenuEntry& entry : entries) {
-        auto* action = new Action(form, toQString(entry.caption), m_menu);
-        action->setShortcut(QKeySequence(toQString(entry.shortcut), QKeySequence::PortableText));
-        action->setShortcutContext(Qt::WindowShortcut);
-        action->setShortcutVisibleInContextMenu(true);
-        QObject::connect(action, &QAction::triggered, action,
-                         [&form, run = entry.action] { form.dispatch([&run] { run(); }); });
-        m_menu->addAction(action);
-        window->addAction(action); // its shortcut works from every control of the window
-    }
+    addEntries(form, *m_menu, entries, window);
 
     auto* events = new Events(*window, *m_menu);
     window->installEventFilter(events);
@@ -174,6 +209,30 @@ void showInformation(TForm& owner, const std::string& title, const std::string& 
     box.exec();
 }
 
+UnsavedChoice askSaveChanges(TForm& owner, const std::string& title, const std::string& question,
+                             const std::string& detail)
+{
+    QMessageBox box(QMessageBox::Warning, toQString(title), {}, QMessageBox::NoButton, owner.widget());
+    box.setObjectName(QStringLiteral("question_enregistrer"));
+    box.setTextFormat(Qt::PlainText);
+    box.setText(toQString(question));
+    box.setInformativeText(toQString(detail));
+    QPushButton* save = box.addButton(QStringLiteral("&Enregistrer"), QMessageBox::AcceptRole);
+    QPushButton* discard = box.addButton(QStringLiteral("&Ne pas enregistrer"), QMessageBox::DestructiveRole);
+    QPushButton* cancel = box.addButton(QStringLiteral("Annuler"), QMessageBox::RejectRole);
+    save->setObjectName(QStringLiteral("enregistrer"));
+    discard->setObjectName(QStringLiteral("ne_pas_enregistrer"));
+    cancel->setObjectName(QStringLiteral("annuler"));
+    box.setDefaultButton(save);
+    box.setEscapeButton(cancel);
+    box.exec();
+    if (box.clickedButton() == save)
+        return UnsavedChoice::save;
+    if (box.clickedButton() == discard)
+        return UnsavedChoice::discard;
+    return UnsavedChoice::cancel;
+}
+
 namespace {
 
 QSettings userSettings()
@@ -192,6 +251,22 @@ std::string setting(const std::string& key)
 void setSetting(const std::string& key, const std::string& value)
 {
     userSettings().setValue(toQString(key), toQString(value));
+}
+
+std::vector<std::string> settingList(const std::string& key)
+{
+    std::vector<std::string> values;
+    for (const QString& value : userSettings().value(toQString(key)).toStringList())
+        values.push_back(toStdString(value));
+    return values;
+}
+
+void setSettingList(const std::string& key, const std::vector<std::string>& values)
+{
+    QStringList list;
+    for (const std::string& value : values)
+        list << toQString(value);
+    userSettings().setValue(toQString(key), list);
 }
 
 } // namespace toolkit

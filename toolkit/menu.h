@@ -17,11 +17,17 @@ namespace toolkit {
 
 class TForm;
 
+// An entry of the menu. The caption's letter after « & » is underlined and chosen with Alt or
+// by itself while the menu is open (« &Ouvrir »). An entry without a caption is a separator; an
+// entry with `entries` opens a submenu, made again each time it opens.
 struct MenuEntry
 {
     std::string caption;
     std::string shortcut; // in Qt's portable form: "Ctrl+Shift+S"; shown in the user's language
     std::function<void()> action;
+    std::function<std::vector<MenuEntry>()> entries = {};
+
+    static MenuEntry separator() { return {}; }
 };
 
 class TPopupMenu : public TObject
@@ -49,8 +55,16 @@ std::optional<std::string> askSaveFileName(TForm& owner, const std::string& titl
 // A message with an information icon and an OK button.
 void showInformation(TForm& owner, const std::string& title, const std::string& text);
 
+// The question before the window's settings are replaced or the window closes: « Enregistrer »,
+// « Ne pas enregistrer » or « Annuler » (also Escape and the box's close button).
+enum class UnsavedChoice { save, discard, cancel };
+UnsavedChoice askSaveChanges(TForm& owner, const std::string& title, const std::string& question,
+                             const std::string& detail);
+
 // The user's setting kept between runs under the user's configuration folder.
 std::string setting(const std::string& key);
 void setSetting(const std::string& key, const std::string& value);
+std::vector<std::string> settingList(const std::string& key);
+void setSettingList(const std::string& key, const std::vector<std::string>& values);
 
 } // namespace toolkit

@@ -80,6 +80,8 @@ bool Server::listenUdp(quint16 port)
                 continue;
             const QHostAddress sender = datagram.senderAddress();
             const quint16 senderPort = static_cast<quint16>(datagram.senderPort());
+            m_udpClient = sender;
+            m_udpClientPort = senderPort;
             onBytes(datagram.data(), [this, sender, senderPort](const QByteArray& out) {
                 if (m_udp)
                     m_udp->writeDatagram(out, sender, senderPort);
@@ -133,7 +135,6 @@ void Server::onBytes(const QByteArray& bytes, const std::function<void(const QBy
         m_startedAt = now;
     if (now - m_startedAt < m_faults.startDelay)
         return;
-    m_lastReply = reply;
     const std::vector<std::string> out =
         m_answer(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
     if (m_faults.dropAfter > 0 && m_requests() >= m_faults.dropAfter)
@@ -147,12 +148,26 @@ void Server::onBytes(const QByteArray& bytes, const std::function<void(const QBy
     }
 }
 
-void Server::tell(const std::vector<std::string>& out)
+void Server::push(const QByteArray& bytes)
 {
-    if (m_cut || !m_lastReply)
+    if (m_cut || bytes.isEmpty())
         return;
-    for (const std::string& part : out)
-        m_lastReply(QByteArray::fromStdString(part));
+    if (m_faults.answerDelay <= 0)
+        sendToClient(bytes);
+    else
+        QTimer::singleShot(m_faults.answerDelay, this, [this, bytes] { sendToClient(bytes); });
+}
+
+void Server::sendToClient(const QByteArray& bytes)
+{
+    if (m_cut)
+        return;
+    if (m_udp && m_udpClientPort != 0)
+        m_udp->writeDatagram(bytes, m_udpClient, m_udpClientPort);
+    else if (m_client && m_client->state() == QAbstractSocket::ConnectedState)
+        m_client->write(bytes);
+    else if (m_master >= 0 && ::write(m_master, bytes.constData(), static_cast<std::size_t>(bytes.size())) < 0)
+        return;
 }
 
 void Server::cut()

@@ -101,6 +101,12 @@ public:
     int trackPowerOffRequests() const { return m_trackPowerOffRequests; }
     std::uint32_t broadcastFlags() const { return m_broadcastFlags; }
     int cvRequests() const { return m_cvRequests; }
+    // The client logged off and left the track power as the station had it: on and out of programming
+    // mode, or still off.
+    bool leftAsFound() const
+    {
+        return m_loggedOff && m_trackPowerOn == m_behaviour.trackPowerOn && (!m_trackPowerOn || !m_programming);
+    }
     // The most CV requests the station held at once, the one being served included.
     int mostQueued() const { return m_mostQueued; }
 
