@@ -47,8 +47,9 @@ struct Simulated
     {
         options.protocol = QStringLiteral("z21");
         options.link = QStringLiteral("udp");
-        // bit 1 of CV37 kept at 0 when the card keeps a bit: 18 reads back 16.
-        options.faultCv = 37;
+        // The card's fault strikes CV37 unless said otherwise; a kept bit is bit 1, at 0: 18 reads back 16.
+        if (options.faultCv == 0)
+            options.faultCv = 37;
         options.stuckMask = 0x02;
         station = std::make_unique<station::simulation::SimulatedStation>(options);
         QString error;
@@ -98,6 +99,7 @@ private slots:
     void powerAsFound();
     void anotherDevice_data();
     void anotherDevice();
+    void staleNoAcknowledge();
 };
 
 void TestProgrammationZ21::queuingStation_data()
@@ -216,6 +218,7 @@ void TestProgrammationZ21::powerAsFound()
     QCOMPARE(simulated.z21().programmingMode(), !powerBefore);
     QCOMPARE(report.message.contains(QStringLiteral("L'alimentation de la voie était coupée avant la programmation")),
              !powerBefore);
+    QVERIFY(simulated.station->programmingLeft());
 }
 
 void TestProgrammationZ21::anotherDevice_data()
@@ -265,6 +268,30 @@ void TestProgrammationZ21::anotherDevice()
     // What was checked before stays checked; the card keeps its address.
     QCOMPARE(report.row(35)->readBack, failedCv == 35 ? std::nullopt : std::optional<int>(255));
     QCOMPARE(simulated.station->card().cv(1), 3);
+}
+
+// A LAN_X_CV_NACK names no CV. The first read, of CV35, goes twice to a station slower than the bound,
+// and the card stops acknowledging CV35 from the next request the station receives: if that request
+// were the read of CV36, the copy's no-acknowledgement would come while it waits and fail it.
+void TestProgrammationZ21::staleNoAcknowledge()
+{
+    station::simulation::StationOptions options;
+    options.fault = station::simulation::Fault::NoAcknowledge;
+    options.faultCv = 35;
+    options.faultFrom = 3;
+    options.z21 = {.serving = Serving::OneAtATime, .operationTime = scaledOperation};
+    Simulated simulated(options);
+    station::Bounds bounds = scaled;
+    bounds.resend = scaledOperation * 2 / 3;
+    Run run(simulated.station->url(), bounds);
+
+    const station::Report report = run.write(30000);
+
+    QVERIFY2(report.failure == Failure::NoAcknowledge, qPrintable(report.message));
+    QVERIFY2(report.message.startsWith(QStringLiteral("Échec sur CV35 : la carte n'a pas répondu")),
+             qPrintable(report.message));
+    QCOMPARE(report.row(35)->before, std::nullopt);
+    QCOMPARE(simulated.station->card().writes(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestProgrammationZ21)
