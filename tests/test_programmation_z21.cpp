@@ -22,7 +22,7 @@ Q_DECLARE_METATYPE(station::z21::Serving)
 
 namespace {
 
-// A KZR-300's eight CVs, and the card as it was before: CV38 already right. CV37 is written fifth,
+// A KZR-300's eight CVs, and the card as it was before: CV38 already right. CV37 is written third,
 // after the reads of the eight: its read-back is the 14th operation.
 const std::vector<station::CvValue> target = {{1, 45},  {9, 1},  {35, 255}, {36, 15},
                                               {37, 18}, {38, 0}, {39, 170}, {40, 5}};
