@@ -131,6 +131,7 @@ void Kernel::read(int cv)
     m_cv = cv;
     m_write = false;
     m_previousRead.reset();
+    // Two stale answers in a row, then two that agree: beyond that the card itself does not hold still.
     m_readsLeft = 4;
     begin(cvRead(cv));
 }
@@ -171,7 +172,8 @@ void Kernel::sendRequest()
     send(m_request);
 }
 
-void Kernel::onCvAnswer(std::optional<int> value, Failure failure)
+// An answer to the current request: the value it carries, or the failure it names.
+void Kernel::onCvAnswer(std::variant<int, Failure> answer)
 {
     ++m_answers;
     if (m_settling) {
@@ -185,9 +187,9 @@ void Kernel::onCvAnswer(std::optional<int> value, Failure failure)
         return complete(m_value);
     }
     m_silence.stop();
-    if (!value)
-        return fail(failure, {});
-    m_value = *value;
+    if (const auto* failure = std::get_if<Failure>(&answer))
+        return fail(*failure, {});
+    m_value = std::get<int>(answer);
     m_firstAnswer = static_cast<int>(m_sentAt.elapsed());
     if (m_sends > 1 && m_answers < m_sends) {
         // The answer came, only its copies are awaited, each served after the one before it and taking
@@ -281,7 +283,7 @@ void Kernel::receive(const QByteArray& datagram)
             continue;
         if (const auto* result = std::get_if<CvResult>(&message)) {
             if (result->cv == m_cv)
-                return onCvAnswer(result->value, {});
+                return onCvAnswer(result->value);
             // The station is still serving older requests: the silence that would show a lost one
             // starts again, and so does the wait for this request's copies.
             if (m_settling)
@@ -291,9 +293,9 @@ void Kernel::receive(const QByteArray& datagram)
             continue;
         }
         if (std::holds_alternative<CvNack>(message))
-            return onCvAnswer(std::nullopt, Failure::NoAcknowledge);
+            return onCvAnswer(Failure::NoAcknowledge);
         if (std::holds_alternative<CvNackShortCircuit>(message))
-            return onCvAnswer(std::nullopt, Failure::ShortCircuit);
+            return onCvAnswer(Failure::ShortCircuit);
         if (std::holds_alternative<ShortCircuit>(message))
             return fail(Failure::ShortCircuit, {});
     }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <set>
+#include <variant>
 #include <vector>
 
 namespace station::z21 {
@@ -40,7 +41,7 @@ private:
     void repeat(const std::vector<std::uint8_t>& request);
     void begin(const std::vector<std::uint8_t>& request);
     void sendRequest();
-    void onCvAnswer(std::optional<int> value, Failure failure);
+    void onCvAnswer(std::variant<int, Failure> answer);
     void complete(int value);
     void logOff();
 
