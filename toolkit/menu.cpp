@@ -11,7 +11,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
-#include <QSettings>
 
 namespace toolkit {
 
@@ -172,26 +171,6 @@ void showInformation(TForm& owner, const std::string& title, const std::string& 
     box.setTextFormat(Qt::PlainText);
     box.setText(toQString(text));
     box.exec();
-}
-
-namespace {
-
-QSettings userSettings()
-{
-    return QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("KZRcalcul"),
-                     QStringLiteral("KZRcalcul"));
-}
-
-} // namespace
-
-std::string setting(const std::string& key)
-{
-    return toStdString(userSettings().value(toQString(key)).toString());
-}
-
-void setSetting(const std::string& key, const std::string& value)
-{
-    userSettings().setValue(toQString(key), toQString(value));
 }
 
 } // namespace toolkit

@@ -5,6 +5,7 @@
 // work from every control; the edit boxes keep their own keys and their own menu.
 
 #include "toolkit/controls.h"
+#include "toolkit/settings.h"
 
 #include <functional>
 #include <optional>
@@ -48,9 +49,5 @@ std::optional<std::string> askSaveFileName(TForm& owner, const std::string& titl
                                            const std::string& filter, const std::string& extension);
 // A message with an information icon and an OK button.
 void showInformation(TForm& owner, const std::string& title, const std::string& text);
-
-// The user's setting kept between runs under the user's configuration folder.
-std::string setting(const std::string& key);
-void setSetting(const std::string& key, const std::string& value);
 
 } // namespace toolkit
