@@ -16,6 +16,8 @@ const char* const filtreConfiguration = "Configurations KZRcalcul (*.kzr)";
 const char* const filtrePdf = "Documents PDF (*.pdf)";
 // The folder last used to open, save or export, kept between runs.
 const char* const cleDossier = "dernier_dossier";
+// What saving says when the window's address box holds no base address.
+const char* const nonEnregistree = "La configuration n'a pas été enregistrée";
 
 } // namespace
 
@@ -84,7 +86,7 @@ void MenuFenetre::enregistrer()
 void MenuFenetre::enregistrerSous()
 {
     // Refused before any question when the window's state cannot be saved.
-    configurationDeLaFenetre(m_form);
+    configurationDeLaFenetre(m_form, nonEnregistree);
     std::string depart = m_fichier.empty() ? dossier() : m_fichier;
     if (const auto chemin =
             toolkit::askSaveFileName(m_form, "Enregistrer la configuration sous", depart, filtreConfiguration, "kzr"))
@@ -112,10 +114,19 @@ void MenuFenetre::programmer()
         reinterpret_cast<ProgrammeLaCarte>(fonctionDuModuleStation("kzr_programme_la_carte", &erreur));
     if (!programme)
         throw configuration::Refus("La carte ne peut pas être programmée : " + erreur + ".");
-    const configuration::Configuration actuelle = configurationDeLaFenetre(m_form);
+    // The window's CVs follow its address box: with no address there, the dialog has nothing to
+    // write, says why, and can still read a card into the window.
+    configuration::Configuration actuelle;
+    std::string rienAEcrire;
+    try {
+        actuelle = configurationDeLaFenetre(m_form, "Rien à écrire dans la carte");
+    } catch (const configuration::Refus& refus) {
+        actuelle.carte = carteDeLaFenetre();
+        rienAEcrire = refus.what();
+    }
     const std::function<void(const configuration::Configuration&)> applique =
         [this](const configuration::Configuration& lue) { appliqueConfiguration(m_form, lue); };
-    programme(m_form.widget(), &actuelle, &applique);
+    programme(m_form.widget(), &actuelle, &rienAEcrire, &applique);
 }
 
 void MenuFenetre::aPropos()
@@ -133,7 +144,7 @@ void MenuFenetre::ouvre(const std::string& chemin)
 
 void MenuFenetre::enregistreDans(const std::string& chemin)
 {
-    configuration::enregistre(configurationDeLaFenetre(m_form), chemin);
+    configuration::enregistre(configurationDeLaFenetre(m_form, nonEnregistree), chemin);
     m_fichier = chemin;
     retiensDossier(chemin);
 }
