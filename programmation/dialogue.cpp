@@ -273,6 +273,13 @@ Dialogue::Dialogue(QWidget* parent, configuration::Configuration fenetre, QStrin
     // Room for a failure's cause, what to check and what to do next, so that the table keeps its rows.
     m_message->setMinimumHeight(5 * m_message->fontMetrics().lineSpacing());
     m_message->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    // What a screen reader names the controls that have no label of their own.
+    m_port->setAccessibleName(QStringLiteral("Port série de la centrale"));
+    m_adresse->setAccessibleName(QStringLiteral("Adresse réseau de la centrale"));
+    m_besoin->setAccessibleName(QStringLiteral("Ce qu’il faut pour cette centrale"));
+    m_progression->setAccessibleName(QStringLiteral("Progression"));
+    m_resultats->setAccessibleName(QStringLiteral("CV de la carte"));
+    m_message->setAccessibleName(QStringLiteral("Compte rendu"));
     // Enter in the address box or on a button never starts a run: only a click, Space or Alt+letter.
     for (QPushButton* bouton : {m_actualiser, m_ecrire, m_lire, m_annuler, m_fermerBouton, m_copier}) {
         bouton->setAutoDefault(false);

@@ -305,7 +305,7 @@ void TestDialogueProgrammation::echecs_data()
 {
     QTest::addColumn<Fault>("panne");
     QTest::addColumn<int>("cvEnPanne");
-    QTest::addColumn<int>("aPartirDe");
+    QTest::addColumn<int>("aPartirDe"); // the service-mode request the fault starts from
     QTest::addColumn<QStringList>("etats");
     QTest::addColumn<QString>("mots");
     QTest::addColumn<QString>("verifier");
@@ -336,6 +336,11 @@ void TestDialogueProgrammation::echecs_data()
                        nonEcrite, nonEcrite}
         << "Écriture arrêtée : échec sur CV35"
         << "Vérifiez que la centrale est allumée et que l’ordinateur est sur son réseau.";
+    QTest::newRow("station gone after writing CV35")
+        << Fault::None << 0 << -11 << QStringList{nonEcrite, nonEcrite,    "vérifiée", "écrite, non vérifiée",
+                                                  nonEcrite, "déjà juste", nonEcrite,  nonEcrite}
+        << "Écriture arrêtée : échec sur CV36"
+        << "Vérifiez que la centrale est toujours allumée et que l’ordinateur est toujours sur son réseau.";
     QTest::newRow("nothing at the address")
         << Fault::None << -1 << 1 << QStringList(8, nonEcrite) << "Écriture arrêtée : échec"
         << "que l’adresse est la sienne.";
@@ -352,7 +357,9 @@ void TestDialogueProgrammation::echecs()
     station::simulation::StationOptions options;
     options.fault = panne;
     options.faultCv = std::max(0, cvEnPanne);
-    options.faultFrom = aPartirDe;
+    // A negative start: the link is cut at that request instead.
+    options.faultFrom = std::max(1, aPartirDe);
+    options.linkFaults.dropAfter = std::max(0, -aPartirDe);
     const auto simulee = centrale(QStringLiteral("dcc-ex/tcp"), options);
     Ouvert o;
     choisit(o.d.get(), QStringLiteral("dcc-ex/tcp"), *simulee);
@@ -848,6 +855,13 @@ void TestDialogueProgrammation::rapportCopie()
     QCOMPARE(lignes.value(3), QStringLiteral("CV1\t0\t44\t44\tvérifiée"));
     QCOMPARE(lignes.value(8), QStringLiteral("CV38\t0\t\t\tdéjà juste"));
     QVERIFY2(lignes.value(11).startsWith(QStringLiteral("Carte programmée : ")), qPrintable(copie));
+
+    // The address box keeps Ctrl+C for its own text.
+    QLineEdit* adresse = o.operator()<QLineEdit>("adresse");
+    adresse->setFocus();
+    adresse->selectAll();
+    QTest::keyClick(adresse, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QApplication::clipboard()->text(), adresse->text());
 
     QApplication::clipboard()->clear();
     auto* table = o.operator()<QTableWidget>("resultats");
