@@ -307,7 +307,7 @@ Dialogue::Dialogue(QWidget* parent, configuration::Configuration fenetre, QStrin
     copie->addStretch();
     copie->addWidget(m_copier);
     auto* page = new QVBoxLayout(this);
-    // Never smaller than what it shows: every row of the table, the wrapped lines whole.
+    // Never smaller than what it shows: every row of the table stays in sight.
     page->setSizeConstraint(QLayout::SetMinimumSize);
     page->addLayout(formulaire);
     page->addLayout(boutons);

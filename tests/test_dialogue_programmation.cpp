@@ -148,8 +148,12 @@ bool termine(QWidget* d)
     return !dans<QLabel>(d, "message")->text().isEmpty() && dans<QPushButton>(d, "fermer")->isEnabled();
 }
 
-// The dialog opened on its own, over ports of the test's own, with short bounds: the example
-// configuration, or nothing to write when `rienAEcrire` says why.
+// The example configuration as the window gives it to the dialog, taken once before any dialog
+// opens: a window cannot become active under a modal dialog.
+configuration::Configuration exempleDeLaFenetre;
+
+// The dialog opened on its own, with the example configuration, over ports of the test's own, with
+// short bounds.
 struct Ouvert
 {
     std::vector<programmation::PortSerie> ports;
@@ -160,15 +164,12 @@ struct Ouvert
     {
         // Each dialog starts from no station remembered.
         toolkit::userSettings().remove(QStringLiteral("programmation/station"));
-        Fenetre f;
-        configureExemple(f);
         programmation::Contexte contexte;
         contexte.ports = [this] { return ports; };
         contexte.averties = &averties;
         contexte.bornes = bornesCourtes;
         d = std::make_unique<programmation::Dialogue>(
-            nullptr, configurationDeLaFenetre(*f, "refusée"), QString(), [](const configuration::Configuration&) {},
-            contexte);
+            nullptr, exempleDeLaFenetre, QString(), [](const configuration::Configuration&) {}, contexte);
         d->show();
     }
     template <typename T> T* operator()(const char* nom) const { return dans<T>(d.get(), nom); }
@@ -216,6 +217,9 @@ void TestDialogueProgrammation::initTestCase()
     QFile ancien(m_reglages.filePath(QStringLiteral("Unknown Organization/KZRcalcul.conf")));
     QVERIFY(ancien.open(QIODevice::WriteOnly));
     ancien.write("[programmation]\nstation=z21://192.0.2.7:21105\n");
+    Fenetre f;
+    configureExemple(f);
+    exempleDeLaFenetre = configurationDeLaFenetre(*f, "refusée");
 }
 
 // The station an older version kept in ~/.config/Unknown Organization is found, moved into
