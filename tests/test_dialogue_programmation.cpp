@@ -836,6 +836,11 @@ void TestDialogueProgrammation::ports()
     QCOMPARE(port->currentData().toString(), QStringLiteral("/dev/ttyUSB0"));
     QString erreur;
     QCOMPARE(o.d->station(&erreur)->url(), QStringLiteral("dcc-ex:/dev/ttyUSB0"));
+
+    // A port typed by hand, which the system does not list, stays too.
+    port->setEditText(QStringLiteral("ttyACM7"));
+    QTest::mouseClick(o.operator()<QPushButton>("actualiser"), Qt::LeftButton);
+    QCOMPARE(o.d->station(&erreur)->url(), QStringLiteral("dcc-ex:/dev/ttyACM7"));
 }
 
 // « Copier le rapport » and Ctrl+C put the station, the outcome, the table and the message on the
