@@ -216,14 +216,21 @@ void TestDialogueProgrammation::initTestCase()
     QVERIFY(QDir(m_reglages.path()).mkpath(QStringLiteral("Unknown Organization")));
     QFile ancien(m_reglages.filePath(QStringLiteral("Unknown Organization/KZRcalcul.conf")));
     QVERIFY(ancien.open(QIODevice::WriteOnly));
-    ancien.write("[programmation]\nstation=z21://192.0.2.7:21105\n");
+    ancien.write("[General]\ndernier_dossier=/ancien\n[programmation]\nstation=z21://192.0.2.7:21105\n");
+    ancien.close();
+    // The program's own file already holds a value written later.
+    QVERIFY(QDir(m_reglages.path()).mkpath(QStringLiteral("KZRcalcul")));
+    QFile nouveau(m_reglages.filePath(QStringLiteral("KZRcalcul/KZRcalcul.conf")));
+    QVERIFY(nouveau.open(QIODevice::WriteOnly));
+    nouveau.write("[General]\ndernier_dossier=/nouveau\n");
+    nouveau.close();
     Fenetre f;
     configureExemple(f);
     exempleDeLaFenetre = configurationDeLaFenetre(*f, "refusée");
 }
 
 // The station an older version kept in ~/.config/Unknown Organization is found, moved into
-// ~/.config/KZRcalcul/KZRcalcul.conf, and its old file removed.
+// ~/.config/KZRcalcul/KZRcalcul.conf without replacing what that file holds, and its old file removed.
 void TestDialogueProgrammation::ancienFichierRepris()
 {
     Fenetre f;
@@ -241,6 +248,7 @@ void TestDialogueProgrammation::ancienFichierRepris()
     QSettings nouveau(m_reglages.filePath(QStringLiteral("KZRcalcul/KZRcalcul.conf")), QSettings::IniFormat);
     QCOMPARE(nouveau.value(QStringLiteral("programmation/station")).toString(),
              QStringLiteral("z21://192.0.2.7:21105"));
+    QCOMPARE(nouveau.value(QStringLiteral("dernier_dossier")).toString(), QStringLiteral("/nouveau"));
 }
 
 void TestDialogueProgrammation::ecrit_data()
