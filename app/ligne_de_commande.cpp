@@ -96,9 +96,10 @@ LigneDeCommande verifiee(LigneDeCommande ligne, bool optionsDeCarte)
         return erreur("--read lit la carte dans le fichier de --output, pas dans « " + nomAffiche(ligne.fichier) +
                       " »");
     if (ligne.carte.empty())
-        return erreur("--card KZR-300 ou --card KZR-300-8 manque");
-    if (ligne.carte != "KZR-300" && ligne.carte != "KZR-300-8")
-        return erreur("carte inconnue : « " + nomAffiche(ligne.carte) + " » (KZR-300 ou KZR-300-8)");
+        return erreur("--card KZR-300, --card KZR-300-8 ou --card KZR-300-ECO manque");
+    // The ECO is an 8-motor card, as the window's choice « KZR-300-8  ou  KZR-300-ECO » says.
+    if (ligne.carte != "KZR-300" && ligne.carte != "KZR-300-8" && ligne.carte != "KZR-300-ECO")
+        return erreur("carte inconnue : « " + nomAffiche(ligne.carte) + " » (KZR-300, KZR-300-8 ou KZR-300-ECO)");
     if (ligne.sortie.empty())
         return erreur("--output FICHIER.kzr manque");
     return ligne;
@@ -214,7 +215,7 @@ std::string aide(const std::string& programme)
            "      écrit dans la carte les CVs de la configuration, puis les relit pour les vérifier\n"
            "  " +
            programme +
-           " --read --station URL --card KZR-300|KZR-300-8 --output FICHIER.kzr\n"
+           " --read --station URL --card KZR-300|KZR-300-8|KZR-300-ECO --output FICHIER.kzr\n"
            "      lit la carte et enregistre sa configuration\n"
            "  --connect-timeout S    délai pour joindre la centrale (5 s)\n"
            "  --operation-timeout S  délai pour une lecture ou une écriture de CV (20 s)\n"

@@ -3,7 +3,7 @@
 // The command line: KZRcalcul [FICHIER.kzr], --help, --version. Qt's own options are taken and
 // ignored, as they always were: they never reach Qt and change nothing in the window.
 // Without a window: --write FICHIER.kzr --station URL writes a card through a command station,
-// --read --station URL --card KZR-300|KZR-300-8 --output FICHIER.kzr reads one into a file.
+// --read --station URL --card KZR-300|KZR-300-8|KZR-300-ECO --output FICHIER.kzr reads one into a file.
 
 #include <string>
 #include <vector>
@@ -16,7 +16,7 @@ struct LigneDeCommande
     std::string erreur;  // for Action::erreur: what is wrong, in French
     // Writing or reading a card.
     std::string station;      // its URL
-    std::string carte;        // for lire: "KZR-300" or "KZR-300-8"
+    std::string carte;        // for lire: "KZR-300", "KZR-300-8" or "KZR-300-ECO"
     std::string sortie;       // for lire: the file written
     int attenteConnexion = 0; // milliseconds; 0: the station's usual bound
     int attenteOperation = 0;

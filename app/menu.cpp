@@ -19,6 +19,8 @@ const char* const filtrePdf = "Documents PDF (*.pdf);;Tous les fichiers (*)";
 const char* const cleDossier = "dernier_dossier";
 const char* const cleRecents = "fichiers_recents";
 constexpr std::size_t nombreDeRecents = 5;
+// What saving says when the window's address box holds no base address.
+const char* const nonEnregistree = "La configuration n'a pas été enregistrée";
 
 } // namespace
 
@@ -64,7 +66,7 @@ void MenuFenetre::retiensEtat()
 {
     m_referenceRetenue = true;
     try {
-        m_reference = configurationDeLaFenetre(m_form);
+        m_reference = configurationDeLaFenetre(m_form, nonEnregistree);
     } catch (const configuration::Refus&) {
         m_reference.reset();
     }
@@ -75,7 +77,7 @@ bool MenuFenetre::modifiee() const
     if (!m_referenceRetenue)
         return false;
     try {
-        return !m_reference || configurationDeLaFenetre(m_form) != *m_reference;
+        return !m_reference || configurationDeLaFenetre(m_form, nonEnregistree) != *m_reference;
     } catch (const configuration::Refus&) {
         // Nothing that can be saved: changed only if it could be saved before.
         return m_reference.has_value();
@@ -202,7 +204,7 @@ void MenuFenetre::enregistrer()
 void MenuFenetre::enregistrerSous()
 {
     // Refused before any question when the window's state cannot be saved.
-    configurationDeLaFenetre(m_form);
+    configurationDeLaFenetre(m_form, nonEnregistree);
     const std::string depart = m_fichier.empty() ? nomPropose("kzr") : m_fichier;
     if (const auto chemin =
             toolkit::askSaveFileName(m_form, "Enregistrer la configuration sous", depart, filtreConfiguration, "kzr"))
@@ -231,10 +233,19 @@ void MenuFenetre::programmer()
         reinterpret_cast<ProgrammeLaCarte>(fonctionDuModuleStation("kzr_programme_la_carte", &erreur));
     if (!programme)
         throw configuration::Refus("La carte ne peut pas être programmée : " + erreur + ".");
-    const configuration::Configuration actuelle = configurationDeLaFenetre(m_form);
+    // The window's CVs follow its address box: with no address there, the dialog has nothing to
+    // write, says why, and can still read a card into the window.
+    configuration::Configuration actuelle;
+    std::string rienAEcrire;
+    try {
+        actuelle = configurationDeLaFenetre(m_form, "Rien à écrire dans la carte");
+    } catch (const configuration::Refus& refus) {
+        actuelle.carte = carteDeLaFenetre();
+        rienAEcrire = refus.what();
+    }
     const std::function<void(const configuration::Configuration&)> applique =
         [this](const configuration::Configuration& lue) { appliqueLue(lue); };
-    programme(m_form.widget(), &actuelle, &applique);
+    programme(m_form.widget(), &actuelle, &rienAEcrire, &applique);
 }
 
 void MenuFenetre::aPropos()
@@ -266,7 +277,7 @@ void MenuFenetre::ouvre(const std::string& chemin)
 
 void MenuFenetre::enregistreDans(const std::string& chemin)
 {
-    configuration::enregistre(configurationDeLaFenetre(m_form), chemin);
+    configuration::enregistre(configurationDeLaFenetre(m_form, nonEnregistree), chemin);
     m_fichier = chemin;
     retiensEtat();
     retiensDossier(chemin);

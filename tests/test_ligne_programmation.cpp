@@ -170,6 +170,8 @@ void TestLigneProgrammation::lit_data()
         QTest::newRow(genre.toLatin1()) << genre << "KZR-300" << 45 << 15 << 0 << "Configuration enregistrée";
     QTest::newRow("8-motor card: CV36 is not read") << "dcc-ex/tcp"
                                                     << "KZR-300-8" << 45 << 200 << 0 << "Configuration enregistrée";
+    QTest::newRow("the ECO, an 8-motor card") << "z21/udp"
+                                              << "KZR-300-ECO" << 45 << 200 << 0 << "Configuration enregistrée";
     QTest::newRow("address beyond the card's last")
         << "dcc-ex/tcp"
         << "KZR-300" << 250 << 15 << 1 << "l'adresse de base 1018 (CV9 × 256 + CV1) sort de 1 à 1012";
@@ -206,7 +208,9 @@ void TestLigneProgrammation::lit()
     QCOMPARE(simulee->card().writes(), 0);
     if (statut == 0) {
         const configuration::Configuration configuration = configuration::ouvre(lue.toStdString());
-        QCOMPARE(QString::fromStdString(configuration::nomCarte(configuration.carte)), carte);
+        // The file names the ECO as the 8-motor card it is.
+        QCOMPARE(QString::fromStdString(configuration::nomCarte(configuration.carte)),
+                 carte == QLatin1String("KZR-300") ? carte : QStringLiteral("KZR-300-8"));
         QCOMPARE(configuration.adresse_base, 301);
         QVERIFY(configuration.moteurs.at(1).inversion);
         QVERIFY(configuration.moteurs.at(1).itineraire == configuration::Itineraire::gauche);

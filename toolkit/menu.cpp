@@ -12,7 +12,6 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QSettings>
 
 namespace toolkit {
 
@@ -231,42 +230,6 @@ UnsavedChoice askSaveChanges(TForm& owner, const std::string& title, const std::
     if (box.clickedButton() == discard)
         return UnsavedChoice::discard;
     return UnsavedChoice::cancel;
-}
-
-namespace {
-
-QSettings userSettings()
-{
-    return QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("KZRcalcul"),
-                     QStringLiteral("KZRcalcul"));
-}
-
-} // namespace
-
-std::string setting(const std::string& key)
-{
-    return toStdString(userSettings().value(toQString(key)).toString());
-}
-
-void setSetting(const std::string& key, const std::string& value)
-{
-    userSettings().setValue(toQString(key), toQString(value));
-}
-
-std::vector<std::string> settingList(const std::string& key)
-{
-    std::vector<std::string> values;
-    for (const QString& value : userSettings().value(toQString(key)).toStringList())
-        values.push_back(toStdString(value));
-    return values;
-}
-
-void setSettingList(const std::string& key, const std::vector<std::string>& values)
-{
-    QStringList list;
-    for (const std::string& value : values)
-        list << toQString(value);
-    userSettings().setValue(toQString(key), list);
 }
 
 } // namespace toolkit

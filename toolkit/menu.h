@@ -5,6 +5,7 @@
 // work from every control; the edit boxes keep their own keys and their own menu.
 
 #include "toolkit/controls.h"
+#include "toolkit/settings.h"
 
 #include <functional>
 #include <optional>
@@ -60,11 +61,5 @@ void showInformation(TForm& owner, const std::string& title, const std::string& 
 enum class UnsavedChoice { save, discard, cancel };
 UnsavedChoice askSaveChanges(TForm& owner, const std::string& title, const std::string& question,
                              const std::string& detail);
-
-// The user's setting kept between runs under the user's configuration folder.
-std::string setting(const std::string& key);
-void setSetting(const std::string& key, const std::string& value);
-std::vector<std::string> settingList(const std::string& key);
-void setSettingList(const std::string& key, const std::vector<std::string>& values);
 
 } // namespace toolkit
