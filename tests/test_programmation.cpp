@@ -6,20 +6,31 @@
 #include "station/address.h"
 #include "station/session.h"
 #include "station/simulation/station.h"
+#include "station/xpressnet/messages.h"
+#include "station/z21/messages.h"
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
+#include <atomic>
 #include <initializer_list>
+#include <thread>
 
+#include <fcntl.h>
 #include <grp.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 // Needs <initializer_list> before it.
 #include "sans_privileges.h"
+#include "serveur_local.h"
 
 using station::Failure;
 using station::simulation::Fault;
@@ -63,6 +74,128 @@ std::unique_ptr<station::simulation::SimulatedStation> simulatedStation(const QS
 }
 
 const QStringList everyStation = {"dcc-ex/tcp", "dcc-ex/pty", "z21/udp", "xpressnet/tcp", "xpressnet/pty"};
+
+// A peer that sends one well-formed frame over and over without pause, whatever it is asked, from a
+// thread of its own: on a TCP port of the loopback (DCC-EX's power broadcast), on a pseudo-terminal
+// (XpressNet's), or in datagrams to whoever wrote to its UDP port of the loopback (Z21's).
+class Flood
+{
+public:
+    explicit Flood(const QString& kind) : m_kind(kind)
+    {
+        QByteArray frame;
+        if (kind.startsWith(QLatin1String("dcc-ex")))
+            frame = "<p1>\n";
+        else if (kind.startsWith(QLatin1String("xpressnet")))
+            frame = bytes(station::xpressnet::reply::normalOperationResumed());
+        else
+            frame = bytes(station::z21::reply::trackPowerOn());
+        if (kind.endsWith(QLatin1String("/udp"))) {
+            m_socket = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK, 0);
+            sockaddr_in address{};
+            address.sin_family = AF_INET;
+            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            socklen_t length = sizeof address;
+            if (::bind(m_socket, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+                ::getsockname(m_socket, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+                qFatal("the flooding peer cannot bind");
+            m_url = QStringLiteral("z21://127.0.0.1:%1").arg(ntohs(address.sin_port));
+            m_thread = std::thread([this, frame] { floodDatagrams(frame); });
+        } else if (kind.endsWith(QLatin1String("/pty"))) {
+            m_socket = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+            if (m_socket < 0 || ::grantpt(m_socket) != 0 || ::unlockpt(m_socket) != 0)
+                qFatal("the flooding peer has no terminal");
+            const QString device = QString::fromLocal8Bit(::ptsname(m_socket));
+            m_slave = ::open(QFile::encodeName(device).constData(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+            termios mode = {};
+            if (m_slave >= 0 && ::tcgetattr(m_slave, &mode) == 0) {
+                ::cfmakeraw(&mode);
+                ::tcsetattr(m_slave, TCSANOW, &mode);
+            }
+            m_url = kind.section('/', 0, 0) + ':' + device;
+            m_thread = std::thread([this, frame] { floodStream(m_socket, frame, false); });
+        } else {
+            quint16 port = 0;
+            m_socket = ecouteEnLocal(port);
+            m_url = kind.section('/', 0, 0) + QStringLiteral("://127.0.0.1:%1").arg(port);
+            m_thread = std::thread([this, frame] {
+                while (!m_stop) {
+                    if (const int client = accepte(m_socket); client >= 0) {
+                        floodStream(client, frame, true);
+                        ::close(client);
+                    }
+                }
+            });
+        }
+    }
+    ~Flood()
+    {
+        m_stop = true;
+        m_thread.join();
+        ::close(m_socket);
+        if (m_slave >= 0)
+            ::close(m_slave);
+    }
+    Flood(const Flood&) = delete;
+    Flood& operator=(const Flood&) = delete;
+
+    QString url() const { return m_url; }
+
+private:
+    static QByteArray bytes(const std::vector<std::uint8_t>& frame)
+    {
+        return QByteArray(reinterpret_cast<const char*>(frame.data()), static_cast<qsizetype>(frame.size()));
+    }
+
+    // Sends as fast as the other end takes, and throws away what it is sent.
+    void floodStream(int end, const QByteArray& frame, bool socket)
+    {
+        const QByteArray block = frame.repeated(8192 / frame.size());
+        char asked[4096];
+        while (!m_stop) {
+            pollfd ready{end, POLLOUT | POLLIN, 0};
+            if (::poll(&ready, 1, 50) <= 0)
+                continue;
+            if ((ready.revents & POLLIN) != 0 && ::read(end, asked, sizeof asked) == 0)
+                return;
+            if ((ready.revents & POLLOUT) == 0)
+                continue;
+            const size_t size = static_cast<size_t>(block.size());
+            const ssize_t sent = socket ? ::send(end, block.constData(), size, MSG_DONTWAIT | MSG_NOSIGNAL)
+                                        : ::write(end, block.constData(), size);
+            if (sent < 0 && errno != EAGAIN)
+                return;
+        }
+    }
+
+    // Waits for a first datagram, then answers its sender without end.
+    void floodDatagrams(const QByteArray& frame)
+    {
+        sockaddr_in peer{};
+        socklen_t length = sizeof peer;
+        char asked[2048];
+        bool known = false;
+        while (!m_stop) {
+            if (::recvfrom(m_socket, asked, sizeof asked, 0, reinterpret_cast<sockaddr*>(&peer), &length) >= 0)
+                known = true;
+            if (!known) {
+                pollfd ready{m_socket, POLLIN, 0};
+                ::poll(&ready, 1, 50);
+                length = sizeof peer;
+                continue;
+            }
+            ::sendto(m_socket, frame.constData(), static_cast<size_t>(frame.size()), MSG_NOSIGNAL,
+                     reinterpret_cast<sockaddr*>(&peer), sizeof peer);
+        }
+    }
+
+    QString m_kind;
+    QString m_url;
+    int m_socket = -1;
+    int m_slave = -1;
+    std::atomic<bool> m_stop = false;
+    std::thread m_thread;
+};
 
 struct Run
 {
@@ -110,6 +243,8 @@ private slots:
     void portDenied();
     void cancel_data();
     void cancel();
+    void flood_data();
+    void flood();
 };
 
 void TestProgrammation::writeWholeCard_data()
@@ -424,6 +559,48 @@ void TestProgrammation::cancel()
     QTRY_VERIFY_WITH_TIMEOUT(simulated->programmingLeft(), 1000);
     QCOMPARE(simulated->unfinished(), std::size_t(0));
     QCOMPARE(simulated->card().cv(1), 3);
+}
+
+void TestProgrammation::flood_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("cancelled"); // by the person, else by the connection's bound
+    for (const QString& kind : {"dcc-ex/tcp", "xpressnet/pty", "z21/udp"}) {
+        QTest::newRow(kind.toLatin1() + ", the connection's bound") << kind << false;
+        QTest::newRow(kind.toLatin1() + ", cancelled") << kind << true;
+    }
+}
+
+// A peer that sends well-formed frames as fast as it can, none of them the station's greeting,
+// stretches no bound: the connection's bound ends the run, and a cancel ends it as a cancel.
+void TestProgrammation::flood()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, cancelled);
+    const Flood flood(kind);
+    const int connect = cancelled ? 60000 : 2000;
+    const int cancelAt = 500;
+    Run run(flood.url(), {.connect = connect, .operation = 600, .retry = 200, .resend = 150, .poll = 50, .close = 300});
+    if (cancelled)
+        QTimer::singleShot(cancelAt, run.session.get(), [&] { run.session->cancel(); });
+
+    QElapsedTimer clock;
+    clock.start();
+    run.session->write(target);
+    const station::Report report = run.wait(60000);
+
+    // From the start of the run: a timer that the flood delays counts. Generous margins all the same,
+    // for a loaded machine under sanitizers with the peer's thread taking a processor.
+    const qint64 took = clock.elapsed();
+    if (cancelled) {
+        QVERIFY2(report.failure == Failure::Cancelled, qPrintable(report.message));
+        QVERIFY2(report.message.startsWith(QStringLiteral("Programmation annulée.")), qPrintable(report.message));
+        QVERIFY2(took < cancelAt + 2500, qPrintable(QStringLiteral("ended after %1 ms").arg(took)));
+    } else {
+        QVERIFY2(report.failure == Failure::NoStation, qPrintable(report.message));
+        QVERIFY2(took < 2 * connect + 1000, qPrintable(QStringLiteral("ended after %1 ms").arg(took)));
+    }
+    QVERIFY(report.message.contains(QStringLiteral("Aucune CV n'a été écrite.")));
 }
 
 QTEST_GUILESS_MAIN(TestProgrammation)

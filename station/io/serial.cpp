@@ -17,7 +17,16 @@ Serial::Serial(const QString& port, qint32 baudRate, QObject* parent)
     m_port.setParity(QSerialPort::NoParity);
     m_port.setStopBits(QSerialPort::OneStop);
     m_port.setFlowControl(QSerialPort::NoFlowControl);
-    connect(&m_port, &QSerialPort::readyRead, this, [this] { emit received(m_port.readAll()); });
+    // A station that sends without pause is read a turn at a time, and the system holds the rest.
+    m_port.setReadBufferSize(bufferBytes);
+    connect(&m_port, &QSerialPort::readyRead, this, [this] {
+        readInTurns([this] {
+            if (!m_port.isOpen() || m_port.bytesAvailable() == 0)
+                return false;
+            emit received(m_port.read(turnBytes));
+            return m_port.bytesAvailable() > 0;
+        });
+    });
     connect(&m_port, &QSerialPort::errorOccurred, this, &Serial::onError);
     connect(&m_port, &QSerialPort::bytesWritten, this, [this] {
         if (m_closing && m_port.bytesToWrite() == 0)
