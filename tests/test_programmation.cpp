@@ -10,6 +10,8 @@
 #include "station/z21/messages.h"
 
 #include <QElapsedTimer>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -240,7 +242,10 @@ private slots:
     void failures();
     void linkFailures_data();
     void linkFailures();
+    void portDenied_data();
     void portDenied();
+    void notASerialPort_data();
+    void notASerialPort();
     void cancel_data();
     void cancel();
     void flood_data();
@@ -487,16 +492,33 @@ void TestProgrammation::linkFailures()
     QVERIFY(clock.elapsed() < bounds.connect + bounds.close + 1000);
 }
 
-// A serial port of a group the user is not in: the message names the group and the command.
+void TestProgrammation::portDenied_data()
+{
+    QTest::addColumn<QString>("owner");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("says");
+    QTest::newRow("a group the user may join")
+        << "dialout" << 0660
+        << "vous n'avez pas le droit d'ouvrir le port série @port : il faut appartenir au groupe @group "
+           "(sudo usermod -aG @group $USER";
+    // Never the administrator's group, which would give far more than the port.
+    QTest::newRow("no group but the owner's")
+        << "dialout" << 0600 << "vous n'avez pas le droit d'ouvrir le port série @port, et aucun groupe ne le donne";
+}
+
+// A serial port the user may not open: the message says who may, and which group to join if any.
 void TestProgrammation::portDenied()
 {
+    QFETCH(QString, owner);
+    QFETCH(int, mode);
+    QFETCH(QString, says);
     station::simulation::Server port([](std::string_view) { return std::vector<std::string>(); }, [] { return 0; }, {});
     QVERIFY(port.openTerminal());
-    const group* dialout = ::getgrnam("dialout");
-    const gid_t groupe = dialout ? dialout->gr_gid : 20;
+    const group* known = ::getgrnam(owner.toLatin1().constData());
+    const gid_t groupe = known ? known->gr_gid : (owner == QLatin1String("root") ? 0 : 20);
     // The terminal is this test's own: given to another owner and group, as /dev/ttyACM0 is.
     if (::chown(QFile::encodeName(port.device()).constData(), 65534, groupe) != 0 ||
-        ::chmod(QFile::encodeName(port.device()).constData(), 0660) != 0)
+        ::chmod(QFile::encodeName(port.device()).constData(), static_cast<mode_t>(mode)) != 0)
         QSKIP("the test's terminal cannot be given to another owner here");
     Run run(QStringLiteral("dcc-ex:") + port.device());
     {
@@ -504,14 +526,82 @@ void TestProgrammation::portDenied()
         run.session->write(target);
     }
     const station::Report report = run.wait(5000);
-    if (::getuid() != 0 && ::getgid() == groupe)
-        QSKIP("the user is in the port's group");
+    if (::getgid() == groupe && mode == 0660)
+        QSKIP("the test runs in the port's group");
     QVERIFY2(report.failure == Failure::PortDenied, qPrintable(report.message));
-    const QString nom = dialout ? QStringLiteral("dialout") : QString::number(groupe);
-    QVERIFY2(report.message.contains(QStringLiteral("vous n'avez pas le droit d'ouvrir le port série %1 : il faut "
-                                                    "appartenir au groupe %2 (sudo usermod -aG %2 $USER")
-                                         .arg(port.device(), nom)),
-             qPrintable(report.message));
+    const QString nom = known ? owner : QString::number(groupe);
+    says.replace(QLatin1String("@port"), port.device()).replace(QLatin1String("@group"), nom);
+    QVERIFY2(report.message.contains(says), qPrintable(report.message));
+    QVERIFY2(!report.message.contains(QStringLiteral("groupe root")), qPrintable(report.message));
+    QVERIFY(report.message.contains(QStringLiteral("Aucune CV n'a été écrite.")));
+}
+
+void TestProgrammation::notASerialPort_data()
+{
+    QTest::addColumn<QString>("port"); // @file, @folder: the test's own; @busy: a terminal another program holds
+    QTest::addColumn<Failure>("failure");
+    QTest::addColumn<QString>("says");
+    QTest::newRow("the null device") << "/dev/null" << Failure::NotSerialPort
+                                     << "/dev/null n'est pas un port série mais un périphérique d'un autre genre";
+    QTest::newRow("a regular file") << "@file" << Failure::NotSerialPort
+                                    << "@file n'est pas un port série mais un fichier ordinaire";
+    QTest::newRow("a folder") << "@folder" << Failure::NotSerialPort
+                              << "@folder n'est pas un port série mais un dossier";
+    QTest::newRow("a port another program holds")
+        << "@busy" << Failure::PortBusy << "le port série @busy est utilisé par un autre programme (sleep)";
+}
+
+// What is not a serial port, or a port that another program holds, is named as such: never a port
+// that does not exist, nor a right that is missing.
+void TestProgrammation::notASerialPort()
+{
+    QFETCH(QString, port);
+    QFETCH(Failure, failure);
+    QFETCH(QString, says);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    QFile file(folder.filePath(QStringLiteral("centrale")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    station::simulation::Server terminal([](std::string_view) { return std::vector<std::string>(); }, [] { return 0; },
+                                         {});
+    QVERIFY(terminal.openTerminal());
+    // Another program holds the terminal as serial port programs do, by its lock file.
+    QProcess holder;
+    QString lock;
+    const auto removeLock = qScopeGuard([&lock] {
+        if (!lock.isEmpty())
+            QFile::remove(lock);
+    });
+    if (port == QLatin1String("@busy")) {
+        holder.start(QStringLiteral("sleep"), {QStringLiteral("30")});
+        QVERIFY(holder.waitForStarted());
+        lock = QStringLiteral("/run/lock/LCK..") + terminal.device().mid(5).replace('/', '_');
+        QFile lockFile(lock);
+        if (!lockFile.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+            lock.clear();
+            holder.kill();
+            holder.waitForFinished();
+            QSKIP("no lock file can be made in /run/lock here");
+        }
+        lockFile.write(QByteArray::number(holder.processId()) + "\nsleep\n");
+    }
+    for (QString* text : {&port, &says}) {
+        text->replace(QLatin1String("@file"), file.fileName());
+        text->replace(QLatin1String("@folder"), folder.path());
+        text->replace(QLatin1String("@busy"), terminal.device());
+    }
+    Run run(QStringLiteral("dcc-ex:") + port);
+
+    run.session->write(target);
+    const station::Report report = run.wait(5000);
+    if (holder.state() != QProcess::NotRunning) {
+        holder.kill();
+        holder.waitForFinished();
+    }
+
+    QVERIFY2(report.failure == failure, qPrintable(report.message));
+    QVERIFY2(report.message.contains(says), qPrintable(report.message));
     QVERIFY(report.message.contains(QStringLiteral("Aucune CV n'a été écrite.")));
 }
 
