@@ -205,8 +205,9 @@ void TestSansImprimante::systemeQuiRepondMal_data()
     QTest::addColumn<QStringList>("messages"); // any of them, depending on when the server acts
     QTest::addColumn<int>("borne");            // ms: past the print system's bounds with a margin, or well before
 
-    // The waits end at the print system's bounds (4.5 s in all), with a margin for a loaded machine.
-    const int auxBornes = 6500;
+    // The waits end at the print system's total bound, here with a margin that holds on a loaded
+    // machine under sanitizers.
+    const int auxBornes = 2 * static_cast<int>(toolkit::print_system::totalBound.count());
     // What no print system does ends at once, far before the bounds.
     const int aussitot = 2000;
     const QString expire = "System error. Code: 110. Connection timed out.";

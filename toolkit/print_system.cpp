@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -204,11 +205,19 @@ private:
         m_cutOff = true;
     }
 
+    // An answer whose announced length is far beyond any printer's. libcups counts an answer of no
+    // announced length, read until the print system closes it, as 2^31 - 1 bytes: that one is read,
+    // within the bounds.
+    static bool announcedTooMuch(off_t remaining)
+    {
+        return remaining > static_cast<off_t>(answerLimit) && remaining != std::numeric_limits<std::int32_t>::max();
+    }
+
     // An answer that never ends, or a redirection after another, keeps libcups busy without a
     // silence. libcups follows no redirection: it sends the same request again for as long as it is
     // redirected, so the first redirection ends the exchange; an answer that announces far more than
-    // any printer's ends it too; and past the total bound, whatever happens. The connection is shut down under
-    // libcups, again on each new connection it opens, until the exchange has given up.
+    // any printer's ends it too; and past the total bound, whatever happens. The connection is shut
+    // down under libcups, again on each new connection it opens, until the exchange has given up.
     void watch()
     {
         std::unique_lock lock(m_mutex);
@@ -219,7 +228,7 @@ private:
                 cutOff(ETIMEDOUT);
             else if (status >= HTTP_STATUS_MULTIPLE_CHOICES && status < HTTP_STATUS_BAD_REQUEST)
                 cutOff(EPROTO);
-            else if (cups().httpGetRemaining(m_http) > static_cast<off_t>(answerLimit))
+            else if (announcedTooMuch(cups().httpGetRemaining(m_http)))
                 cutOff(EFBIG);
             if (m_cutOff && socket >= 0)
                 ::shutdown(socket, SHUT_RDWR);
