@@ -32,25 +32,39 @@ struct Sortie
     qint64 duree = 0;
 };
 
-// Runs the program with the event loop turning, so that a station of this process answers it.
-Sortie lance(const QStringList& arguments, const QString& dossier)
+// Runs the program with the event loop turning, so that a station of this process answers it. With a
+// signal, sends it to the program once its progress on stderr matches `quand`; duree is then counted
+// from the signal, and is -1 when the signal was never sent.
+Sortie lance(const QStringList& arguments, const QString& dossier, int signal = 0, const QRegularExpression& quand = {})
 {
     QProcess programme;
     programme.setWorkingDirectory(dossier);
-    QSignalSpy fin(&programme, &QProcess::finished);
+    QByteArray erreurs;
+    bool envoye = false;
     QElapsedTimer horloge;
-    horloge.start();
+    QObject::connect(&programme, &QProcess::readyReadStandardError, [&] {
+        erreurs += programme.readAllStandardError();
+        if (signal != 0 && !envoye && quand.match(QString::fromUtf8(erreurs)).hasMatch()) {
+            envoye = true;
+            horloge.start();
+            ::kill(static_cast<pid_t>(programme.processId()), signal);
+        }
+    });
+    QSignalSpy fin(&programme, &QProcess::finished);
+    if (signal == 0)
+        horloge.start();
     programme.start(QStringLiteral(KZR_PROGRAMME), arguments);
-    if (!fin.wait(30000)) {
+    Sortie sortie;
+    if (!fin.wait(signal == 0 ? 30000 : 60000)) {
         programme.kill();
         programme.waitForFinished();
-        return {};
+        sortie.erreurs = QString::fromUtf8(erreurs + programme.readAllStandardError());
+        return sortie;
     }
-    Sortie sortie;
-    sortie.duree = horloge.elapsed();
+    sortie.duree = horloge.isValid() ? horloge.elapsed() : -1;
     sortie.statut = programme.exitStatus() == QProcess::NormalExit ? programme.exitCode() : -1;
     sortie.sortie = QString::fromUtf8(programme.readAllStandardOutput());
-    sortie.erreurs = QString::fromUtf8(programme.readAllStandardError());
+    sortie.erreurs = QString::fromUtf8(erreurs + programme.readAllStandardError());
     return sortie;
 }
 
@@ -66,38 +80,6 @@ std::unique_ptr<station::simulation::SimulatedStation> centrale(const QString& g
     for (const auto& [cv, valeur] : avant)
         simulee->card().setCv(cv, static_cast<std::uint8_t>(valeur));
     return simulee;
-}
-
-// Runs the program until its progress on stderr matches `quand`, sends it a signal, and waits for its end.
-Sortie interrompt(const QStringList& arguments, const QString& dossier, const QRegularExpression& quand, int signal)
-{
-    QProcess programme;
-    programme.setWorkingDirectory(dossier);
-    QByteArray erreurs;
-    bool envoye = false;
-    QElapsedTimer horloge;
-    QObject::connect(&programme, &QProcess::readyReadStandardError, [&] {
-        erreurs += programme.readAllStandardError();
-        if (!envoye && quand.match(QString::fromUtf8(erreurs)).hasMatch()) {
-            envoye = true;
-            horloge.start();
-            ::kill(static_cast<pid_t>(programme.processId()), signal);
-        }
-    });
-    QSignalSpy fin(&programme, &QProcess::finished);
-    programme.start(QStringLiteral(KZR_PROGRAMME), arguments);
-    Sortie sortie;
-    if (!fin.wait(60000)) {
-        programme.kill();
-        programme.waitForFinished();
-        sortie.erreurs = QString::fromUtf8(erreurs + programme.readAllStandardError());
-        return sortie;
-    }
-    sortie.duree = envoye ? horloge.elapsed() : -1;
-    sortie.statut = programme.exitStatus() == QProcess::NormalExit ? programme.exitCode() : -1;
-    sortie.sortie = QString::fromUtf8(programme.readAllStandardOutput());
-    sortie.erreurs = QString::fromUtf8(erreurs + programme.readAllStandardError());
-    return sortie;
 }
 
 const QStringList toutesLesCentrales = {"dcc-ex/tcp", "dcc-ex/pty", "z21/udp", "xpressnet/tcp", "xpressnet/pty"};
@@ -173,7 +155,7 @@ void TestLigneProgrammation::ecrit()
     const Sortie sortie =
         lance({"--write", m_fichier, "--station", simulee->url(), "--operation-timeout", "0.5"}, m_dossier->path());
 
-    QCOMPARE(sortie.statut, statut);
+    QVERIFY2(sortie.statut == statut, qPrintable(QString::number(sortie.statut) + '\n' + sortie.erreurs));
     QVERIFY2(sortie.erreurs.contains(dit), qPrintable(sortie.erreurs));
     QVERIFY2(sortie.erreurs.contains(QStringLiteral("la carte doit y être seule")), qPrintable(sortie.erreurs));
     QVERIFY2(sortie.sortie.startsWith(QStringLiteral("CV\tavant\técrite\trelue\n")), qPrintable(sortie.sortie));
@@ -332,7 +314,7 @@ void TestLigneProgrammation::signalDeFin()
         ecriture ? QStringList{"--write", m_fichier} : QStringList{"--read", "--card", "KZR-300", "--output", lue};
 
     const Sortie sortie =
-        interrompt(arguments, m_dossier->path(), QRegularExpression(QRegularExpression::escape(quand)), signal);
+        lance(arguments, m_dossier->path(), signal, QRegularExpression(QRegularExpression::escape(quand)));
 
     QVERIFY2(sortie.duree >= 0, qPrintable(sortie.erreurs));
     QVERIFY2(sortie.statut == 128 + signal, qPrintable(QString::number(sortie.statut) + '\n' + sortie.erreurs));
