@@ -85,6 +85,13 @@ void tableau(const station::Report& rapport, bool ecriture)
 extern "C" int kzr_programme_sans_fenetre(const LigneDeCommande* ligneDonnee, int argc, char** argv)
 {
     const LigneDeCommande& ligne = *ligneDonnee;
+    // From the start, so that a signal that comes before the run stops it as soon as it starts.
+    if (!ecouteLesSignauxDeFin()) {
+        ecrit(stderr, QStringLiteral("KZRcalcul : les signaux de fin ne peuvent pas être attendus (pipe2 : %1). "
+                                     "Rien n'a été lu ni écrit dans la carte.\n")
+                          .arg(QString::fromLocal8Bit(std::strerror(errno))));
+        return 1;
+    }
     // No display: the core of Qt and its event loop only.
     QCoreApplication application(argc, argv);
     const bool ecriture = ligne.action == LigneDeCommande::Action::ecrire;
@@ -120,12 +127,6 @@ extern "C" int kzr_programme_sans_fenetre(const LigneDeCommande* ligneDonnee, in
         return 2;
     }
     station::Session session(*centrale);
-    if (!ecouteLesSignauxDeFin()) {
-        ecrit(stderr, QStringLiteral("KZRcalcul : les signaux de fin ne peuvent pas être attendus (pipe2 : %1). "
-                                     "Rien n'a été fait.\n")
-                          .arg(QString::fromLocal8Bit(std::strerror(errno))));
-        return 1;
-    }
     QSocketNotifier signaux(tubeDesSignaux[0], QSocketNotifier::Read);
     QObject::connect(&signaux, &QSocketNotifier::activated, &session, [&session] {
         char octets[16];
