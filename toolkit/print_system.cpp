@@ -125,6 +125,12 @@ public:
             cups().cupsServer(), cups().ippPort(), nullptr, AF_UNSPEC, cups().cupsEncryption(), 1,
             static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(connectBound).count()), &cancel);
         if (m_http != nullptr) {
+            // libcups reads on through what the system already holds when an exchange is given up:
+            // held small, an endless answer's rest takes it moments rather than seconds.
+            if (const int socket = cups().httpGetFd(m_http); socket >= 0) {
+                const int held = heldBytes;
+                ::setsockopt(socket, SOL_SOCKET, SO_RCVBUF, &held, sizeof held);
+            }
             cups().httpSetTimeout(m_http, std::chrono::duration<double>(checkEvery).count(), goOnWaiting, this);
             m_watchdog = std::thread([this] { watch(); });
         }
@@ -237,6 +243,7 @@ private:
     }
 
     static constexpr std::chrono::milliseconds checkEvery{250};
+    static constexpr int heldBytes = 8 * 1024;
     http_t* m_http = nullptr;
     std::thread m_watchdog;
     std::mutex m_mutex;
