@@ -35,7 +35,8 @@ public:
     // loop: however fast a peer sends, the bounds' timers and a cancel get their turn in between.
     static constexpr qint64 turnBytes = 4096;
     static constexpr int turnDatagrams = 16;
-    // What a byte stream's link holds back from the system while it is not read.
+    // The most a byte stream's link takes from the system ahead of its turns: the system holds the
+    // rest, and the peer waits.
     static constexpr qint64 bufferBytes = 16 * turnBytes;
 
 signals:
