@@ -83,7 +83,7 @@ const QStringList everyStation = {"dcc-ex/tcp", "dcc-ex/pty", "z21/udp", "xpress
 class Flood
 {
 public:
-    explicit Flood(const QString& kind) : m_kind(kind)
+    explicit Flood(const QString& kind)
     {
         QByteArray frame;
         if (kind.startsWith(QLatin1String("dcc-ex")))
@@ -191,7 +191,6 @@ private:
         }
     }
 
-    QString m_kind;
     QString m_url;
     int m_socket = -1;
     int m_slave = -1;
