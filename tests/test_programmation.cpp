@@ -4,20 +4,33 @@
 // reported done that was not, and the card's address untouched.
 
 #include "programmation_simulee.h"
+#include "station/xpressnet/messages.h"
+#include "station/z21/messages.h"
 
 #include <QElapsedTimer>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
+#include <atomic>
 #include <initializer_list>
+#include <thread>
 
+#include <fcntl.h>
 #include <grp.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 // Needs <initializer_list> before it.
 #include "sans_privileges.h"
+#include "serveur_local.h"
 
 namespace {
 
@@ -37,6 +50,127 @@ int targetOf(int cv)
 
 const QStringList everyStation = {"dcc-ex/tcp", "dcc-ex/pty", "z21/udp", "xpressnet/tcp", "xpressnet/pty"};
 
+// A peer that sends one well-formed frame over and over without pause, whatever it is asked, from a
+// thread of its own: on a TCP port of the loopback (DCC-EX's power broadcast), on a pseudo-terminal
+// (XpressNet's), or in datagrams to whoever wrote to its UDP port of the loopback (Z21's).
+class Flood
+{
+public:
+    explicit Flood(const QString& kind)
+    {
+        QByteArray frame;
+        if (kind.startsWith(QLatin1String("dcc-ex")))
+            frame = "<p1>\n";
+        else if (kind.startsWith(QLatin1String("xpressnet")))
+            frame = bytes(station::xpressnet::reply::normalOperationResumed());
+        else
+            frame = bytes(station::z21::reply::trackPowerOn());
+        if (kind.endsWith(QLatin1String("/udp"))) {
+            m_socket = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK, 0);
+            sockaddr_in address{};
+            address.sin_family = AF_INET;
+            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            socklen_t length = sizeof address;
+            if (::bind(m_socket, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+                ::getsockname(m_socket, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+                qFatal("the flooding peer cannot bind");
+            m_url = QStringLiteral("z21://127.0.0.1:%1").arg(ntohs(address.sin_port));
+            m_thread = std::thread([this, frame] { floodDatagrams(frame); });
+        } else if (kind.endsWith(QLatin1String("/pty"))) {
+            m_socket = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+            if (m_socket < 0 || ::grantpt(m_socket) != 0 || ::unlockpt(m_socket) != 0)
+                qFatal("the flooding peer has no terminal");
+            const QString device = QString::fromLocal8Bit(::ptsname(m_socket));
+            m_slave = ::open(QFile::encodeName(device).constData(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+            termios mode = {};
+            if (m_slave >= 0 && ::tcgetattr(m_slave, &mode) == 0) {
+                ::cfmakeraw(&mode);
+                ::tcsetattr(m_slave, TCSANOW, &mode);
+            }
+            m_url = kind.section('/', 0, 0) + ':' + device;
+            m_thread = std::thread([this, frame] { floodStream(m_socket, frame, false); });
+        } else {
+            quint16 port = 0;
+            m_socket = ecouteEnLocal(port);
+            m_url = kind.section('/', 0, 0) + QStringLiteral("://127.0.0.1:%1").arg(port);
+            m_thread = std::thread([this, frame] {
+                while (!m_stop) {
+                    if (const int client = accepte(m_socket); client >= 0) {
+                        floodStream(client, frame, true);
+                        ::close(client);
+                    }
+                }
+            });
+        }
+    }
+    ~Flood()
+    {
+        m_stop = true;
+        m_thread.join();
+        ::close(m_socket);
+        if (m_slave >= 0)
+            ::close(m_slave);
+    }
+    Flood(const Flood&) = delete;
+    Flood& operator=(const Flood&) = delete;
+
+    QString url() const { return m_url; }
+
+private:
+    static QByteArray bytes(const std::vector<std::uint8_t>& frame)
+    {
+        return QByteArray(reinterpret_cast<const char*>(frame.data()), static_cast<qsizetype>(frame.size()));
+    }
+
+    // Sends as fast as the other end takes, and throws away what it is sent.
+    void floodStream(int end, const QByteArray& frame, bool socket)
+    {
+        const QByteArray block = frame.repeated(8192 / frame.size());
+        char asked[4096];
+        while (!m_stop) {
+            pollfd ready{end, POLLOUT | POLLIN, 0};
+            if (::poll(&ready, 1, 50) <= 0)
+                continue;
+            if ((ready.revents & POLLIN) != 0 && ::read(end, asked, sizeof asked) == 0)
+                return;
+            if ((ready.revents & POLLOUT) == 0)
+                continue;
+            const size_t size = static_cast<size_t>(block.size());
+            const ssize_t sent = socket ? ::send(end, block.constData(), size, MSG_DONTWAIT | MSG_NOSIGNAL)
+                                        : ::write(end, block.constData(), size);
+            if (sent < 0 && errno != EAGAIN)
+                return;
+        }
+    }
+
+    // Waits for a first datagram, then answers its sender without end.
+    void floodDatagrams(const QByteArray& frame)
+    {
+        sockaddr_in peer{};
+        socklen_t length = sizeof peer;
+        char asked[2048];
+        bool known = false;
+        while (!m_stop) {
+            if (::recvfrom(m_socket, asked, sizeof asked, 0, reinterpret_cast<sockaddr*>(&peer), &length) >= 0)
+                known = true;
+            if (!known) {
+                pollfd ready{m_socket, POLLIN, 0};
+                ::poll(&ready, 1, 50);
+                length = sizeof peer;
+                continue;
+            }
+            ::sendto(m_socket, frame.constData(), static_cast<size_t>(frame.size()), MSG_NOSIGNAL,
+                     reinterpret_cast<sockaddr*>(&peer), sizeof peer);
+        }
+    }
+
+    QString m_url;
+    int m_socket = -1;
+    int m_slave = -1;
+    std::atomic<bool> m_stop = false;
+    std::thread m_thread;
+};
+
 } // namespace
 
 class TestProgrammation : public QObject
@@ -52,9 +186,14 @@ private slots:
     void failures();
     void linkFailures_data();
     void linkFailures();
+    void portDenied_data();
     void portDenied();
+    void notASerialPort_data();
+    void notASerialPort();
     void cancel_data();
     void cancel();
+    void flood_data();
+    void flood();
 };
 
 void TestProgrammation::writeWholeCard_data()
@@ -303,16 +442,33 @@ void TestProgrammation::linkFailures()
     QVERIFY(clock.elapsed() < std::max(bounds.connect, bounds.boot) + bounds.close + 1000);
 }
 
-// A serial port of a group the user is not in: the message names the group and the command.
+void TestProgrammation::portDenied_data()
+{
+    QTest::addColumn<QString>("owner");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("says");
+    QTest::newRow("a group the user may join")
+        << "dialout" << 0660
+        << "vous n'avez pas le droit d'ouvrir le port série @port : il faut appartenir au groupe @group "
+           "(sudo usermod -aG @group $USER";
+    // Never the administrator's group, which would give far more than the port.
+    QTest::newRow("no group but the owner's")
+        << "dialout" << 0600 << "vous n'avez pas le droit d'ouvrir le port série @port, et aucun groupe ne le donne";
+}
+
+// A serial port the user may not open: the message says who may, and which group to join if any.
 void TestProgrammation::portDenied()
 {
+    QFETCH(QString, owner);
+    QFETCH(int, mode);
+    QFETCH(QString, says);
     station::simulation::Server port([](std::string_view) { return std::vector<std::string>(); }, [] { return 0; }, {});
     QVERIFY(port.openTerminal());
-    const group* dialout = ::getgrnam("dialout");
-    const gid_t groupe = dialout ? dialout->gr_gid : 20;
+    const group* known = ::getgrnam(owner.toLatin1().constData());
+    const gid_t groupe = known ? known->gr_gid : (owner == QLatin1String("root") ? 0 : 20);
     // The terminal is this test's own: given to another owner and group, as /dev/ttyACM0 is.
     if (::chown(QFile::encodeName(port.device()).constData(), 65534, groupe) != 0 ||
-        ::chmod(QFile::encodeName(port.device()).constData(), 0660) != 0)
+        ::chmod(QFile::encodeName(port.device()).constData(), static_cast<mode_t>(mode)) != 0)
         QSKIP("the test's terminal cannot be given to another owner here");
     Run run(QStringLiteral("dcc-ex:") + port.device(), bounds);
     {
@@ -320,14 +476,82 @@ void TestProgrammation::portDenied()
         run.session->write(target);
     }
     const station::Report report = run.wait(5000);
-    if (::getuid() != 0 && ::getgid() == groupe)
-        QSKIP("the user is in the port's group");
+    if (::getgid() == groupe && mode == 0660)
+        QSKIP("the test runs in the port's group");
     QVERIFY2(report.failure == Failure::PortDenied, qPrintable(report.message));
-    const QString nom = dialout ? QStringLiteral("dialout") : QString::number(groupe);
-    QVERIFY2(report.message.contains(QStringLiteral("vous n'avez pas le droit d'ouvrir le port série %1 : il faut "
-                                                    "appartenir au groupe %2 (sudo usermod -aG %2 $USER")
-                                         .arg(port.device(), nom)),
-             qPrintable(report.message));
+    const QString nom = known ? owner : QString::number(groupe);
+    says.replace(QLatin1String("@port"), port.device()).replace(QLatin1String("@group"), nom);
+    QVERIFY2(report.message.contains(says), qPrintable(report.message));
+    QVERIFY2(!report.message.contains(QStringLiteral("groupe root")), qPrintable(report.message));
+    QVERIFY(report.message.contains(QStringLiteral("Aucune CV n'a été écrite.")));
+}
+
+void TestProgrammation::notASerialPort_data()
+{
+    QTest::addColumn<QString>("port"); // @file, @folder: the test's own; @busy: a terminal another program holds
+    QTest::addColumn<Failure>("failure");
+    QTest::addColumn<QString>("says");
+    QTest::newRow("the null device") << "/dev/null" << Failure::NotSerialPort
+                                     << "/dev/null n'est pas un port série mais un périphérique d'un autre genre";
+    QTest::newRow("a regular file") << "@file" << Failure::NotSerialPort
+                                    << "@file n'est pas un port série mais un fichier ordinaire";
+    QTest::newRow("a folder") << "@folder" << Failure::NotSerialPort
+                              << "@folder n'est pas un port série mais un dossier";
+    QTest::newRow("a port another program holds")
+        << "@busy" << Failure::PortBusy << "le port série @busy est utilisé par un autre programme (sleep)";
+}
+
+// What is not a serial port, or a port that another program holds, is named as such: never a port
+// that does not exist, nor a right that is missing.
+void TestProgrammation::notASerialPort()
+{
+    QFETCH(QString, port);
+    QFETCH(Failure, failure);
+    QFETCH(QString, says);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    QFile file(folder.filePath(QStringLiteral("centrale")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    station::simulation::Server terminal([](std::string_view) { return std::vector<std::string>(); }, [] { return 0; },
+                                         {});
+    QVERIFY(terminal.openTerminal());
+    // Another program holds the terminal as serial port programs do, by its lock file.
+    QProcess holder;
+    QString lock;
+    const auto removeLock = qScopeGuard([&lock] {
+        if (!lock.isEmpty())
+            QFile::remove(lock);
+    });
+    if (port == QLatin1String("@busy")) {
+        holder.start(QStringLiteral("sleep"), {QStringLiteral("30")});
+        QVERIFY(holder.waitForStarted());
+        lock = QStringLiteral("/run/lock/LCK..") + terminal.device().mid(5).replace('/', '_');
+        QFile lockFile(lock);
+        if (!lockFile.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+            lock.clear();
+            holder.kill();
+            holder.waitForFinished();
+            QSKIP("no lock file can be made in /run/lock here");
+        }
+        lockFile.write(QByteArray::number(holder.processId()) + "\nsleep\n");
+    }
+    for (QString* text : {&port, &says}) {
+        text->replace(QLatin1String("@file"), file.fileName());
+        text->replace(QLatin1String("@folder"), folder.path());
+        text->replace(QLatin1String("@busy"), terminal.device());
+    }
+    Run run(QStringLiteral("dcc-ex:") + port, bounds);
+
+    run.session->write(target);
+    const station::Report report = run.wait(5000);
+    if (holder.state() != QProcess::NotRunning) {
+        holder.kill();
+        holder.waitForFinished();
+    }
+
+    QVERIFY2(report.failure == failure, qPrintable(report.message));
+    QVERIFY2(report.message.contains(says), qPrintable(report.message));
     QVERIFY(report.message.contains(QStringLiteral("Aucune CV n'a été écrite.")));
 }
 
@@ -375,6 +599,48 @@ void TestProgrammation::cancel()
     QTRY_VERIFY_WITH_TIMEOUT(simulated->programmingLeft(), 1000);
     QCOMPARE(simulated->unfinished(), std::size_t(0));
     QCOMPARE(simulated->card().cv(1), 3);
+}
+
+void TestProgrammation::flood_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("cancelled"); // by the person, else by the connection's bound
+    for (const QString& kind : {"dcc-ex/tcp", "xpressnet/pty", "z21/udp"}) {
+        QTest::newRow(kind.toLatin1() + ", the connection's bound") << kind << false;
+        QTest::newRow(kind.toLatin1() + ", cancelled") << kind << true;
+    }
+}
+
+// A peer that sends well-formed frames as fast as it can, none of them the station's greeting,
+// stretches no bound: the connection's bound ends the run, and a cancel ends it as a cancel.
+void TestProgrammation::flood()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, cancelled);
+    const Flood flood(kind);
+    const int connect = cancelled ? 60000 : 2000;
+    const int cancelAt = 500;
+    Run run(flood.url(), {.connect = connect, .operation = 600, .retry = 200, .resend = 150, .poll = 50, .close = 300});
+    if (cancelled)
+        QTimer::singleShot(cancelAt, run.session.get(), [&] { run.session->cancel(); });
+
+    QElapsedTimer clock;
+    clock.start();
+    run.session->write(target);
+    const station::Report report = run.wait(60000);
+
+    // From the start of the run: a timer that the flood delays counts. Generous margins all the same,
+    // for a loaded machine under sanitizers with the peer's thread taking a processor.
+    const qint64 took = clock.elapsed();
+    if (cancelled) {
+        QVERIFY2(report.failure == Failure::Cancelled, qPrintable(report.message));
+        QVERIFY2(report.message.startsWith(QStringLiteral("Programmation annulée.")), qPrintable(report.message));
+        QVERIFY2(took < cancelAt + 2500, qPrintable(QStringLiteral("ended after %1 ms").arg(took)));
+    } else {
+        QVERIFY2(report.failure == Failure::NoStation, qPrintable(report.message));
+        QVERIFY2(took < 2 * connect + 1000, qPrintable(QStringLiteral("ended after %1 ms").arg(took)));
+    }
+    QVERIFY(report.message.contains(QStringLiteral("Aucune CV n'a été écrite.")));
 }
 
 QTEST_GUILESS_MAIN(TestProgrammation)
