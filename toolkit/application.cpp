@@ -159,6 +159,24 @@ Application::Application(int argc, char** argv, const std::vector<std::string>& 
 
 Application::~Application() = default;
 
+namespace {
+
+QApplication* offscreen(int& argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    return new QApplication(argc, argv);
+}
+
+} // namespace
+
+OffscreenApplication::OffscreenApplication(char* program)
+    : m_argv{program, nullptr}, m_app(offscreen(m_argc, m_argv.data()))
+{
+    endOnSignals(m_app.get());
+}
+
+OffscreenApplication::~OffscreenApplication() = default;
+
 int Application::run(TForm& mainWindow, const std::function<void()>& shown)
 {
     // An end signal that came while the program was starting ends it before it shows anything.

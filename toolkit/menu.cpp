@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QFileDialog>
+#include <QInputDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
@@ -172,6 +173,28 @@ void showInformation(TForm& owner, const std::string& title, const std::string& 
     box.setTextFormat(Qt::PlainText);
     box.setText(toQString(text));
     box.exec();
+}
+
+bool askYesNo(TForm& owner, const std::string& title, const std::string& text)
+{
+    QMessageBox box(QMessageBox::Question, toQString(title), {}, QMessageBox::Yes | QMessageBox::No, owner.widget());
+    box.setTextFormat(Qt::PlainText);
+    box.setText(toQString(text));
+    box.setDefaultButton(QMessageBox::Yes);
+    return box.exec() == QMessageBox::Yes;
+}
+
+std::optional<std::string> askText(TForm& owner, const std::string& title, const std::string& label,
+                                   const std::string& text)
+{
+    QInputDialog dialog(owner.widget());
+    dialog.setWindowTitle(toQString(title));
+    dialog.setLabelText(toQString(label));
+    dialog.setTextValue(toQString(text));
+    dialog.setInputMode(QInputDialog::TextInput);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return toStdString(dialog.textValue());
 }
 
 namespace {

@@ -48,6 +48,11 @@ std::optional<std::string> askSaveFileName(TForm& owner, const std::string& titl
                                            const std::string& filter, const std::string& extension);
 // A message with an information icon and an OK button.
 void showInformation(TForm& owner, const std::string& title, const std::string& text);
+// A question with « Oui » and « Non »: true for « Oui ».
+bool askYesNo(TForm& owner, const std::string& title, const std::string& text);
+// A line of text to type, starting with `text`; nothing when the user cancels.
+std::optional<std::string> askText(TForm& owner, const std::string& title, const std::string& label,
+                                   const std::string& text);
 
 // The user's setting kept between runs under the user's configuration folder.
 std::string setting(const std::string& key);
