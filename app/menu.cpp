@@ -5,6 +5,7 @@
 #include "app/configuration_fenetre.h"
 #include "configuration/configuration.h"
 #include "print/feuille.h"
+#include "reseau/fenetre_reseau.h"
 #include "toolkit/printing.h"
 #include "window/convertisseur.h"
 
@@ -16,6 +17,19 @@ const char* const filtreConfiguration = "Configurations KZRcalcul (*.kzr)";
 const char* const filtrePdf = "Documents PDF (*.pdf)";
 // The folder last used to open, save or export, kept between runs.
 const char* const cleDossier = "dernier_dossier";
+
+// « Programmer la carte… » over a window: the station code is loaded now, not at the start (see
+// module_station.h).
+void programmeLaCarte(QWidget* parent, const configuration::Configuration& carte,
+                      const std::function<void(const configuration::Configuration&)>& applique)
+{
+    std::string erreur;
+    const auto programme =
+        reinterpret_cast<ProgrammeLaCarte>(fonctionDuModuleStation("kzr_programme_la_carte", &erreur));
+    if (!programme)
+        throw configuration::Refus("La carte ne peut pas être programmée : " + erreur + ".");
+    programme(parent, &carte, &applique);
+}
 
 } // namespace
 
@@ -45,9 +59,12 @@ MenuFenetre::MenuFenetre(TForm1& form) : m_form(form)
             {"Exporter la feuille en PDF…", "Ctrl+E", [this] { exporterPdf(); }},
             {"Imprimer…", "Ctrl+P", [this] { imprimer(); }},
             {"Programmer la carte…", "", [this] { programmer(); }},
+            {"Réseau…", "Ctrl+R", [this] { afficherReseau(); }},
             {"À propos de KZRcalcul", "", [this] { aPropos(); }},
         });
 }
+
+MenuFenetre::~MenuFenetre() = default;
 
 std::string MenuFenetre::dossier() const
 {
@@ -75,7 +92,9 @@ void MenuFenetre::ouvrir()
 
 void MenuFenetre::enregistrer()
 {
-    if (m_fichier.empty())
+    if (m_carteDuReseau)
+        m_carteDuReseau(configurationDeLaFenetre(m_form));
+    else if (m_fichier.empty())
         enregistrerSous();
     else
         enregistreDans(m_fichier);
@@ -106,16 +125,34 @@ void MenuFenetre::imprimer()
 
 void MenuFenetre::programmer()
 {
-    // The station code is loaded now, not at the start: see module_station.h.
-    std::string erreur;
-    const auto programme =
-        reinterpret_cast<ProgrammeLaCarte>(fonctionDuModuleStation("kzr_programme_la_carte", &erreur));
-    if (!programme)
-        throw configuration::Refus("La carte ne peut pas être programmée : " + erreur + ".");
-    const configuration::Configuration actuelle = configurationDeLaFenetre(m_form);
-    const std::function<void(const configuration::Configuration&)> applique =
-        [this](const configuration::Configuration& lue) { appliqueConfiguration(m_form, lue); };
-    programme(m_form.widget(), &actuelle, &applique);
+    programmeLaCarte(m_form.widget(), configurationDeLaFenetre(m_form),
+                     [this](const configuration::Configuration& lue) { appliqueConfiguration(m_form, lue); });
+}
+
+void MenuFenetre::afficherReseau()
+{
+    fenetreReseau().bringToFront();
+}
+
+reseau::FenetreReseau& MenuFenetre::fenetreReseau()
+{
+    if (m_reseau)
+        return *m_reseau;
+    reseau::LienAvecLaFenetre lien;
+    lien.carteActuelle = [this] { return configurationDeLaFenetre(m_form); };
+    lien.modifie = [this](const configuration::Configuration& carte,
+                          std::function<void(const configuration::Configuration&)> enregistre) {
+        appliqueConfiguration(m_form, carte);
+        m_fichier.clear();
+        m_carteDuReseau = std::move(enregistre);
+    };
+    lien.programme = [this](const configuration::Configuration& carte,
+                            std::function<void(const configuration::Configuration&)> applique) {
+        programmeLaCarte(m_reseau->widget(), carte, applique);
+    };
+    m_reseau = std::make_unique<reseau::FenetreReseau>(std::move(lien));
+    m_reseau->show();
+    return *m_reseau;
 }
 
 void MenuFenetre::aPropos()
@@ -125,9 +162,15 @@ void MenuFenetre::aPropos()
 
 void MenuFenetre::ouvre(const std::string& chemin)
 {
+    if (std::filesystem::path(chemin).extension() == ::reseau::extension) {
+        fenetreReseau().ouvre(chemin);
+        retiensDossier(chemin);
+        return;
+    }
     const configuration::Configuration lue = configuration::ouvre(chemin);
     appliqueConfiguration(m_form, lue);
     m_fichier = chemin;
+    m_carteDuReseau = nullptr;
     retiensDossier(chemin);
 }
 
@@ -135,6 +178,7 @@ void MenuFenetre::enregistreDans(const std::string& chemin)
 {
     configuration::enregistre(configurationDeLaFenetre(m_form), chemin);
     m_fichier = chemin;
+    m_carteDuReseau = nullptr;
     retiensDossier(chemin);
 }
 

@@ -84,6 +84,19 @@ private:
     const QWidget& m_window;
 };
 
+// The program's other windows (the layout's) do not keep it running: closing the main window
+// ends it, as it always did.
+class MainWindowClosed : public QObject
+{
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Close)
+            QCoreApplication::quit();
+        return false;
+    }
+};
+
 } // namespace
 
 void handleEndSignals()
@@ -184,11 +197,14 @@ int Application::run(TForm& mainWindow, const std::function<void()>& shown)
         return 0;
     WindowDestroyed destroyed(*mainWindow.widget());
     m_app->installNativeEventFilter(&destroyed);
+    MainWindowClosed closed;
+    mainWindow.widget()->installEventFilter(&closed);
     mainWindow.show();
     if (shown)
         mainWindow.dispatch(shown);
     const int status = QApplication::exec();
     m_app->removeNativeEventFilter(&destroyed);
+    mainWindow.widget()->removeEventFilter(&closed);
     return status;
 }
 

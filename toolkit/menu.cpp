@@ -154,6 +154,21 @@ std::optional<std::string> askOpenFileName(TForm& owner, const std::string& titl
     return toStdString(dialog.selectedFiles().first());
 }
 
+std::optional<std::vector<std::string>> askOpenFileNames(TForm& owner, const std::string& title,
+                                                         const std::string& folder, const std::string& filter)
+{
+    QFileDialog dialog(owner.widget(), toQString(title), toQString(folder), toQString(filter));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    std::vector<std::string> files;
+    for (const QString& file : dialog.selectedFiles())
+        files.push_back(toStdString(file));
+    return files;
+}
+
 std::optional<std::string> askSaveFileName(TForm& owner, const std::string& title, const std::string& folder,
                                            const std::string& filter, const std::string& extension)
 {

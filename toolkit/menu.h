@@ -44,6 +44,9 @@ private:
 // Nothing when the user cancels. A name to save without the filter's extension gets it.
 std::optional<std::string> askOpenFileName(TForm& owner, const std::string& title, const std::string& folder,
                                            const std::string& filter);
+// Several existing files at once; nothing when the user cancels.
+std::optional<std::vector<std::string>> askOpenFileNames(TForm& owner, const std::string& title,
+                                                         const std::string& folder, const std::string& filter);
 std::optional<std::string> askSaveFileName(TForm& owner, const std::string& title, const std::string& folder,
                                            const std::string& filter, const std::string& extension);
 // A message with an information icon and an OK button.
