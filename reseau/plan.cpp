@@ -123,7 +123,7 @@ Plan::Plan(const Reseau& reseau, const std::string& date) : m_reseau(reseau), m_
     } else {
         blocs.push_back({ligne(130, 11, true, {{gauche, "Conflits"}})});
         for (const Conflit& conflit : m_conflits)
-            blocs.push_back({ligne(110, 10, false, {{gauche, conflit.texte}})});
+            blocs.push_back({ligne(110, 10, false, {{gauche + 100, conflit.texte}})});
         blocs.back().back().hauteur += 150;
     }
     for (const std::size_t place : ordreDesAdresses(reseau))
