@@ -297,7 +297,7 @@ void FenetreReseau::enregistreDans(const std::string& chemin)
     montre();
 }
 
-void FenetreReseau::ajoute(const std::string& nom, const configuration::Configuration& configuration)
+void FenetreReseau::verifieNom(const std::string& nom) const
 {
     const std::string debut = "La carte n'a pas été ajoutée au réseau : ";
     if (nom.empty())
@@ -305,6 +305,11 @@ void FenetreReseau::ajoute(const std::string& nom, const configuration::Configur
     if (carteNommee(m_reseau, nom) != nullptr)
         throw configuration::Refus(debut + "le réseau a déjà une carte " + guillemets(nom) +
                                    ". Donnez-lui un autre nom.");
+}
+
+void FenetreReseau::ajoute(const std::string& nom, const configuration::Configuration& configuration)
+{
+    verifieNom(nom);
     m_reseau.cartes.push_back({nom, {}, configuration});
     modifie();
     choisis(nom);
@@ -317,6 +322,8 @@ void FenetreReseau::nouvelleCarte()
                                       "Nom de la carte (la carte affichée dans la fenêtre principale) :", "");
     if (!nom)
         return;
+    // A name that cannot be taken is refused before any other question.
+    verifieNom(*nom);
     const std::optional<int> libre = reseau::adresseLibre(m_reseau, carte.carte);
     if (libre && *libre != carte.adresse_base) {
         // The card's own place clashes with another card: the free address is offered.

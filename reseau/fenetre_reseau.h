@@ -81,6 +81,7 @@ public:
 private:
     void montre();
     void modifie();
+    void verifieNom(const std::string& nom) const;
     std::size_t carteObligatoire(const char* action) const;
     std::string dossier() const;
 

@@ -145,10 +145,11 @@ void TestMenu::entrees()
     }
     QCOMPARE(textes, (QStringList{"Ouvrir une configuration…", "Enregistrer la configuration",
                                   "Enregistrer la configuration sous…", "Exporter la feuille en PDF…", "Imprimer…",
-                                  "Programmer la carte…", "À propos de KZRcalcul"}));
+                                  "Programmer la carte…", "Réseau…", "À propos de KZRcalcul"}));
     QCOMPARE(raccourcis,
              (QList<QKeySequence>{QKeySequence("Ctrl+O"), QKeySequence("Ctrl+S"), QKeySequence("Ctrl+Shift+S"),
-                                  QKeySequence("Ctrl+E"), QKeySequence("Ctrl+P"), QKeySequence(), QKeySequence()}));
+                                  QKeySequence("Ctrl+E"), QKeySequence("Ctrl+P"), QKeySequence(),
+                                  QKeySequence("Ctrl+R"), QKeySequence()}));
 }
 
 void TestMenu::accessible()
@@ -164,10 +165,10 @@ void TestMenu::accessible()
     QVERIFY(iface != nullptr);
     QCOMPARE(iface->role(), QAccessible::PopupMenu);
     QCOMPARE(iface->text(QAccessible::Name), "Menu de KZRcalcul");
-    QCOMPARE(iface->childCount(), 7);
+    QCOMPARE(iface->childCount(), 8);
     QCOMPARE(iface->child(0)->text(QAccessible::Name), "Ouvrir une configuration…");
     QCOMPARE(iface->child(0)->role(), QAccessible::MenuItem);
-    QCOMPARE(iface->child(6)->text(QAccessible::Name), "À propos de KZRcalcul");
+    QCOMPARE(iface->child(7)->text(QAccessible::Name), "À propos de KZRcalcul");
 }
 
 void TestMenu::boutonDroit_data()
@@ -421,7 +422,7 @@ void TestMenu::aPropos()
             texte = box->text();
         dialog->close();
     });
-    menu.menu().widget()->actions().at(6)->trigger();
+    menu.menu().widget()->actions().at(7)->trigger();
     QVERIFY(dialogue.vu);
     QVERIFY2(texte.startsWith("KZRcalcul version 2.0\n"), qPrintable(texte));
     QVERIFY(texte.contains("Licence : GNU GPL, version 3"));
