@@ -6,7 +6,7 @@
 
 #include "pic_memoire.h"
 
-#include "app/convertisseur.h"
+#include "window/convertisseur.h"
 #include "toolkit/application.h"
 
 #include <QApplication>
