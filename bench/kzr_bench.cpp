@@ -468,7 +468,10 @@ int main(int argc, char** argv)
     }
     for (const auto& [file, label, bound] : {std::tuple{"BM_OuvrirConfiguration", "opening a 12-motor file", 10.0},
                                              std::tuple{"BM_EnregistrerConfiguration", "saving a 12-motor file", 10.0},
-                                             std::tuple{"BM_ExporterPdf", "exporting the PDF sheet", 50.0}}) {
+                                             std::tuple{"BM_ExporterPdf", "exporting the PDF sheet", 50.0},
+                                             std::tuple{"BM_OuvrirEtVerifierReseau", "200 cards opened, checked", 50.0},
+                                             std::tuple{"BM_DessinerBande", "their address band drawn", 16.0},
+                                             std::tuple{"BM_PlanPdf", "their plan written as PDF", 3000.0}}) {
         const auto found = summary.medians.find(file);
         if (found == summary.medians.end()) {
             std::printf("  %-24s not run\n", label);
@@ -477,20 +480,6 @@ int main(int argc, char** argv)
         const bool ok = found->second < bound;
         met = met && ok;
         std::printf("  %-24s median %8.3f ms   target < %2.0f ms           %s\n", label, found->second, bound,
-                    ok ? "met" : "MISSED");
-    }
-    for (const auto& [name, label, bound] :
-         {std::tuple{"BM_OuvrirEtVerifierReseau", "a 200-card layout opened and checked", 50.0},
-          std::tuple{"BM_DessinerBande", "its address band drawn", 16.0},
-          std::tuple{"BM_PlanPdf", "its plan written as PDF", 3000.0}}) {
-        const auto found = summary.medians.find(name);
-        if (found == summary.medians.end()) {
-            std::printf("  %-24s not run\n", label);
-            continue;
-        }
-        const bool ok = found->second < bound;
-        met = met && ok;
-        std::printf("  %-24s median %8.3f ms   target < %4.0f ms         %s\n", label, found->second, bound,
                     ok ? "met" : "MISSED");
     }
     if (const auto found = summary.medians.find("BM_FeuilleAccepteeParCups"); found != summary.medians.end()) {

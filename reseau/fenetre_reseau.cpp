@@ -91,13 +91,17 @@ FenetreReseau::FenetreReseau(LienAvecLaFenetre lien, toolkit::Screen screen)
     : toolkit::TForm({"Reseau", "Réseau", largeur, hauteur, {240, 240, 240}, police()}, screen), m_lien(std::move(lien))
 {
     std::vector<toolkit::TControl*> ordre;
-    int x = 8;
-    for (const Bouton& bouton : boutonsDuReseau) {
-        auto* control = add<toolkit::TButton>(props(bouton.nom, x, 8, 130, 26, bouton.texte));
-        control->OnClick = [this, action = bouton.action](toolkit::TObject*) { (this->*action)(); };
-        ordre.push_back(control);
-        x += 136;
-    }
+    // A row of buttons from (8, top), each `largeurBouton` wide.
+    const auto rangee = [this, &ordre](const auto& boutons, int top, int largeurBouton) {
+        int x = 8;
+        for (const Bouton& bouton : boutons) {
+            auto* control = add<toolkit::TButton>(props(bouton.nom, x, top, largeurBouton, 26, bouton.texte));
+            control->OnClick = [this, action = bouton.action](toolkit::TObject*) { (this->*action)(); };
+            ordre.push_back(control);
+            x += largeurBouton + 6;
+        }
+    };
+    rangee(boutonsDuReseau, 8, 130);
     add<toolkit::TLabel>(props("LibelleNom", 430, 14, 40, 16, "Nom :"));
     m_nom = add<toolkit::TEdit>(props("nom", 472, 10, 180, 22));
     m_nom->OnChange = [this](toolkit::TObject*) {
@@ -144,22 +148,14 @@ FenetreReseau::FenetreReseau(LienAvecLaFenetre lien, toolkit::Screen screen)
     m_conflits->setColumns({"Conflits"}, {largeur - 40});
     ordre.push_back(m_conflits);
 
-    x = 8;
-    for (const Bouton& bouton : boutonsDesCartes) {
-        auto* control = add<toolkit::TButton>(props(bouton.nom, x, 550, 156, 26, bouton.texte));
-        control->OnClick = [this, action = bouton.action](toolkit::TObject*) { (this->*action)(); };
-        ordre.push_back(control);
-        x += 162;
-    }
-    x = 8;
-    for (const Bouton& bouton : boutonsDuPlan) {
-        auto* control = add<toolkit::TButton>(props(bouton.nom, x, 582, 156, 26, bouton.texte));
-        control->OnClick = [this, action = bouton.action](toolkit::TObject*) { (this->*action)(); };
-        ordre.push_back(control);
-        x += 162;
-    }
+    rangee(boutonsDesCartes, 550, 156);
+    rangee(boutonsDuPlan, 582, 156);
     m_etat = add<toolkit::TLabel>(props("etat", 8, 616, largeur - 16, 16));
     finishBuilding(ordre);
+    // Beside the main window, which sits in the middle of the screen, rather than over it.
+    const toolkit::Area& ecran = screen.available;
+    setLeft(ecran.left + std::max(0, ecran.width - largeur - 20));
+    setTop(ecran.top + 40);
     montre();
 }
 

@@ -141,32 +141,42 @@ TPopupMenu::TPopupMenu(TForm& form, const std::string& name, const std::vector<M
 
 TPopupMenu::~TPopupMenu() = default;
 
-std::optional<std::string> askOpenFileName(TForm& owner, const std::string& title, const std::string& folder,
-                                           const std::string& filter)
+namespace {
+
+// Qt's own dialog, in French, the same on every desktop: the chosen files, or none when cancelled.
+QStringList chosenFiles(TForm& owner, const std::string& title, const std::string& folder, const std::string& filter,
+                        QFileDialog::FileMode mode)
 {
-    // Qt's own dialog, in French, the same on every desktop.
     QFileDialog dialog(owner.widget(), toQString(title), toQString(folder), toQString(filter));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setFileMode(QFileDialog::ExistingFile);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    dialog.setFileMode(mode);
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    return dialog.selectedFiles();
+}
+
+} // namespace
+
+std::optional<std::string> askOpenFileName(TForm& owner, const std::string& title, const std::string& folder,
+                                           const std::string& filter)
+{
+    const QStringList files = chosenFiles(owner, title, folder, filter, QFileDialog::ExistingFile);
+    if (files.isEmpty())
         return std::nullopt;
-    return toStdString(dialog.selectedFiles().first());
+    return toStdString(files.first());
 }
 
 std::optional<std::vector<std::string>> askOpenFileNames(TForm& owner, const std::string& title,
                                                          const std::string& folder, const std::string& filter)
 {
-    QFileDialog dialog(owner.widget(), toQString(title), toQString(folder), toQString(filter));
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setFileMode(QFileDialog::ExistingFiles);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    const QStringList files = chosenFiles(owner, title, folder, filter, QFileDialog::ExistingFiles);
+    if (files.isEmpty())
         return std::nullopt;
-    std::vector<std::string> files;
-    for (const QString& file : dialog.selectedFiles())
-        files.push_back(toStdString(file));
-    return files;
+    std::vector<std::string> result;
+    for (const QString& file : files)
+        result.push_back(toStdString(file));
+    return result;
 }
 
 std::optional<std::string> askSaveFileName(TForm& owner, const std::string& title, const std::string& folder,
