@@ -12,6 +12,7 @@
 #include "window/convertisseur.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QRadioButton>
 #include <QWidget>
 
@@ -66,6 +67,8 @@ int main(int argc, char** argv)
         carte.adresse_base = adresse;
         fenetre.ajoute(nom, carte);
     }
+    fenetre.widget()->findChild<QLineEdit*>("nom")->setText("Club de la Vapeur");
+    fenetre.widget()->findChild<QRadioButton*>("roco")->click();
     fenetre.choisis("Gare sud");
     QCoreApplication::processEvents();
     if (!fenetre.widget()->grab().save(QString::fromLocal8Bit(argv[3])))
