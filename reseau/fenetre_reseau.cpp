@@ -396,7 +396,7 @@ void FenetreReseau::importer()
 void FenetreReseau::exporteCarteDans(const std::string& chemin)
 {
     const std::size_t place = carteObligatoire("La carte n'a pas été exportée");
-    configuration::enregistre(m_reseau.cartes[place].configuration, chemin);
+    configuration::enregistre(avecSesCvs(m_reseau.cartes[place].configuration), chemin);
 }
 
 void FenetreReseau::exporterCarte()

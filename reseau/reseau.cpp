@@ -25,16 +25,15 @@ std::string debutDuRefus(const std::string& fichier)
 
 const std::string finDuRefus = ". Rien n'a été modifié.";
 
-// The CVs as the window shows them, by name: what the file keeps for people and other tools.
-std::vector<std::pair<std::string, std::int64_t>> cvs(const configuration::Configuration& configuration)
-{
-    std::vector<std::pair<std::string, std::int64_t>> result;
-    for (const auto& [cv, valeur] : programmation::valeursDesCvs(configuration))
-        result.emplace_back("CV" + std::to_string(cv), valeur);
-    return result;
-}
-
 } // namespace
+
+configuration::Configuration avecSesCvs(configuration::Configuration configuration)
+{
+    configuration.cv.clear();
+    for (const auto& [cv, valeur] : programmation::valeursDesCvs(configuration))
+        configuration.cv.emplace_back("CV" + std::to_string(cv), valeur);
+    return configuration;
+}
 
 std::string nomNumerotation(Numerotation numerotation)
 {
@@ -57,8 +56,8 @@ std::string texte(const Reseau& reseau)
     result += "  \"cartes\": [";
     for (std::size_t i = 0; i < reseau.cartes.size(); ++i) {
         const CarteDuReseau& carte = reseau.cartes[i];
-        configuration::Configuration ecrite = carte.configuration;
-        ecrite.cv = cvs(ecrite);
+        // The CVs are kept for people and other tools, never read back.
+        const configuration::Configuration ecrite = avecSesCvs(carte.configuration);
         result += i == 0 ? "\n" : ",\n";
         result += "    {\n";
         result += "      \"nom\": " + chaineJson(carte.nom) + ",\n";

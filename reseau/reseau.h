@@ -37,6 +37,9 @@ std::string nomNumerotation(Numerotation numerotation);
 // The number a person types on the layout's station to move the motor at that address.
 int numeroSurLaCentrale(int adresse, Numerotation numerotation);
 
+// The card with the values of its CVs ("CV1", "CV9", "CV35"...), as the window works them out.
+configuration::Configuration avecSesCvs(configuration::Configuration configuration);
+
 // The file's text; each card's CVs are written as the window works them out.
 std::string texte(const Reseau& reseau);
 

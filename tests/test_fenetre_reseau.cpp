@@ -158,6 +158,7 @@ private slots:
     void importer();
     void bandeDessinee();
     void planEnPdf();
+    void ouvrirUnReseauEtExporterUneCarte();
 
 private:
     QTemporaryDir m_reglages;
@@ -343,6 +344,43 @@ void TestFenetreReseau::planEnPdf()
     QVERIFY(plan.open(QIODevice::ReadOnly));
     QCOMPARE(plan.read(5), QByteArray("%PDF-"));
     QCOMPARE(b.rapports, QStringList{});
+}
+
+// A .kzrr file given to the program (its command line, a file manager) opens in the « Réseau »
+// window; a card exported from there is a .kzr file with its CVs.
+void TestFenetreReseau::ouvrirUnReseauEtExporterUneCarte()
+{
+    QTemporaryDir dossier;
+    reseau::Reseau club;
+    club.nom = "Club";
+    for (const auto& [nom, adresse] : {std::pair("Gare nord", 300), std::pair("Dépôt", 20)}) {
+        configuration::Configuration carte;
+        carte.adresse_base = adresse;
+        carte.moteurs.resize(8);
+        club.cartes.push_back({nom, "sous la gare", carte});
+    }
+    const QString chemin = dossier.filePath("club.kzrr");
+    reseau::enregistre(club, chemin.toStdString());
+
+    Fenetre f;
+    MenuFenetre menu(*f);
+    menu.ouvre(chemin.toStdString());
+    reseau::FenetreReseau& fenetre = menu.fenetreReseau();
+    QVERIFY(fenetre.widget()->isVisible());
+    QCOMPARE(lignes(fenetre), (QStringList{"Dépôt 20–27 —", "Gare nord 300–307 —"}));
+    QCOMPARE(fenetre.fichier(), chemin.toStdString());
+    QCOMPARE(edit(*f, "saisie_adresse")->text(), "1"); // the main window is left as it was
+
+    fenetre.choisis("Gare nord");
+    {
+        Dialogues d({choisit(dossier.path(), {"gare.kzr"})});
+        bouton(fenetre, "exporterCarte")->click();
+        QCOMPARE(d.vus, 1);
+    }
+    QCOMPARE(configuration::ouvre(dossier.filePath("gare.kzr").toStdString()).adresse_base, 300);
+    QFile exportee(dossier.filePath("gare.kzr"));
+    QVERIFY(exportee.open(QIODevice::ReadOnly));
+    QVERIFY(exportee.readAll().contains(R"("cv": {"CV1": 44, "CV9": 1, "CV35": 255)"));
 }
 
 QTEST_MAIN(TestFenetreReseau)
