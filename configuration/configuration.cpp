@@ -33,24 +33,9 @@ std::string guillemets(const std::string& text)
     return "« " + text + " »";
 }
 
-const char* booleen(bool value)
-{
-    return value ? "true" : "false";
-}
-
-std::string nomItineraire(Itineraire itineraire)
-{
-    return itineraire == Itineraire::gauche ? "Gauche" : "Droite";
-}
-
-Lecteur lecteurDeConfiguration(const std::string& fichier)
-{
-    return Lecteur("La configuration " + guillemets(fichier) + " n'a pas été ouverte : ",
-                   ". La fenêtre n'a pas changé.");
-}
-
 } // namespace
 
+// A JSON string, escaped as the format requires; UTF-8 passes as it is.
 std::string chaineJson(const std::string& text)
 {
     std::string result = "\"";
@@ -84,6 +69,26 @@ std::string chaineJson(const std::string& text)
     }
     return result + "\"";
 }
+
+namespace {
+
+const char* booleen(bool value)
+{
+    return value ? "true" : "false";
+}
+
+std::string nomItineraire(Itineraire itineraire)
+{
+    return itineraire == Itineraire::gauche ? "Gauche" : "Droite";
+}
+
+Lecteur lecteurDeConfiguration(const std::string& fichier)
+{
+    return Lecteur("La configuration " + guillemets(fichier) + " n'a pas été ouverte : ",
+                   ". La fenêtre n'a pas changé.");
+}
+
+} // namespace
 
 void Lecteur::refuse(const std::string& pourquoi) const
 {

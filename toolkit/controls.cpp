@@ -698,9 +698,7 @@ protected:
         painter.fillRect(rect(), Qt::white);
         if (!m_box.OnPaint)
             return;
-        PainterCanvas canvas;
-        canvas.attach(&painter, pixelsPerDot, width());
-        m_box.OnPaint(canvas);
+        m_box.OnPaint(*painterCanvas(painter, pixelsPerDot, width()));
     }
 
 private:

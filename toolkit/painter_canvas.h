@@ -1,31 +1,18 @@
 #pragma once
 
-// The canvas drawn through a Qt painter: a printer's page, a PDF page, or a control on the screen.
+// The canvas of the printed sheet, drawn through any Qt painter: a control on the screen draws
+// with the same code as a page.
 
 #include "toolkit/printing.h"
+
+#include <memory>
 
 class QPainter;
 
 namespace toolkit {
 
-class PainterCanvas : public Canvas
-{
-public:
-    void setFontSize(int points) override { m_points = points; }
-    void setBold(bool bold) override { m_bold = bold; }
-    void textOut(int x, int y, const std::string& text, int right) override;
-    void fillRect(int x, int y, int width, int height, Color color) override;
-
-    // Draws through `painter` (nothing while it is null), `scale` device pixels for one sheet dot,
-    // the printable area `printableWidth` device pixels wide.
-    void attach(QPainter* painter, double scale, int printableWidth);
-
-private:
-    QPainter* m_painter = nullptr;
-    double m_scale = 1.0;
-    int m_printableWidth = 0;
-    int m_points = 10;
-    bool m_bold = false;
-};
+// A canvas drawing through `painter`, `scale` device pixels for one sheet dot, the printable area
+// `printableWidth` device pixels wide. It draws while the painter is active.
+std::unique_ptr<Canvas> painterCanvas(QPainter& painter, double scale, int printableWidth);
 
 } // namespace toolkit

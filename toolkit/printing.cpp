@@ -49,61 +49,71 @@ QString oneLine(const std::string& text)
     return line;
 }
 
-} // namespace
-
-void PainterCanvas::textOut(int x, int y, const std::string& text, int right)
+class PrinterCanvas : public Canvas
 {
-    if (m_painter == nullptr || !m_painter->isActive())
-        return;
-    QString line = oneLine(text);
-    const int left = qRound(x * m_scale);
-    // A text that ends before the next text's place keeps its size; one that reaches it is made
-    // small enough to keep a gap before it.
-    int reach = m_printableWidth - left;
-    int room = reach;
-    if (right != printableEdge) {
-        reach = std::min(reach, qRound(right * m_scale) - left);
-        room = std::min(room, qRound((right - gapBeforeNext) * m_scale) - left);
-    }
+public:
+    void setFontSize(int points) override { m_points = points; }
+    void setBold(bool bold) override { m_bold = bold; }
 
-    QFont font(installedFace("MS Sans Serif"));
-    font.setBold(m_bold);
-    qreal points = m_points;
-    font.setPointSizeF(points);
-    if (QFontMetrics(font, m_painter->device()).horizontalAdvance(line) <= reach)
-        room = reach;
-    while (QFontMetrics(font, m_painter->device()).horizontalAdvance(line) > room && points > smallestPoints) {
-        points = std::max(smallestPoints, points - 0.5);
+    void textOut(int x, int y, const std::string& text, int right) override
+    {
+        if (m_painter == nullptr || !m_painter->isActive())
+            return;
+        QString line = oneLine(text);
+        const int left = qRound(x * m_scale);
+        // A text that ends before the next text's place keeps its size; one that reaches it is made
+        // small enough to keep a gap before it.
+        int reach = m_printableWidth - left;
+        int room = reach;
+        if (right != printableEdge) {
+            reach = std::min(reach, qRound(right * m_scale) - left);
+            room = std::min(room, qRound((right - gapBeforeNext) * m_scale) - left);
+        }
+
+        QFont font(installedFace("MS Sans Serif"));
+        font.setBold(m_bold);
+        qreal points = m_points;
         font.setPointSizeF(points);
+        if (QFontMetrics(font, m_painter->device()).horizontalAdvance(line) <= reach)
+            room = reach;
+        while (QFontMetrics(font, m_painter->device()).horizontalAdvance(line) > room && points > smallestPoints) {
+            points = std::max(smallestPoints, points - 0.5);
+            font.setPointSizeF(points);
+        }
+        const QFontMetrics metrics(font, m_painter->device());
+        if (metrics.horizontalAdvance(line) > room)
+            line = metrics.elidedText(line, Qt::ElideRight, std::max(room, 0));
+
+        m_painter->setFont(font);
+        const QRect cell(left, qRound(y * m_scale), metrics.horizontalAdvance(line), metrics.height());
+        m_painter->fillRect(cell, Qt::white);
+        m_painter->setPen(Qt::black);
+        m_painter->drawText(cell, Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip | Qt::TextSingleLine, line);
     }
-    const QFontMetrics metrics(font, m_painter->device());
-    if (metrics.horizontalAdvance(line) > room)
-        line = metrics.elidedText(line, Qt::ElideRight, std::max(room, 0));
 
-    m_painter->setFont(font);
-    const QRect cell(left, qRound(y * m_scale), metrics.horizontalAdvance(line), metrics.height());
-    m_painter->fillRect(cell, Qt::white);
-    m_painter->setPen(Qt::black);
-    m_painter->drawText(cell, Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip | Qt::TextSingleLine, line);
-}
+    void fillRect(int x, int y, int width, int height, Color color) override
+    {
+        if (m_painter == nullptr || !m_painter->isActive())
+            return;
+        const QPoint topLeft(qRound(x * m_scale), qRound(y * m_scale));
+        const QPoint bottomRight(qRound((x + width) * m_scale), qRound((y + height) * m_scale));
+        m_painter->fillRect(QRect(topLeft, bottomRight - QPoint(1, 1)), toQColor(color));
+    }
 
-void PainterCanvas::fillRect(int x, int y, int width, int height, Color color)
-{
-    if (m_painter == nullptr || !m_painter->isActive())
-        return;
-    const QPoint topLeft(qRound(x * m_scale), qRound(y * m_scale));
-    const QPoint bottomRight(qRound((x + width) * m_scale), qRound((y + height) * m_scale));
-    m_painter->fillRect(QRect(topLeft, bottomRight - QPoint(1, 1)), toQColor(color));
-}
+    void attach(QPainter* painter, double scale, int printableWidth)
+    {
+        m_painter = painter;
+        m_scale = scale;
+        m_printableWidth = printableWidth;
+    }
 
-void PainterCanvas::attach(QPainter* painter, double scale, int printableWidth)
-{
-    m_painter = painter;
-    m_scale = scale;
-    m_printableWidth = printableWidth;
-}
-
-namespace {
+private:
+    QPainter* m_painter = nullptr;
+    double m_scale = 1.0;
+    int m_printableWidth = 0;
+    int m_points = 10;
+    bool m_bold = false;
+};
 
 // A document being drawn on a paged device through the canvas.
 class Document
@@ -135,7 +145,7 @@ public:
 
 private:
     QPainter m_painter;
-    PainterCanvas m_canvas;
+    PrinterCanvas m_canvas;
 };
 
 // The settings of the dialog and of its printer's properties, as the print system takes them.
@@ -208,6 +218,13 @@ protected:
 bool dialogConfirmed = false;
 
 } // namespace
+
+std::unique_ptr<Canvas> painterCanvas(QPainter& painter, double scale, int printableWidth)
+{
+    auto canvas = std::make_unique<PrinterCanvas>();
+    canvas->attach(&painter, scale, printableWidth);
+    return canvas;
+}
 
 struct PrinterDevice::Private
 {
