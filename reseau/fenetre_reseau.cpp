@@ -83,6 +83,7 @@ constexpr Bouton boutonsDuPlan[] = {
     {"adresseLibre", "Adresse libre", &FenetreReseau::adresseLibre},
     {"imprimerPlan", "Imprimer le plan…", &FenetreReseau::imprimerPlan},
     {"exporterPlan", "Exporter le plan en PDF…", &FenetreReseau::exporterPlan},
+    {"nommer", "Nom et emplacement…", &FenetreReseau::nommer},
 };
 
 } // namespace
@@ -320,6 +321,9 @@ void FenetreReseau::nouvelleCarte()
         return;
     // A name that cannot be taken is refused before any other question.
     verifieNom(*nom);
+    const auto emplacement = toolkit::askText(*this, "Nouvelle carte", "Emplacement de la carte (facultatif) :", "");
+    if (!emplacement)
+        return;
     const std::optional<int> libre = reseau::adresseLibre(m_reseau, carte.carte);
     if (libre && *libre != carte.adresse_base) {
         // The card's own place clashes with another card: the free address is offered.
@@ -337,6 +341,34 @@ void FenetreReseau::nouvelleCarte()
             carte.adresse_base = *libre;
     }
     ajoute(*nom, carte);
+    m_reseau.cartes.back().emplacement = *emplacement;
+    montre();
+}
+
+void FenetreReseau::nommer()
+{
+    const std::size_t place = carteObligatoire("La carte n'a pas été renommée");
+    const CarteDuReseau& carte = m_reseau.cartes[place];
+    const auto nom = toolkit::askText(*this, "Nom et emplacement", "Nom de la carte :", carte.nom);
+    if (!nom)
+        return;
+    if (*nom != carte.nom)
+        verifieNom(*nom);
+    const auto emplacement =
+        toolkit::askText(*this, "Nom et emplacement", "Emplacement de la carte (facultatif) :", carte.emplacement);
+    if (!emplacement)
+        return;
+    renomme(place, *nom, *emplacement);
+}
+
+void FenetreReseau::renomme(std::size_t place, const std::string& nom, const std::string& emplacement)
+{
+    CarteDuReseau& carte = m_reseau.cartes.at(place);
+    if (nom != carte.nom)
+        verifieNom(nom);
+    carte.nom = nom;
+    carte.emplacement = emplacement;
+    modifie();
 }
 
 void FenetreReseau::modifierDansLaFenetre()

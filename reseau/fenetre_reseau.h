@@ -52,6 +52,7 @@ public:
     void enregistrer();
     void enregistrerSous();
     void nouvelleCarte();
+    void nommer();
     void modifierDansLaFenetre();
     void retirer();
     void importer();
@@ -66,6 +67,8 @@ public:
     void enregistreDans(const std::string& chemin);
     // Adds a card; refused when its name is empty or already taken.
     void ajoute(const std::string& nom, const configuration::Configuration& configuration);
+    // Gives the card at `place` a new name (refused when empty or taken) and place.
+    void renomme(std::size_t place, const std::string& nom, const std::string& emplacement);
     // Adds each .kzr file as a card named by its file name; all or nothing.
     void importe(const std::vector<std::string>& chemins);
     void exporteCarteDans(const std::string& chemin);

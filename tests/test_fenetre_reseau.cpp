@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -36,7 +37,8 @@ public:
     {
         connect(&m_timer, &QTimer::timeout, this, [this] {
             QWidget* dialog = QApplication::activeModalWidget();
-            if (dialog != nullptr && dialog != m_dernier && !m_actions.empty()) {
+            // A dialog answered is gone: the next one may be made at the same address.
+            if (dialog != nullptr && (m_dernier.isNull() || dialog != m_dernier) && !m_actions.empty()) {
                 m_dernier = dialog;
                 const auto action = m_actions.front();
                 m_actions.pop_front();
@@ -53,7 +55,7 @@ public:
 private:
     std::deque<std::function<void(QWidget*)>> m_actions;
     QTimer m_timer;
-    QWidget* m_dernier = nullptr;
+    QPointer<QWidget> m_dernier;
     int m_tours = 0;
 };
 
@@ -175,24 +177,25 @@ void TestFenetreReseau::nouvellesCartes()
     Bureau b;
     configureExemple(b.f); // a KZR-300 from 300, M3 and M11 by lever
     {
-        Dialogues d({nomme("Gare nord")});
+        Dialogues d({nomme("Gare nord"), nomme("sous la gare")});
         bouton(b.reseau, "nouvelleCarte")->click();
-        QCOMPARE(d.vus, 1);
+        QCOMPARE(d.vus, 2);
     }
     QCOMPARE(lignes(b.reseau), QStringList{"Gare nord 300–311 —"});
+    QCOMPARE(b.reseau.table()->cell(0, 1), "sous la gare");
     QCOMPARE(b.reseau.table()->cell(0, 6), "10"); // DCC motors
 
     // The same card again: its addresses are taken, the lowest free address, 1, is offered and taken.
     {
-        Dialogues d({nomme("Dépôt"), repond(QMessageBox::Yes)});
+        Dialogues d({nomme("Dépôt"), nomme(""), repond(QMessageBox::Yes)});
         bouton(b.reseau, "nouvelleCarte")->click();
-        QCOMPARE(d.vus, 2);
+        QCOMPARE(d.vus, 3);
     }
     // Declined, the card keeps the main window's address and the clash shows.
     {
-        Dialogues d({nomme("Triage"), repond(QMessageBox::No)});
+        Dialogues d({nomme("Triage"), nomme(""), repond(QMessageBox::No)});
         bouton(b.reseau, "nouvelleCarte")->click();
-        QCOMPARE(d.vus, 2);
+        QCOMPARE(d.vus, 3);
     }
     // The three cards share the turnout numbers « 12a » and « 5 » too.
     QCOMPARE(lignes(b.reseau), (QStringList{"Dépôt 1–12 Aiguille en double", "Gare nord 300–311 Conflit d'adresses",
@@ -213,6 +216,17 @@ void TestFenetreReseau::nouvellesCartes()
                                            "« Dépôt »"),
              qPrintable(b.rapports.first()));
     QCOMPARE(b.reseau.reseau().cartes.size(), std::size_t(3));
+
+    // Renamed and moved elsewhere: the table and the clashes follow the new name.
+    b.reseau.choisis("Triage");
+    {
+        Dialogues d({nomme("Triage est"), nomme("sous le pont")});
+        bouton(b.reseau, "nommer")->click();
+        QCOMPARE(d.vus, 2);
+    }
+    QCOMPARE(b.reseau.table()->cell(2, 0), "Triage est");
+    QCOMPARE(b.reseau.table()->cell(2, 1), "sous le pont");
+    QCOMPARE(b.reseau.conflits()->cell(0, 0), "Gare nord (300–311) et Triage est (300–311) : adresses 300 à 311");
 }
 
 void TestFenetreReseau::modifierPuisEnregistrerDansLeReseau()
