@@ -28,12 +28,12 @@ std::string s(const QString& text)
     return text.toStdString();
 }
 
+} // namespace
+
 std::string guillemets(const std::string& text)
 {
     return "« " + text + " »";
 }
-
-} // namespace
 
 // A JSON string, escaped as the format requires; UTF-8 passes as it is.
 std::string chaineJson(const std::string& text)

@@ -76,6 +76,9 @@ void enregistre(const Configuration& configuration, const std::string& chemin);
 // configuration", "la feuille").
 void ecritAtomiquement(const std::string& chemin, const std::string& contenu, const std::string& quoi);
 
+// A text between French quotes, as the messages name files, cards and fields: « texte ».
+std::string guillemets(const std::string& text);
+
 // The cause of a failed system call on a file, in French (from errno).
 std::string cause(int erreur);
 

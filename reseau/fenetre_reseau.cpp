@@ -11,6 +11,8 @@
 
 namespace reseau {
 
+using configuration::guillemets;
+
 namespace {
 
 const char* const filtreReseau = "Réseaux KZRcalcul (*.kzrr)";
@@ -38,11 +40,6 @@ toolkit::ControlProps props(const char* nom, int left, int top, int width, int h
     result.text = texte;
     result.font = police();
     return result;
-}
-
-std::string guillemets(const std::string& texte)
-{
-    return "« " + texte + " »";
 }
 
 int moteursDcc(const configuration::Configuration& configuration)

@@ -9,14 +9,11 @@
 
 namespace reseau {
 
+using configuration::guillemets;
+
 namespace {
 
 const char* const format = "KZRcalcul-reseau";
-
-std::string guillemets(const std::string& texte)
-{
-    return "« " + texte + " »";
-}
 
 std::string debutDuRefus(const std::string& fichier)
 {
