@@ -276,6 +276,7 @@ void FenetreReseau::enregistrerSous()
 void FenetreReseau::ouvre(const std::string& chemin)
 {
     m_reseau = reseau::ouvre(chemin);
+    m_enModification.clear();
     m_fichier = chemin;
     m_modifie = false;
     m_table->selectRow(-1);
@@ -363,6 +364,8 @@ void FenetreReseau::renomme(std::size_t place, const std::string& nom, const std
     CarteDuReseau& carte = m_reseau.cartes.at(place);
     if (nom != carte.nom)
         verifieNom(nom);
+    if (carte.nom == m_enModification)
+        m_enModification = nom;
     carte.nom = nom;
     carte.emplacement = emplacement;
     modifie();
@@ -371,15 +374,18 @@ void FenetreReseau::renomme(std::size_t place, const std::string& nom, const std
 void FenetreReseau::modifierDansLaFenetre()
 {
     const std::size_t place = carteObligatoire("La carte n'est pas affichée dans la fenêtre principale");
-    const std::string nom = m_reseau.cartes[place].nom;
-    m_lien.modifie(m_reseau.cartes[place].configuration, [this, nom](const configuration::Configuration& enregistree) {
-        // The card is found by its name again: the layout may have changed meanwhile.
-        auto carte = std::find_if(m_reseau.cartes.begin(), m_reseau.cartes.end(),
-                                  [&nom](const CarteDuReseau& c) { return c.nom == nom; });
+    m_enModification = m_reseau.cartes[place].nom;
+    m_lien.modifie(m_reseau.cartes[place].configuration, [this](const configuration::Configuration& enregistree) {
+        // Found by its name, which follows a renaming; another layout opened meanwhile, or the card
+        // removed, leaves none.
+        const auto carte = std::find_if(m_reseau.cartes.begin(), m_reseau.cartes.end(), [this](const CarteDuReseau& c) {
+            return !m_enModification.empty() && c.nom == m_enModification;
+        });
         if (carte == m_reseau.cartes.end())
-            throw configuration::Refus("La carte " + guillemets(nom) +
-                                       " n'a pas été enregistrée : elle a été retirée du réseau. Ajoutez-la de "
-                                       "nouveau par « Nouvelle carte » dans la fenêtre « Réseau ».");
+            throw configuration::Refus("La carte n'a pas été enregistrée dans le réseau : elle n'est plus dans le "
+                                       "réseau affiché. Ajoutez-la par « Nouvelle carte » dans la fenêtre « Réseau », "
+                                       "ou enregistrez-la dans un fichier .kzr par « Enregistrer la configuration "
+                                       "sous… ».");
         carte->configuration = enregistree;
         m_modifie = true;
         if (!m_fichier.empty())
@@ -395,6 +401,8 @@ void FenetreReseau::retirer()
     if (!toolkit::askYesNo(*this, "Retirer",
                            "Retirer la carte " + guillemets(m_reseau.cartes[place].nom) + " du réseau ?"))
         return;
+    if (m_reseau.cartes[place].nom == m_enModification)
+        m_enModification.clear();
     m_reseau.cartes.erase(m_reseau.cartes.begin() + static_cast<std::ptrdiff_t>(place));
     m_table->selectRow(-1);
     modifie();

@@ -94,6 +94,8 @@ private:
     std::string m_fichier;
     // The layout changed since it was last opened or saved.
     bool m_modifie = false;
+    // The name of the card the main window shows for « Modifier dans la fenêtre », or empty.
+    std::string m_enModification;
     // The table's rows: the places of the cards in address order.
     std::vector<std::size_t> m_lignes;
 

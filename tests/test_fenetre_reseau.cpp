@@ -251,10 +251,13 @@ void TestFenetreReseau::modifierPuisEnregistrerDansLeReseau()
     // Moved there, then « Enregistrer » of the main window's menu: back into the layout and its file,
     // without asking for a .kzr file.
     typeInto(edit(*b.f, "saisie_adresse"), "320");
-    for (QAction* action : b.menu.menu().widget()->actions()) {
-        if (action->text() == "Enregistrer la configuration")
-            action->trigger();
-    }
+    const auto enregistre = [&b] {
+        for (QAction* action : b.menu.menu().widget()->actions()) {
+            if (action->text() == "Enregistrer la configuration")
+                action->trigger();
+        }
+    };
+    enregistre();
     QCOMPARE(QApplication::activeModalWidget(), nullptr);
     QCOMPARE(lignes(b.reseau),
              (QStringList{"Gare nord 320–331 Aiguille en double", "Dépôt 500–511 Aiguille en double"}));
@@ -264,6 +267,29 @@ void TestFenetreReseau::modifierPuisEnregistrerDansLeReseau()
     QCOMPARE(reseau::carteNommee(relu, "Dépôt")->configuration.adresse_base, 500);
     QCOMPARE(b.menu.fichier(), std::string());
     QCOMPARE(b.rapports, QStringList{});
+
+    // Renamed meanwhile, the card is still the one saved back; removed, it is refused, and the
+    // layout is as it was.
+    b.reseau.renomme(b.reseau.carteChoisie().value(), "Gare du nord", "");
+    typeInto(edit(*b.f, "saisie_adresse"), "330");
+    enregistre();
+    QCOMPARE(reseau::carteNommee(b.reseau.reseau(), "Gare du nord")->configuration.adresse_base, 330);
+    b.reseau.choisis("Gare du nord");
+    {
+        Dialogues d({repond(QMessageBox::Yes)});
+        bouton(b.reseau, "retirer")->click();
+    }
+    typeInto(edit(*b.f, "saisie_adresse"), "340");
+    QStringList rapportsDeLaFenetre;
+    b.f->setFailureReport([&rapportsDeLaFenetre](const std::string&, const std::string& message) {
+        rapportsDeLaFenetre << QString::fromStdString(message);
+    });
+    enregistre();
+    QTRY_COMPARE(rapportsDeLaFenetre.size(), 1);
+    QVERIFY2(
+        rapportsDeLaFenetre.first().startsWith("La carte n'a pas été enregistrée dans le réseau : elle n'est plus"),
+        qPrintable(rapportsDeLaFenetre.first()));
+    QCOMPARE(lignes(b.reseau), QStringList{"Dépôt 500–511 —"});
 }
 
 void TestFenetreReseau::retirer()
