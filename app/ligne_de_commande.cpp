@@ -7,6 +7,7 @@
 #include <exception>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace {
 
@@ -17,8 +18,9 @@ using configuration::nomAffiche;
 // Qt's own options, with one dash or two; those of the second list take a value, after a blank
 // or after "=".
 // Writing and reading a card through a command station.
-constexpr std::array<std::string_view, 7> optionsDeCarte{
-    "write", "read", "station", "card", "output", "connect-timeout", "operation-timeout"};
+// A layout's plan written into a PDF file (with --output).
+constexpr std::array<std::string_view, 8> optionsDeCarte{
+    "write", "read", "station", "card", "output", "connect-timeout", "operation-timeout", "plan"};
 
 constexpr std::array<std::string_view, 9> optionsQt{"reverse", "widgetcount", "nograb",        "dograb",    "sync",
                                                     "cmap",    "testability", "qmljsdebugger", "no-sandbox"};
@@ -85,6 +87,21 @@ LigneDeCommande verifiee(LigneDeCommande ligne, bool optionsDeCarte)
             return erreur("--station, --card, --output et les délais vont avec --write ou --read");
         return ligne;
     }
+    if (ligne.action == Action::verifier) {
+        if (optionsDeCarte)
+            return erreur("--check ne prend que des fichiers : un réseau .kzrr ou des cartes .kzr");
+        if (ligne.fichiers.empty())
+            return erreur("--check attend un réseau .kzrr ou des cartes .kzr");
+        return ligne;
+    }
+    if (ligne.action == Action::plan) {
+        if (!ligne.station.empty() || !ligne.carte.empty() || ligne.attenteConnexion != 0 ||
+            ligne.attenteOperation != 0)
+            return erreur("--plan ne prend que --output : --station, --card et les délais vont avec --write ou --read");
+        if (ligne.sortie.empty())
+            return erreur("--output PLAN.pdf manque");
+        return ligne;
+    }
     if (ligne.station.empty())
         return erreur("--station URL manque (par exemple dcc-ex:/dev/ttyACM0 ou z21://192.168.0.111)");
     if (ligne.action == Action::ecrire) {
@@ -128,6 +145,17 @@ LigneDeCommande lueLigneDeCommande(const std::vector<std::string>& arguments)
                 return action(LigneDeCommande::Action::aide);
             if (argument == "--version")
                 return action(LigneDeCommande::Action::version);
+            if (argument == "--check") {
+                if (result.action == LigneDeCommande::Action::verifier)
+                    return erreur("--check donné deux fois");
+                if (result.action != LigneDeCommande::Action::fenetre)
+                    return erreur("--check ne va pas avec --write, --read ou --plan");
+                result.action = LigneDeCommande::Action::verifier;
+                // A file given before --check is checked too.
+                if (!result.fichier.empty())
+                    result.fichiers.push_back(std::exchange(result.fichier, {}));
+                continue;
+            }
             std::string_view nom(argument);
             nom.remove_prefix(nom.starts_with("--") ? 2 : 1);
             const std::size_t egal = nom.find('=');
@@ -148,14 +176,18 @@ LigneDeCommande lueLigneDeCommande(const std::vector<std::string>& arguments)
                 using Action = LigneDeCommande::Action;
                 const Action voulue = avantEgal == "write"  ? Action::ecrire
                                       : avantEgal == "read" ? Action::lire
+                                      : avantEgal == "plan" ? Action::plan
                                                             : result.action;
                 if (voulue != result.action && result.action != Action::fenetre)
-                    return erreur("--write et --read ne vont pas ensemble");
-                if (avantEgal == "write" || avantEgal == "read") {
+                    return erreur(result.action == Action::verifier ? "--check ne va pas avec --write, --read ou --plan"
+                                  : voulue == Action::plan || result.action == Action::plan
+                                      ? "--plan ne va pas avec --write, --read ou --check"
+                                      : "--write et --read ne vont pas ensemble");
+                if (avantEgal == "write" || avantEgal == "read" || avantEgal == "plan") {
                     if (result.action == voulue)
                         return erreur("--" + std::string(avantEgal) + " donné deux fois");
                     result.action = voulue;
-                    if (avantEgal == "write") {
+                    if (avantEgal != "read") {
                         if (!result.fichier.empty())
                             return erreur("un seul fichier à la fois : « " + nomAffiche(result.fichier) + " » et « " +
                                           nomAffiche(valeur) + " »");
@@ -188,10 +220,15 @@ LigneDeCommande lueLigneDeCommande(const std::vector<std::string>& arguments)
             }
             return erreur("option inconnue : " + nomAffiche(argument));
         }
+        if (result.action == LigneDeCommande::Action::verifier) {
+            result.fichiers.push_back(argument);
+            continue;
+        }
         if (!result.fichier.empty())
             return erreur("un seul fichier à la fois : « " + nomAffiche(result.fichier) + " » et « " +
                           nomAffiche(argument) + " »");
-        if (result.action == LigneDeCommande::Action::ecrire || result.action == LigneDeCommande::Action::lire)
+        if (result.action == LigneDeCommande::Action::ecrire || result.action == LigneDeCommande::Action::lire ||
+            result.action == LigneDeCommande::Action::plan)
             return erreur("argument de trop : « " + nomAffiche(argument) + " »");
         result.fichier = argument;
     }
@@ -205,6 +242,7 @@ std::string aide(const std::string& programme)
            "Calcule les CVs de la carte KZR-310 et imprime sa feuille de configuration.\n"
            "\n"
            "  FICHIER.kzr   ouvre la configuration d'une carte enregistrée dans ce fichier\n"
+           "  FICHIER.kzrr  ouvre un réseau (toutes ses cartes) dans la fenêtre « Réseau »\n"
            "  -h, --help    affiche cette aide et s'arrête\n"
            "  --version     affiche la version et s'arrête\n"
            "\n"
@@ -222,5 +260,17 @@ std::string aide(const std::string& programme)
            "URL : dcc-ex:/dev/ttyACM0, dcc-ex://192.168.4.1:2560, z21://192.168.0.111,\n"
            "      xpressnet:/dev/ttyUSB0, xpressnet://192.168.0.200:5550\n"
            "Sortie : 0 écrit et vérifié (ou lu), 1 échec de la centrale ou de la carte, 2 erreur d'usage ou\n"
-           "fichier refusé. La progression va sur la sortie d'erreur, le tableau des CVs sur la sortie standard.\n";
+           "fichier refusé. La progression va sur la sortie d'erreur, le tableau des CVs sur la sortie standard.\n"
+           "\n"
+           "Un réseau, sans fenêtre :\n"
+           "  " +
+           programme + " --check FICHIER.kzrr   ou   " + programme +
+           " --check A.kzr B.kzr ...\n"
+           "      écrit chaque conflit d'adresses sur une ligne, puis chaque numéro d'aiguille en double\n"
+           "      (« Attention : »). Sortie : 0 aucun conflit d'adresses, 1 au moins un, 2 fichier refusé ou\n"
+           "      erreur d'usage\n"
+           "  " +
+           programme +
+           " --plan FICHIER.kzrr --output PLAN.pdf\n"
+           "      écrit le plan du réseau en PDF. Sortie : 0 écrit, 2 fichier refusé ou erreur d'usage\n";
 }

@@ -4,20 +4,23 @@
 // ignored, as they always were: they never reach Qt and change nothing in the window.
 // Without a window: --write FICHIER.kzr --station URL writes a card through a command station,
 // --read --station URL --card KZR-300|KZR-300-8|KZR-300-ECO --output FICHIER.kzr reads one into a file.
+// A layout: --check FICHIER.kzrr (or several .kzr) prints its clashes, --plan FICHIER.kzrr --output
+// PLAN.pdf writes its plan.
 
 #include <string>
 #include <vector>
 
 struct LigneDeCommande
 {
-    enum class Action { fenetre, aide, version, erreur, ecrire, lire };
+    enum class Action { fenetre, aide, version, erreur, ecrire, lire, verifier, plan };
     Action action = Action::fenetre;
-    std::string fichier; // the configuration to open, or to write into the card, or nothing
-    std::string erreur;  // for Action::erreur: what is wrong, in French
+    std::string fichier; // the configuration or layout to open, to write into the card or to plan, or nothing
+    std::vector<std::string> fichiers; // for verifier: the layout, or the cards, to check
+    std::string erreur;                // for Action::erreur: what is wrong, in French
     // Writing or reading a card.
     std::string station;      // its URL
     std::string carte;        // for lire: "KZR-300", "KZR-300-8" or "KZR-300-ECO"
-    std::string sortie;       // for lire: the file written
+    std::string sortie;       // for lire and plan: the file written
     int attenteConnexion = 0; // milliseconds; 0: the station's usual bound
     int attenteOperation = 0;
 };

@@ -5,6 +5,7 @@
 #include "app/configuration_fenetre.h"
 #include "configuration/configuration.h"
 #include "print/feuille.h"
+#include "reseau/fenetre_reseau.h"
 #include "toolkit/printing.h"
 #include "window/convertisseur.h"
 
@@ -21,6 +22,20 @@ const char* const cleRecents = "fichiers_recents";
 constexpr std::size_t nombreDeRecents = 5;
 // What saving says when the window's address box holds no base address.
 const char* const nonEnregistree = "La configuration n'a pas été enregistrée";
+
+// « Programmer la carte… » over a window: the station code is loaded now, not at the start (see
+// module_station.h).
+// rienAEcrire: why the card cannot be written, when it cannot (the window's address box is empty).
+void programmeLaCarte(QWidget* parent, const configuration::Configuration& carte, const std::string& rienAEcrire,
+                      const std::function<void(const configuration::Configuration&)>& applique)
+{
+    std::string erreur;
+    const auto programme =
+        reinterpret_cast<ProgrammeLaCarte>(fonctionDuModuleStation("kzr_programme_la_carte", &erreur));
+    if (!programme)
+        throw configuration::Refus("La carte ne peut pas être programmée : " + erreur + ".");
+    programme(parent, &carte, &rienAEcrire, &applique);
+}
 
 } // namespace
 
@@ -46,7 +61,7 @@ MenuFenetre::MenuFenetre(TForm1& form) : m_form(form)
         form, "Menu de KZRcalcul",
         std::vector<MenuEntry>{
             {"&Ouvrir une configuration…", "Ctrl+O", [this] { ouvrir(); }},
-            {"Fichiers &récents", "", {}, [this] { return entreesRecentes(); }},
+            {"Fichiers ré&cents", "", {}, [this] { return entreesRecentes(); }},
             MenuEntry::separator(),
             {"&Enregistrer la configuration", "Ctrl+S", [this] { enregistrer(); }},
             {"Enregistrer la configuration &sous…", "Ctrl+Shift+S", [this] { enregistrerSous(); }},
@@ -55,6 +70,7 @@ MenuFenetre::MenuFenetre(TForm1& form) : m_form(form)
             {"&Imprimer…", "Ctrl+P", [this] { imprimer(); }},
             MenuEntry::separator(),
             {"&Programmer la carte…", "", [this] { programmer(); }},
+            {"&Réseau…", "Ctrl+R", [this] { afficherReseau(); }},
             MenuEntry::separator(),
             {"À propos de &KZRcalcul", "", [this] { aPropos(); }},
         });
@@ -161,6 +177,8 @@ std::string MenuFenetre::nomPropose(const std::string& extension) const
         .string();
 }
 
+MenuFenetre::~MenuFenetre() = default;
+
 std::string MenuFenetre::dossier() const
 {
     const std::string retenu = toolkit::setting(cleDossier);
@@ -195,10 +213,14 @@ void MenuFenetre::ouvreApresQuestion(const std::string& chemin)
 
 void MenuFenetre::enregistrer()
 {
-    if (m_fichier.empty())
+    if (m_carteDuReseau) {
+        m_carteDuReseau(configurationDeLaFenetre(m_form, nonEnregistree));
+        retiensEtat();
+    } else if (m_fichier.empty()) {
         enregistrerSous();
-    else
+    } else {
         enregistreDans(m_fichier);
+    }
 }
 
 void MenuFenetre::enregistrerSous()
@@ -227,12 +249,6 @@ void MenuFenetre::imprimer()
 
 void MenuFenetre::programmer()
 {
-    // The station code is loaded now, not at the start: see module_station.h.
-    std::string erreur;
-    const auto programme =
-        reinterpret_cast<ProgrammeLaCarte>(fonctionDuModuleStation("kzr_programme_la_carte", &erreur));
-    if (!programme)
-        throw configuration::Refus("La carte ne peut pas être programmée : " + erreur + ".");
     // The window's CVs follow its address box: with no address there, the dialog has nothing to
     // write, says why, and can still read a card into the window.
     configuration::Configuration actuelle;
@@ -243,9 +259,38 @@ void MenuFenetre::programmer()
         actuelle.carte = carteDeLaFenetre();
         rienAEcrire = refus.what();
     }
-    const std::function<void(const configuration::Configuration&)> applique =
-        [this](const configuration::Configuration& lue) { appliqueLue(lue); };
-    programme(m_form.widget(), &actuelle, &rienAEcrire, &applique);
+    programmeLaCarte(m_form.widget(), actuelle, rienAEcrire,
+                     [this](const configuration::Configuration& lue) { appliqueLue(lue); });
+}
+
+void MenuFenetre::afficherReseau()
+{
+    fenetreReseau().bringToFront();
+}
+
+reseau::FenetreReseau& MenuFenetre::fenetreReseau()
+{
+    if (m_reseau)
+        return *m_reseau;
+    reseau::LienAvecLaFenetre lien;
+    lien.carteActuelle = [this] { return configurationDeLaFenetre(m_form, "La carte n’a pas été ajoutée au réseau"); };
+    lien.modifie = [this](const configuration::Configuration& carte,
+                          std::function<void(const configuration::Configuration&)> enregistre) {
+        // The window's own changes are asked about before the layout's card replaces them.
+        if (!peutRemplacer("Modifier dans la fenêtre"))
+            return;
+        appliqueConfiguration(m_form, carte);
+        m_fichier.clear();
+        m_carteDuReseau = std::move(enregistre);
+        retiensEtat();
+    };
+    lien.programme = [this](const configuration::Configuration& carte,
+                            std::function<void(const configuration::Configuration&)> applique) {
+        programmeLaCarte(m_reseau->widget(), carte, {}, applique);
+    };
+    m_reseau = std::make_unique<reseau::FenetreReseau>(std::move(lien));
+    m_reseau->show();
+    return *m_reseau;
 }
 
 void MenuFenetre::aPropos()
@@ -262,6 +307,11 @@ void MenuFenetre::appliqueLue(const configuration::Configuration& lue)
 
 void MenuFenetre::ouvre(const std::string& chemin)
 {
+    if (std::filesystem::path(chemin).extension() == ::reseau::extension) {
+        fenetreReseau().ouvre(chemin);
+        retiensDossier(chemin);
+        return;
+    }
     configuration::Configuration lue;
     try {
         lue = configuration::ouvre(chemin);
@@ -271,6 +321,7 @@ void MenuFenetre::ouvre(const std::string& chemin)
     appliqueConfiguration(m_form, lue);
     m_fichier = chemin;
     retiensEtat();
+    m_carteDuReseau = nullptr;
     retiensDossier(chemin);
     retiensRecent(chemin);
 }
@@ -280,6 +331,7 @@ void MenuFenetre::enregistreDans(const std::string& chemin)
     configuration::enregistre(configurationDeLaFenetre(m_form, nonEnregistree), chemin);
     m_fichier = chemin;
     retiensEtat();
+    m_carteDuReseau = nullptr;
     retiensDossier(chemin);
     retiensRecent(chemin);
     m_form.showNotice("Configuration enregistrée dans " + configuration::nomAffiche(chemin) + ".");
