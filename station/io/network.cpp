@@ -113,17 +113,14 @@ Udp::Udp(const QString& host, quint16 port, QObject* parent) : Transport(parent)
 {
     connect(&m_socket, &QUdpSocket::connected, this, [this] {
         m_connected = true;
+        m_look.start();
         emit opened();
     });
-    connect(&m_socket, &QUdpSocket::readyRead, this, [this] {
-        readInTurns([this] {
-            for (int count = 0; count < turnDatagrams; ++count) {
-                if (!m_connected || !m_socket.hasPendingDatagrams())
-                    return false;
-                emit received(m_socket.receiveDatagram().data());
-            }
-            return m_connected && m_socket.hasPendingDatagrams();
-        });
+    connect(&m_socket, &QUdpSocket::readyRead, this, &Udp::readDatagrams);
+    m_look.setInterval(lookEvery);
+    connect(&m_look, &QTimer::timeout, this, [this] {
+        if (m_connected && m_socket.hasPendingDatagrams())
+            readDatagrams();
     });
     connect(&m_socket, &QUdpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError error) {
         // A datagram refused by the host (nothing listens on the port) is reported like silence
@@ -132,6 +129,21 @@ Udp::Udp(const QString& host, quint16 port, QObject* parent) : Transport(parent)
             m_socket.abort();
             emit failed(Failure::Unreachable, where() + '\n' + unreachableReason(error, m_socket.errorString()));
         }
+    });
+}
+
+// A datagram that comes while the one before it is being handled (the answer to the request that its
+// handling sent) may get no readyRead() of its own from QUdpSocket, and would wait until the next
+// datagram: the socket is also looked at every lookEvery milliseconds while the link is open.
+void Udp::readDatagrams()
+{
+    readInTurns([this] {
+        for (int count = 0; count < turnDatagrams; ++count) {
+            if (!m_connected || !m_socket.hasPendingDatagrams())
+                return false;
+            emit received(m_socket.receiveDatagram().data());
+        }
+        return m_connected && m_socket.hasPendingDatagrams();
     });
 }
 
@@ -153,6 +165,7 @@ void Udp::send(const QByteArray& bytes)
 
 void Udp::close(int)
 {
+    m_look.stop();
     // A datagram is handed to the system whole by write(): nothing is left to flush.
     m_connected = false;
     m_socket.abort();

@@ -3,6 +3,7 @@
 #include "station/io/transport.h"
 
 #include <QTcpSocket>
+#include <QTimer>
 #include <QUdpSocket>
 
 namespace station::io {
@@ -38,6 +39,8 @@ class Udp : public Transport
 {
     Q_OBJECT
 public:
+    static constexpr int lookEvery = 50; // milliseconds
+
     Udp(const QString& host, quint16 port, QObject* parent = nullptr);
 
     void open() override;
@@ -47,10 +50,14 @@ public:
     bool datagrams() const override { return true; }
 
 private:
+    void readDatagrams();
+
     QUdpSocket m_socket;
     QString m_host;
     quint16 m_port;
     bool m_connected = false;
+    // Looks for datagrams now and then, whatever the socket said: see readDatagrams().
+    QTimer m_look;
 };
 
 } // namespace station::io
