@@ -182,6 +182,20 @@ QString verification(station::Failure echec, bool serie)
     return {};
 }
 
+// The words of the bar and of the report line, shown and told to a screen reader, to which Qt tells
+// only the bar's value and the label's name.
+void montre(QProgressBar* barre, const QString& mots)
+{
+    barre->setFormat(mots);
+    barre->setAccessibleDescription(mots);
+}
+
+void montre(QLabel* ligne, const QString& texte)
+{
+    ligne->setText(texte);
+    ligne->setAccessibleDescription(texte);
+}
+
 QString valeur(const std::optional<int>& v)
 {
     return v ? QString::number(*v) : QString();
@@ -489,9 +503,9 @@ void Dialogue::reprendStation()
 void Dialogue::refuse(bool ecriture, const QString& raison)
 {
     effaceResultats();
-    m_message->setText((ecriture ? QStringLiteral("La carte n’a pas été écrite : %1.")
-                                 : QStringLiteral("La carte n’a pas été lue : %1."))
-                           .arg(raison));
+    montre(m_message, (ecriture ? QStringLiteral("La carte n’a pas été écrite : %1.")
+                                : QStringLiteral("La carte n’a pas été lue : %1."))
+                          .arg(raison));
 }
 
 std::optional<station::Address> Dialogue::stationChoisie(bool ecriture)
@@ -574,7 +588,7 @@ void Dialogue::avance(const QString& texte, int etape, int etapes)
         montreLignes(m_session->report());
     m_progression->setRange(0, std::max(1, etapes));
     m_progression->setValue(etape);
-    m_progression->setFormat(texte);
+    montre(m_progression, texte);
 }
 
 void Dialogue::effaceResultats()
@@ -593,7 +607,7 @@ void Dialogue::effaceResultats()
     }
     montreIssue(Issue::enCours, QString());
     m_progression->setValue(0);
-    m_message->clear();
+    montre(m_message, QString());
 }
 
 void Dialogue::ajusteHauteur()
@@ -640,7 +654,7 @@ void Dialogue::montreIssue(Issue issue, const QString& texte)
     m_progression->setPalette(issue == Issue::enCours ? QPalette() : palette);
     if (issue == Issue::reussite || issue == Issue::refus)
         m_progression->setValue(m_progression->maximum());
-    m_progression->setFormat(texte);
+    montre(m_progression, texte);
 }
 
 QString Dialogue::lectureDansLaFenetre(const station::Report& rapport, Issue* issue, QString* mots)
@@ -713,7 +727,7 @@ void Dialogue::termine(const station::Report& rapport)
                                                "qui n’est pas encore juste : la carte est relue d’abord."));
     }
     message.removeAll(QString());
-    m_message->setText(message.join(' '));
+    montre(m_message, message.join(' '));
     montreIssue(issue, mots);
 
     for (QWidget* champ : std::initializer_list<QWidget*>{m_ecrire, m_lire, m_protocole, m_reseau, m_fermerBouton})

@@ -10,60 +10,16 @@
 set -euo pipefail
 program="$1"
 
-if [ -z "${KZR_SESSION_PRIVEE:-}" ]; then
-    runtime="$(mktemp -d)"
-    chmod 0700 "$runtime"
-    status=0
-    KZR_SESSION_PRIVEE=1 XDG_RUNTIME_DIR="$runtime" HOME="$runtime" \
-        timeout 150 dbus-run-session -- "$0" "$program" 2>"$runtime/dbus.log" || status=$?
-    [ "$status" -eq 0 ] || grep -v '^dbus-daemon' "$runtime/dbus.log" >&2 || true
-    rm -rf "$runtime"
-    exit "$status"
-fi
+# shellcheck source=tests/atspi.sh
+. "$(dirname "$0")/atspi.sh"
+private_session "$@"
 
 QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 "$program" &
 pid=$!
 trap 'kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true' EXIT
 x_window="$(xdotool search --sync --onlyvisible --name '^KZRmoteur')"
 
-bus="$(gdbus call --session --dest org.a11y.Bus --object-path /org/a11y/bus --method org.a11y.Bus.GetAddress |
-    sed "s/^('\(.*\)',)$/\1/")"
-at() { gdbus call --address "$bus" --dest "$app" --object-path "$@"; }
-text() { at "$1" --method org.freedesktop.DBus.Properties.Get org.a11y.atspi.Accessible "$2" | sed "s/^(<['\"]\(.*\)['\"]>,)$/\1/"; }
-role() { at "$1" --method org.a11y.atspi.Accessible.GetRoleName | sed "s/^('\(.*\)',)$/\1/"; }
-children() { at "$1" --method org.a11y.atspi.Accessible.GetChildren | grep -o "'/org/a11y/atspi/accessible/[^']*'" | tr -d "'"; }
-# Clicks the middle of an accessible object, where AT-SPI says it is on the screen.
-click() {
-    local extents
-    extents="$(at "$1" --method org.a11y.atspi.Component.GetExtents 0 | grep -o -- '-\?[0-9]\+' | tr '\n' ' ')"
-    read -r x y width height <<<"$extents"
-    xdotool mousemove $((x + width / 2)) $((y + height / 2)) click 1
-}
-
-# The program is the one client of the accessibility bus whose root has a child; wait for it.
-app=""
-for _ in $(seq 100); do
-    for name in $(gdbus call --address "$bus" --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
-        --method org.freedesktop.DBus.ListNames | grep -o "':[0-9.]*'" | tr -d "'"); do
-        app="$name"
-        # The registry's own root, the desktop, lists the programs: it is not the program.
-        if [ -n "$(children /org/a11y/atspi/accessible/root 2>/dev/null)" ] &&
-            [ "$(role /org/a11y/atspi/accessible/root 2>/dev/null)" != "desktop frame" ]; then break 2; fi
-        app=""
-    done
-    sleep 0.1
-done
-[ -n "$app" ] || { echo "FAIL: the program does not show on the accessibility bus"; exit 1; }
-
-failures=0
-expect() {
-    if [ "$2" = "$3" ]; then
-        echo "PASS: $1: $2"
-    else
-        echo "FAIL: $1: '$2' instead of '$3'"
-        failures=$((failures + 1))
-    fi
-}
+find_program
 
 window="$(children /org/a11y/atspi/accessible/root | head -1)"
 expect "the window's role" "$(role "$window")" "frame"
@@ -101,35 +57,18 @@ for _ in $(seq 50); do [ "$(text "$address" Description)" = "de 1 à 1012" ] && 
 expect "address range on the KZR-300" "$(text "$address" Description)" "de 1 à 1012"
 
 # Text a screen reader inserts past the end of a box goes at its end, without a gap of spaces.
-before="$(at "$address" --method org.a11y.atspi.Text.GetText -- 0 -1 | sed "s/^('\(.*\)',)$/\1/")"
+before="$(contents "$address")"
 at "$address" --method org.a11y.atspi.EditableText.InsertText 100000000 "'8'" 1 >/dev/null
 expect "the address after an insertion far past its end" \
-    "$(at "$address" --method org.a11y.atspi.Text.GetText -- 0 -1 | sed "s/^('\(.*\)',)$/\1/")" "${before}8"
+    "$(contents "$address")" "${before}8"
 
 # The window now shows a change: closing it, as a window manager asks, brings the question, which a
 # screen reader reads and answers.
 question() {
-    local dialog=""
-    for _ in $(seq 50); do
-        for child in $(children /org/a11y/atspi/accessible/root); do
-            [ "$(text "$child" Name)" = "Fermer la fenêtre" ] && dialog="$child"
-        done
-        [ -n "$dialog" ] && break
-        sleep 0.1
-    done
-    [ -n "$dialog" ] || { echo "FAIL: no question when the changed window closes"; return 1; }
-    # The buttons lie in the box's button row, one level down.
-    local asked="" answer="" child inner
-    for child in $(children "$dialog"); do
-        for inner in "$child" $(children "$child"); do
-            case "$(text "$inner" Name)" in
-            "Enregistrer les modifications de la carte ?") asked=yes ;;
-            "$1") answer="$inner" ;;
-            esac
-        done
-    done
-    expect "the question read" "$asked" yes
-    [ -n "$answer" ] || { echo "FAIL: no button « $1 »"; return 1; }
+    local dialog answer
+    dialog="$(top_level "Fermer la fenêtre")" || { echo "FAIL: no question when the changed window closes"; return 1; }
+    expect "the question read" "$(named "$dialog" "Enregistrer les modifications de la carte ?" >/dev/null && echo yes)" yes
+    answer="$(named "$dialog" "$1")" || { echo "FAIL: no button « $1 »"; return 1; }
     at "$answer" --method org.a11y.atspi.Action.DoAction 0 >/dev/null
 }
 python3 "$(dirname "$0")/fermeture_demandee.py" "$x_window"
