@@ -172,3 +172,15 @@ std::optional<Frame> Parser::next()
 }
 
 } // namespace station::dccex
+
+#include "station/accessory.h"
+
+namespace station::dccex {
+
+std::string accessory(int address, bool droite)
+{
+    const AccessoryOutput output = accessoryOutput(address);
+    return "<a " + std::to_string(output.decoder) + " " + std::to_string(output.output) + (droite ? " 1>" : " 0>");
+}
+
+} // namespace station::dccex
