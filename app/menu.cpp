@@ -53,6 +53,7 @@ MenuFenetre::MenuFenetre(TForm1& form) : m_form(form)
             {"&Imprimer…", "Ctrl+P", [this] { imprimer(); }},
             MenuEntry::separator(),
             {"&Programmer la carte…", "", [this] { programmer(); }},
+            {"Essayer les &moteurs…", "", [this] { essayer(); }},
             MenuEntry::separator(),
             {"À propos de &KZRcalcul", "", [this] { aPropos(); }},
         });
@@ -235,6 +236,16 @@ void MenuFenetre::programmer()
     const std::function<void(const configuration::Configuration&)> applique =
         [this](const configuration::Configuration& lue) { appliqueLue(lue); };
     programme(m_form.widget(), &actuelle, &applique);
+}
+
+void MenuFenetre::essayer()
+{
+    std::string erreur;
+    const auto essaie = reinterpret_cast<EssaieLesMoteurs>(fonctionDuModuleStation("kzr_essaie_les_moteurs", &erreur));
+    if (!essaie)
+        throw configuration::Refus("Les moteurs ne peuvent pas être essayés : " + erreur + ".");
+    const configuration::Configuration actuelle = configurationDeLaFenetre(m_form);
+    essaie(m_form.widget(), &actuelle);
 }
 
 void MenuFenetre::aPropos()

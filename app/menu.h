@@ -26,6 +26,7 @@ public:
     void exporterPdf();
     void imprimer();
     void programmer();
+    void essayer();
     void aPropos();
 
     // A card read through a station: the window shows it, once the changes not saved yet were asked about.

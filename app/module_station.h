@@ -16,6 +16,7 @@ extern "C" {
 using ProgrammeSansFenetre = int (*)(const LigneDeCommande* ligne, int argc, char** argv);
 using ProgrammeLaCarte = void (*)(QWidget* parent, const configuration::Configuration* fenetre,
                                   const std::function<void(const configuration::Configuration&)>* applique);
+using EssaieLesMoteurs = void (*)(QWidget* parent, const configuration::Configuration* fenetre);
 }
 
 // Loads the module once and gives the named function, or nullptr with the reason in French in *erreur.

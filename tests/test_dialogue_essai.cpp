@@ -1,0 +1,185 @@
+// « Essayer les moteurs… » at the real window: the dialog opened from the window's menu lists the
+// card's motors as the window shows them, greys those worked by lever, and shows the number to type
+// on the chosen station, in the numbering of its kind or the one chosen and remembered for it.
+
+#include "app/menu.h"
+#include "fenetre.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+
+namespace {
+
+QDialog* dialogue()
+{
+    return qobject_cast<QDialog*>(QApplication::activeModalWidget());
+}
+
+template <typename T> T* dans(QDialog* d, const QString& nom)
+{
+    return d ? d->findChild<T*>(nom) : nullptr;
+}
+
+// Opens the dialog from the menu and runs `dedans` in it; the dialog is closed by « Fermer ».
+void ouvreEtFait(Fenetre& f, MenuFenetre& menu, const std::function<void(QDialog*)>& dedans)
+{
+    QTimer::singleShot(0, [&dedans] {
+        QDialog* d = dialogue();
+        if (!d)
+            return;
+        dedans(d);
+        QTest::mouseClick(dans<QPushButton>(d, QStringLiteral("fermer")), Qt::LeftButton);
+    });
+    f->dispatch([&menu] { menu.essayer(); });
+}
+
+// The station's address typed as a person types it.
+void tapeStation(QDialog* d, const QString& url)
+{
+    QLineEdit* station = dans<QLineEdit>(d, QStringLiteral("station"));
+    station->selectAll();
+    QTest::keyClicks(station, url);
+}
+
+QStringList numeros(QDialog* d)
+{
+    QStringList textes;
+    const QTableWidget* table = dans<QTableWidget>(d, QStringLiteral("moteurs"));
+    for (int ligne = 0; ligne < table->rowCount(); ++ligne)
+        textes << table->item(ligne, 3)->text();
+    return textes;
+}
+
+} // namespace
+
+class TestDialogueEssai : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void lignes();
+    void numerotation_data();
+    void numerotation();
+    void numerotationRetenue();
+
+private:
+    QTemporaryDir m_reglages;
+};
+
+void TestDialogueEssai::initTestCase()
+{
+    // The settings go into a folder of the test's own.
+    QVERIFY(m_reglages.isValid());
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_reglages.path()));
+}
+
+void TestDialogueEssai::lignes()
+{
+    Fenetre f;
+    configureExemple(f);
+    MenuFenetre menu(*f);
+    QStringList moteurs, aiguilles, adresses;
+    bool boutonsM1 = false, boutonsM3 = true, levierM3 = false, levierM3Actif = true, m3Grise = false;
+    ouvreEtFait(f, menu, [&](QDialog* d) {
+        const QTableWidget* table = dans<QTableWidget>(d, QStringLiteral("moteurs"));
+        for (int ligne = 0; ligne < table->rowCount(); ++ligne) {
+            moteurs << table->item(ligne, 0)->text();
+            aiguilles << table->item(ligne, 1)->text();
+            adresses << table->item(ligne, 2)->text();
+        }
+        boutonsM1 =
+            dans<QPushButton>(d, QStringLiteral("droite_M1")) && dans<QPushButton>(d, QStringLiteral("gauche_M1"));
+        boutonsM3 =
+            dans<QPushButton>(d, QStringLiteral("droite_M3")) || dans<QPushButton>(d, QStringLiteral("gauche_M3"));
+        const QLabel* levier = dans<QLabel>(d, QStringLiteral("levier_M3"));
+        levierM3 = levier && levier->text() == QStringLiteral("Par levier");
+        levierM3Actif = levier && levier->isEnabled();
+        m3Grise = !(table->item(2, 0)->flags() & Qt::ItemIsEnabled);
+    });
+    QVERIFY(f.reports.isEmpty());
+    QCOMPARE(moteurs, (QStringList{"M1", "M2", "M3", "M4", "M5", "M6", "M7", "M8", "M9", "M10", "M11", "M12"}));
+    QCOMPARE(aiguilles, (QStringList{"12a", "", "", "", "", "", "", "", "", "5", "", ""}));
+    QCOMPARE(adresses,
+             (QStringList{"300", "301", "302", "303", "304", "305", "306", "307", "308", "309", "310", "311"}));
+    QVERIFY(boutonsM1);
+    QVERIFY(!boutonsM3);
+    QVERIFY(levierM3);
+    QVERIFY(!levierM3Actif);
+    QVERIFY(m3Grise);
+}
+
+void TestDialogueEssai::numerotation_data()
+{
+    QTest::addColumn<QString>("station");
+    QTest::addColumn<QString>("nom");
+    QTest::addColumn<QString>("premier");
+    QTest::newRow("DCC-EX") << "dcc-ex:/dev/ttyACM0"
+                            << "Standard"
+                            << "300";
+    QTest::newRow("XpressNet") << "xpressnet://192.0.2.7:5550"
+                               << "Standard"
+                               << "300";
+    QTest::newRow("Z21") << "z21://192.0.2.8"
+                         << "Roco"
+                         << "304";
+}
+
+void TestDialogueEssai::numerotation()
+{
+    QFETCH(QString, station);
+    QFETCH(QString, nom);
+    QFETCH(QString, premier);
+    Fenetre f;
+    configureExemple(f);
+    MenuFenetre menu(*f);
+    QString choisie;
+    QStringList vus;
+    ouvreEtFait(f, menu, [&](QDialog* d) {
+        tapeStation(d, station);
+        choisie = dans<QComboBox>(d, QStringLiteral("numerotation"))->currentText();
+        vus = numeros(d);
+    });
+    QVERIFY(choisie.startsWith(nom));
+    QCOMPARE(vus.first(), premier);
+    QCOMPARE(vus.last(), QString::number(premier.toInt() + 11));
+}
+
+void TestDialogueEssai::numerotationRetenue()
+{
+    // Roco chosen for a DCC-EX station comes back with it; another station keeps its own.
+    Fenetre f;
+    configureExemple(f);
+    MenuFenetre menu(*f);
+    ouvreEtFait(f, menu, [&](QDialog* d) {
+        tapeStation(d, QStringLiteral("dcc-ex://192.0.2.9"));
+        QComboBox* numerotation = dans<QComboBox>(d, QStringLiteral("numerotation"));
+        numerotation->setFocus();
+        QTest::keyClick(numerotation, Qt::Key_Down);
+    });
+    QString retenue, autre;
+    QStringList vus;
+    ouvreEtFait(f, menu, [&](QDialog* d) {
+        tapeStation(d, QStringLiteral("dcc-ex:/dev/ttyACM0"));
+        autre = dans<QComboBox>(d, QStringLiteral("numerotation"))->currentText();
+        tapeStation(d, QStringLiteral("dcc-ex://192.0.2.9"));
+        retenue = dans<QComboBox>(d, QStringLiteral("numerotation"))->currentText();
+        vus = numeros(d);
+    });
+    QVERIFY2(retenue.startsWith(QStringLiteral("Roco")), qPrintable(retenue));
+    QVERIFY2(autre.startsWith(QStringLiteral("Standard")), qPrintable(autre));
+    QCOMPARE(vus.first(), QStringLiteral("304"));
+}
+
+QTEST_MAIN(TestDialogueEssai)
+#include "test_dialogue_essai.moc"
