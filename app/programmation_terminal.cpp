@@ -2,6 +2,7 @@
 
 #include "configuration/configuration.h"
 #include "configuration/cvs.h"
+#include "essai/terminal.h"
 #include "station/address.h"
 #include "station/session.h"
 
@@ -45,6 +46,8 @@ void tableau(const station::Report& rapport, bool ecriture)
 extern "C" int kzr_programme_sans_fenetre(const LigneDeCommande* ligneDonnee, int argc, char** argv)
 {
     const LigneDeCommande& ligne = *ligneDonnee;
+    if (ligne.action == LigneDeCommande::Action::essayer)
+        return essaieSansFenetre(ligne, argc, argv);
     // No display: the core of Qt and its event loop only.
     QCoreApplication application(argc, argv);
     const bool ecriture = ligne.action == LigneDeCommande::Action::ecrire;
