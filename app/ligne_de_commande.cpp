@@ -80,22 +80,22 @@ LigneDeCommande erreur(const std::string& texte)
 LigneDeCommande essaiVerifie(LigneDeCommande ligne, const std::string& moteur, const std::string& itineraire)
 {
     if (!ligne.carte.empty() || !ligne.sortie.empty())
-        return erreur("--card et --output vont avec --read : --throw prend la carte dans son fichier");
+        return erreur("--card et --output vont avec --read : --throw prend la carte dans son fichier");
     if (moteur.empty())
         return erreur("--motor N ou --motor all manque");
     if (moteur == "all") {
         if (!itineraire.empty())
-            return erreur("--motor all met chaque moteur sur « Gauche » puis sur « Droite » : --route n'y va pas");
+            return erreur("--motor all met chaque moteur sur « Gauche » puis sur « Droite » : --route n’y va pas");
         ligne.moteur = 0;
         return ligne;
     }
     if (moteur.size() > 4 || moteur.find_first_not_of("0123456789") != std::string::npos || std::stoi(moteur) == 0)
-        return erreur("--motor attend le numéro d'un moteur (1 pour M1) ou « all » : « " + nomAffiche(moteur) + " »");
+        return erreur("--motor attend le numéro d’un moteur (1 pour M1) ou « all » : « " + nomAffiche(moteur) + " »");
     ligne.moteur = std::stoi(moteur);
     if (itineraire != "Droite" && itineraire != "Gauche") {
         if (itineraire.empty())
             return erreur("--route Droite ou --route Gauche manque");
-        return erreur("itinéraire « " + nomAffiche(itineraire) + " » inconnu (Droite ou Gauche)");
+        return erreur("itinéraire « " + nomAffiche(itineraire) + " » inconnu (Droite ou Gauche)");
     }
     ligne.droite = itineraire == "Droite";
     return ligne;
@@ -253,7 +253,7 @@ std::string aide(const std::string& programme)
            programme +
            " --read --station URL --card KZR-300|KZR-300-8 --output FICHIER.kzr\n"
            "      lit la carte et enregistre sa configuration\n"
-           "Sur la voie principale (la voie sous tension, la carte en place sur le réseau) :\n"
+           "Sur la voie principale (la voie sous tension, la carte en place sur le réseau) :\n"
            "  " +
            programme +
            " --throw FICHIER.kzr --motor N --route Droite|Gauche --station URL\n"
@@ -261,12 +261,12 @@ std::string aide(const std::string& programme)
            "  " +
            programme +
            " --throw FICHIER.kzr --motor all --station URL\n"
-           "      met chaque moteur DCC sur « Gauche » puis sur « Droite », l'un après l'autre\n"
+           "      met chaque moteur DCC sur « Gauche » puis sur « Droite », l’un après l’autre\n"
            "  --connect-timeout S    délai pour joindre la centrale (5 s)\n"
            "  --operation-timeout S  délai pour une lecture ou une écriture de CV (20 s)\n"
            "URL : dcc-ex:/dev/ttyACM0, dcc-ex://192.168.4.1:2560, z21://192.168.0.111,\n"
            "      xpressnet:/dev/ttyUSB0, xpressnet://192.168.0.200:5550\n"
-           "Sortie : 0 écrit et vérifié (ou lu, ou chaque commande prise par la centrale), 1 échec de la centrale\n"
-           "ou de la carte, ou voie hors tension, 2 erreur d'usage ou\n"
+           "Sortie : 0 écrit et vérifié (ou lu, ou chaque commande prise par la centrale), 1 échec de la centrale\n"
+           "ou de la carte, ou voie hors tension, 2 erreur d’usage ou\n"
            "fichier refusé. La progression va sur la sortie d'erreur, le tableau des CVs sur la sortie standard.\n";
 }

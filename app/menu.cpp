@@ -243,7 +243,7 @@ void MenuFenetre::essayer()
     std::string erreur;
     const auto essaie = reinterpret_cast<EssaieLesMoteurs>(fonctionDuModuleStation("kzr_essaie_les_moteurs", &erreur));
     if (!essaie)
-        throw configuration::Refus("Les moteurs ne peuvent pas être essayés : " + erreur + ".");
+        throw configuration::Refus("Les moteurs ne peuvent pas être essayés : " + erreur + ".");
     const configuration::Configuration actuelle = configurationDeLaFenetre(m_form);
     essaie(m_form.widget(), &actuelle);
 }

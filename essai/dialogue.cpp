@@ -96,7 +96,7 @@ Dialogue::Dialogue(QWidget* parent, const configuration::Configuration& fenetre,
 
     auto* formulaire = new QFormLayout;
     formulaire->addRow(QStringLiteral("Centrale :"), m_station);
-    formulaire->addRow(QStringLiteral("Numérotation des accessoires :"), m_numerotation);
+    formulaire->addRow(QStringLiteral("Numérotation des accessoires :"), m_numerotation);
     auto* boutons = new QHBoxLayout;
     boutons->addWidget(m_toutEssayer);
     boutons->addWidget(m_arreter);
@@ -128,7 +128,7 @@ std::optional<station::Address> Dialogue::adresse(QString* erreur) const
     const QString url = m_station->text().trimmed();
     if (url.isEmpty()) {
         if (erreur)
-            *erreur = QStringLiteral("Tapez l'adresse de la centrale, par exemple dcc-ex:/dev/ttyACM0 ou "
+            *erreur = QStringLiteral("Tapez l’adresse de la centrale, par exemple dcc-ex:/dev/ttyACM0 ou "
                                      "z21://192.168.0.111.");
         return std::nullopt;
     }

@@ -26,7 +26,7 @@ QString nomDuMoteur(const Moteur& moteur)
 
 QString nomDeLItineraire(bool droite)
 {
-    return droite ? QStringLiteral("« Droite »") : QStringLiteral("« Gauche »");
+    return droite ? QStringLiteral("« Droite »") : QStringLiteral("« Gauche »");
 }
 
 Essai::Essai(station::Station& station, int pause, QObject* parent) : QObject(parent), m_station(station)
@@ -78,7 +78,7 @@ void Essai::demarre(std::vector<Commande> commandes)
     m_bilan = {};
     if (m_commandes.empty()) {
         // Nothing to send: the station is not even reached, and the end comes like any other.
-        m_bilan.message = QStringLiteral("Aucun moteur de la carte n'est commandé en DCC : il n'y a rien à essayer.");
+        m_bilan.message = QStringLiteral("Aucun moteur de la carte n’est commandé en DCC : il n’y a rien à essayer.");
         m_phase = Phase::Fermeture;
         QMetaObject::invokeMethod(
             this,
@@ -102,7 +102,7 @@ void Essai::onReady()
     if (m_station.trackPowerAtStart() == false) {
         Bilan bilan;
         bilan.alimentationCoupee = true;
-        bilan.message = QStringLiteral("L'alimentation de la voie est coupée sur %1 : aucune commande n'a été envoyée, "
+        bilan.message = QStringLiteral("L’alimentation de la voie est coupée sur %1 : aucune commande n’a été envoyée, "
                                        "et la voie est restée hors tension. Remettez la voie sous tension depuis "
                                        "la centrale, puis recommencez.")
                             .arg(m_station.name());
@@ -136,8 +136,8 @@ void Essai::onDone()
         bilan.fait = true;
         bilan.moteursEssayes = m_moteursEssayes;
         if (m_tout)
-            bilan.message = QStringLiteral("%1 : la centrale a pris chaque commande, « Gauche » puis "
-                                           "« Droite ». Regardez sur le réseau si chaque aiguille a bougé, et dans "
+            bilan.message = QStringLiteral("%1 : la centrale a pris chaque commande, « Gauche » puis "
+                                           "« Droite ». Regardez sur le réseau si chaque aiguille a bougé, et dans "
                                            "le bon sens.")
                                 .arg(essayes(m_moteursEssayes));
         else
@@ -182,7 +182,7 @@ void Essai::finitArrete()
     Bilan bilan;
     bilan.moteursEssayes = m_moteursEssayes;
     bilan.echec = station::Failure::Cancelled;
-    bilan.message = QStringLiteral("Essai arrêté : %1 sur %2 ; les suivants n'ont reçu aucune commande.")
+    bilan.message = QStringLiteral("Essai arrêté : %1 sur %2 ; les suivants n’ont reçu aucune commande.")
                         .arg(essayes(m_moteursEssayes))
                         .arg(m_commandes.size() / 2);
     finit(bilan);
@@ -197,18 +197,18 @@ void Essai::onFailed(station::Failure echec, const QString& detail)
     bilan.moteursEssayes = m_moteursEssayes;
     const QString cause = station::describe(echec, detail);
     if (m_phase == Phase::Ouverture) {
-        bilan.message = QStringLiteral("Aucune commande n'a été envoyée : %1.").arg(cause);
+        bilan.message = QStringLiteral("Aucune commande n’a été envoyée : %1.").arg(cause);
     } else {
         // In a pause the next command was not sent: the last one sent was taken.
         const Commande& commande = m_commandes.at(m_phase == Phase::Commande ? m_index : m_index - 1);
         bilan.message = m_phase == Phase::Commande
-                            ? QStringLiteral("La commande %1 de %2 n'a pas abouti : %3.")
+                            ? QStringLiteral("La commande %1 de %2 n’a pas abouti : %3.")
                                   .arg(nomDeLItineraire(commande.droite), nomDuMoteur(commande.moteur), cause)
-                            : QStringLiteral("Après la commande %1 de %2 : %3.")
+                            : QStringLiteral("Après la commande %1 de %2 : %3.")
                                   .arg(nomDeLItineraire(commande.droite), nomDuMoteur(commande.moteur), cause);
         if (m_tout)
             bilan.message +=
-                QStringLiteral(" Avant : %1 ; les suivants n'ont reçu aucune commande.").arg(essayes(m_moteursEssayes));
+                QStringLiteral(" Avant : %1 ; les suivants n’ont reçu aucune commande.").arg(essayes(m_moteursEssayes));
     }
     bilan.message += QStringLiteral(" Vérifiez la centrale et sa liaison, puis recommencez.");
     finit(bilan);

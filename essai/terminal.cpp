@@ -19,7 +19,7 @@ void ecrit(std::FILE* flux, const QString& texte)
 
 int refuse(const QString& raison)
 {
-    ecrit(stderr, QStringLiteral("KZRcalcul : %1\nAucune commande n'a été envoyée.\n").arg(raison));
+    ecrit(stderr, QStringLiteral("KZRcalcul : %1\nAucune commande n’a été envoyée.\n").arg(raison));
     return 2;
 }
 
@@ -46,7 +46,7 @@ int essaieSansFenetre(const LigneDeCommande& ligne, int argc, char** argv)
     const std::vector<essai::Moteur> moteurs = essai::moteursDeLaCarte(carte);
     std::vector<essai::Moteur> essayes;
     if (ligne.moteur > static_cast<int>(moteurs.size()))
-        return refuse(QStringLiteral("la carte n'a pas de moteur %1 (la %2 en a %3)")
+        return refuse(QStringLiteral("la carte n’a pas de moteur %1 (la %2 en a %3)")
                           .arg(ligne.moteur)
                           .arg(QString::fromStdString(configuration::nomCarte(carte.carte)))
                           .arg(moteurs.size()));
@@ -54,7 +54,7 @@ int essaieSansFenetre(const LigneDeCommande& ligne, int argc, char** argv)
         const essai::Moteur& moteur = moteurs[static_cast<std::size_t>(ligne.moteur - 1)];
         if (!moteur.dcc)
             return refuse(
-                QStringLiteral("M%1 est commandé par levier : aucune commande DCC ne l'atteint").arg(moteur.numero));
+                QStringLiteral("M%1 est commandé par levier : aucune commande DCC ne l’atteint").arg(moteur.numero));
         essayes.push_back(moteur);
     } else {
         for (const essai::Moteur& moteur : moteurs) {
@@ -62,7 +62,7 @@ int essaieSansFenetre(const LigneDeCommande& ligne, int argc, char** argv)
                 essayes.push_back(moteur);
         }
         if (essayes.empty())
-            return refuse(QStringLiteral("aucun moteur de la carte n'est commandé en DCC"));
+            return refuse(QStringLiteral("aucun moteur de la carte n’est commandé en DCC"));
     }
 
     station::Bounds bornes;

@@ -171,7 +171,7 @@ void TestEssai::unMoteur()
     QCOMPARE(station.commandes, (Commandes{{300, true}}));
     QCOMPARE(station.departs, 1);
     QCOMPARE(bilan.message,
-             QStringLiteral("Commande « Droite » de M1 (aiguille 12, adresse 300) prise par la centrale."));
+             QStringLiteral("Commande « Droite » de M1 (aiguille 12, adresse 300) prise par la centrale."));
 }
 
 void TestEssai::toutEssayer()
@@ -194,7 +194,7 @@ void TestEssai::toutEssayer()
     QCOMPARE(progression.size(), 15);
     QCOMPARE(progression.at(1).at(0).toInt(), 1);
     QCOMPARE(progression.at(1).at(1).toBool(), false);
-    QCOMPARE(progression.at(1).at(2).toString(), QStringLiteral("M1 (aiguille 12, adresse 300) sur « Gauche »"));
+    QCOMPARE(progression.at(1).at(2).toString(), QStringLiteral("M1 (aiguille 12, adresse 300) sur « Gauche »"));
     QVERIFY(bilan.message.startsWith(QStringLiteral("7 moteurs essayés")));
 }
 
@@ -237,7 +237,7 @@ void TestEssai::echecAuMilieu()
     QCOMPARE(bilan.moteursEssayes, 1);
     QCOMPARE(station.commandes, (Commandes{{300, false}, {300, true}, {301, false}}));
     QCOMPARE(station.departs, 1);
-    QVERIFY2(bilan.message.startsWith(QStringLiteral("La commande « Gauche » de M2 (adresse 301) n'a pas abouti : "
+    QVERIFY2(bilan.message.startsWith(QStringLiteral("La commande « Gauche » de M2 (adresse 301) n’a pas abouti : "
                                                      "la centrale n'a pas répondu en 20 s.")),
              qPrintable(bilan.message));
     QVERIFY(bilan.message.contains(QStringLiteral("1 moteur essayé")));
@@ -252,7 +252,7 @@ void TestEssai::centraleInjoignable()
     const essai::Bilan bilan = attend(essai);
     QCOMPARE(bilan.echec, station::Failure::Unreachable);
     QVERIFY(station.commandes.empty());
-    QVERIFY2(bilan.message.startsWith(QStringLiteral("Aucune commande n'a été envoyée : impossible de joindre")),
+    QVERIFY2(bilan.message.startsWith(QStringLiteral("Aucune commande n’a été envoyée : impossible de joindre")),
              qPrintable(bilan.message));
 }
 
@@ -284,7 +284,7 @@ void TestEssai::arreterApresLeMoteurEnCours()
     QVERIFY(station.commandes.back().droite);
     QCOMPARE(bilan.moteursEssayes, essayes);
     QCOMPARE(bilan.echec, station::Failure::Cancelled);
-    QVERIFY(bilan.message.startsWith(QStringLiteral("Essai arrêté : ")));
+    QVERIFY(bilan.message.startsWith(QStringLiteral("Essai arrêté : ")));
 }
 
 void TestEssai::rienAEssayer()

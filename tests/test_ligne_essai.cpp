@@ -85,18 +85,18 @@ void TestLigneEssai::usage_data()
         << "M3 est commandé par levier";
     QTest::newRow("motor the card does not have")
         << QStringList{"--throw", "@fichier", "--motor", "13", "--route", "Gauche", "--station", station}
-        << "la carte n'a pas de moteur 13";
+        << "la carte n’a pas de moteur 13";
     QTest::newRow("unknown route") << QStringList{"--throw", "@fichier", "--motor",   "1",
                                                   "--route", "Nord",     "--station", station}
-                                   << "itinéraire « Nord » inconnu";
+                                   << "itinéraire « Nord » inconnu";
     QTest::newRow("no route") << QStringList{"--throw", "@fichier", "--motor", "1", "--station", station}
                               << "--route Droite ou --route Gauche manque";
     QTest::newRow("route with all") << QStringList{"--throw", "@fichier", "--motor",   "all",
                                                    "--route", "Droite",   "--station", station}
-                                    << "--route n'y va pas";
+                                    << "--route n’y va pas";
     QTest::newRow("motor that is no number")
         << QStringList{"--throw", "@fichier", "--motor", "M1", "--route", "Droite", "--station", station}
-        << "--motor attend le numéro d'un moteur";
+        << "--motor attend le numéro d’un moteur";
     QTest::newRow("no motor") << QStringList{"--throw", "@fichier", "--station", station} << "--motor N";
     QTest::newRow("with write") << QStringList{"--throw", "@fichier", "--write", "@fichier", "--station", station}
                                 << "--throw ne va ni avec --write ni avec --read";
@@ -132,7 +132,7 @@ void TestLigneEssai::centraleInjoignable()
         lance({"--throw", m_fichier, "--motor", "all", "--station", QStringLiteral("dcc-ex://127.0.0.1:%1").arg(port)},
               m_dossier->path());
     QCOMPARE(sortie.statut, 1);
-    QVERIFY2(sortie.erreurs.contains(QStringLiteral("Aucune commande n'a été envoyée : impossible de joindre")),
+    QVERIFY2(sortie.erreurs.contains(QStringLiteral("Aucune commande n’a été envoyée : impossible de joindre")),
              qPrintable(sortie.erreurs));
     // The motors tried and the number to type on a DCC-EX station's own numbering, M3 left out.
     QVERIFY2(sortie.sortie.startsWith(QStringLiteral("moteur\taiguille\tadresse\tà taper (numérotation standard)\n"
