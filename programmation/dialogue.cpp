@@ -1,6 +1,7 @@
 #include "programmation/dialogue.h"
 
 #include "configuration/cvs.h"
+#include "essai/dialogue.h"
 #include "station/address.h"
 
 #include <QComboBox>
@@ -74,6 +75,9 @@ Dialogue::Dialogue(QWidget* parent, configuration::Configuration fenetre, Appliq
     m_ecrire->setObjectName(QStringLiteral("ecrire"));
     m_lire = new QPushButton(QStringLiteral("Lire la carte"), this);
     m_lire->setObjectName(QStringLiteral("lire"));
+    m_essayer = new QPushButton(QStringLiteral("Essayer les moteurs…"), this);
+    m_essayer->setObjectName(QStringLiteral("essayer"));
+    m_essayer->hide();
     m_annuler = new QPushButton(QStringLiteral("Annuler"), this);
     m_annuler->setObjectName(QStringLiteral("annuler"));
     m_annuler->setEnabled(false);
@@ -102,6 +106,7 @@ Dialogue::Dialogue(QWidget* parent, configuration::Configuration fenetre, Appliq
     auto* boutons = new QHBoxLayout;
     boutons->addWidget(m_ecrire);
     boutons->addWidget(m_lire);
+    boutons->addWidget(m_essayer);
     boutons->addStretch();
     boutons->addWidget(m_annuler);
     boutons->addWidget(m_fermerBouton);
@@ -119,6 +124,7 @@ Dialogue::Dialogue(QWidget* parent, configuration::Configuration fenetre, Appliq
     });
     connect(m_ecrire, &QPushButton::clicked, this, &Dialogue::ecrire);
     connect(m_lire, &QPushButton::clicked, this, &Dialogue::lire);
+    connect(m_essayer, &QPushButton::clicked, this, [this] { essai::Dialogue(this, m_fenetre, m_bornes).exec(); });
     connect(m_annuler, &QPushButton::clicked, this, [this] {
         if (m_session)
             m_session->cancel();
@@ -325,6 +331,7 @@ void Dialogue::termine(const station::Report& rapport)
     }
     m_message->setText(message);
     m_progression->setFormat(rapport.done ? QStringLiteral("Terminé") : QStringLiteral("Arrêté"));
+    m_essayer->setVisible(rapport.done && !m_lecture);
     for (QWidget* bouton : std::initializer_list<QWidget*>{m_ecrire, m_lire, m_protocole, m_reseau, m_fermerBouton})
         bouton->setEnabled(true);
     champsDeStation();

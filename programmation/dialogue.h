@@ -63,6 +63,7 @@ private:
     QLineEdit* m_adresse;
     QPushButton* m_ecrire;
     QPushButton* m_lire;
+    QPushButton* m_essayer; // once a card is written: « Essayer les moteurs… » on the layout
     QPushButton* m_annuler;
     QPushButton* m_fermerBouton;
     QProgressBar* m_progression;

@@ -150,9 +150,11 @@ void TestDialogueProgrammation::ecrit()
     MenuFenetre menu(*f);
     const auto simulee = centrale(genre);
     QString cvs, message, cv37, cv1;
+    bool essayerAvant = true, essayerApres = false;
 
     ouvreEtFait(f, menu, [&](QDialog* d) {
         cvs = dans<QLabel>(d, "cvs")->text();
+        essayerAvant = dans<QPushButton>(d, "essayer")->isVisible();
         choisit(d, genre, *simulee);
         repondAuAvertissement(true);
         QTest::mouseClick(dans<QPushButton>(d, "ecrire"), Qt::LeftButton);
@@ -160,6 +162,7 @@ void TestDialogueProgrammation::ecrit()
         message = dans<QLabel>(d, "message")->text();
         cv37 = ligne(dans<QTableWidget>(d, "resultats"), 37);
         cv1 = ligne(dans<QTableWidget>(d, "resultats"), 1);
+        essayerApres = dans<QPushButton>(d, "essayer")->isVisible();
     });
 
     QVERIFY(f.reports.isEmpty());
@@ -168,6 +171,9 @@ void TestDialogueProgrammation::ecrit()
     QVERIFY2(message.startsWith(QStringLiteral("Carte programmée : ")), qPrintable(message));
     QCOMPARE(cv37, QStringLiteral("0 2 2"));
     QCOMPARE(cv1, QStringLiteral("0 44 44"));
+    // Once the card is written, its motors can be tried from here.
+    QVERIFY(!essayerAvant);
+    QVERIFY(essayerApres);
     for (const auto& [cv, valeur] : exemple)
         QCOMPARE(simulee->card().cv(cv), valeur);
     QTRY_VERIFY_WITH_TIMEOUT(simulee->programmingLeft(), 1000);
