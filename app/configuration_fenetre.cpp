@@ -28,11 +28,11 @@ constexpr LigneCv lignesCv[] = {
     {"CV39", &TForm1::Label31, true},  {"CV40", &TForm1::Label32, false},
 };
 
-int adresseAcceptee(const TForm1& form, Carte carte)
+int adresseAcceptee(const TForm1& form, Carte carte, const std::string& refus)
 {
     const std::string texte = form.saisie_adresse->text();
     const int maximum = configuration::adresseMaximale(carte);
-    const std::string debut = "La configuration n'a pas été enregistrée : ";
+    const std::string debut = refus + " : ";
     const std::string fin = "tapez une adresse de base de 1 à " + std::to_string(maximum) + ".";
     if (texte.empty())
         throw Refus(debut + "la case de l'adresse de base est vide ; " + fin);
@@ -49,11 +49,16 @@ int adresseAcceptee(const TForm1& form, Carte carte)
 
 } // namespace
 
-Configuration configurationDeLaFenetre(const TForm1& form)
+Carte carteDeLaFenetre()
+{
+    return base_12_moteurs ? Carte::kzr300 : Carte::kzr300_8;
+}
+
+Configuration configurationDeLaFenetre(const TForm1& form, const std::string& refus)
 {
     Configuration result;
-    result.carte = base_12_moteurs ? Carte::kzr300 : Carte::kzr300_8;
-    result.adresse_base = adresseAcceptee(form, result.carte);
+    result.carte = carteDeLaFenetre();
+    result.adresse_base = adresseAcceptee(form, result.carte, refus);
     result.numero_carte = form.numero_carte->text();
     for (int numero = 1; numero <= configuration::nombreDeMoteurs(result.carte); ++numero) {
         const window::MotorRow ligne = window::motorRow(form, numero);

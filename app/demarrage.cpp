@@ -4,6 +4,7 @@
 #include "app/menu.h"
 #include "app/module_station.h"
 #include "configuration/fichier.h"
+#include "reseau/sans_fenetre.h"
 #include "toolkit/application.h"
 #include "window/convertisseur.h"
 
@@ -55,6 +56,12 @@ int kzrcalcul(int argc, char** argv)
             return 2;
         }
         return programme(&ligne, argc, argv);
+    }
+    case LigneDeCommande::Action::verifier:
+        return reseau::verifie(ligne.fichiers, stdout, stderr);
+    case LigneDeCommande::Action::plan: {
+        const toolkit::OffscreenApplication application(argc > 0 ? argv[0] : nullptr);
+        return reseau::ecritLePlan(ligne.fichier, ligne.sortie, stderr);
     }
     case LigneDeCommande::Action::fenetre:
         break;

@@ -7,6 +7,7 @@
 #include <exception>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace {
 
@@ -17,8 +18,10 @@ using configuration::nomAffiche;
 // Qt's own options, with one dash or two; those of the second list take a value, after a blank
 // or after "=".
 // Writing and reading a card through a command station.
-constexpr std::array<std::string_view, 10> optionsDeCarte{
-    "write", "read", "station", "card", "output", "connect-timeout", "operation-timeout", "throw", "motor", "route"};
+// A layout's plan written into a PDF file (with --output); a card's motors tried (--throw).
+constexpr std::array<std::string_view, 11> optionsDeCarte{
+    "write", "read",  "station", "card", "output", "connect-timeout", "operation-timeout",
+    "plan",  "throw", "motor",   "route"};
 
 constexpr std::array<std::string_view, 9> optionsQt{"reverse", "widgetcount", "nograb",        "dograb",    "sync",
                                                     "cmap",    "testability", "qmljsdebugger", "no-sandbox"};
@@ -112,6 +115,21 @@ LigneDeCommande verifiee(LigneDeCommande ligne, bool optionsDeCarte, const std::
                           "--throw");
         return ligne;
     }
+    if (ligne.action == Action::verifier) {
+        if (optionsDeCarte)
+            return erreur("--check ne prend que des fichiers : un réseau .kzrr ou des cartes .kzr");
+        if (ligne.fichiers.empty())
+            return erreur("--check attend un réseau .kzrr ou des cartes .kzr");
+        return ligne;
+    }
+    if (ligne.action == Action::plan) {
+        if (!ligne.station.empty() || !ligne.carte.empty() || ligne.attenteConnexion != 0 ||
+            ligne.attenteOperation != 0)
+            return erreur("--plan ne prend que --output : --station, --card et les délais vont avec --write ou --read");
+        if (ligne.sortie.empty())
+            return erreur("--output PLAN.pdf manque");
+        return ligne;
+    }
     if (ligne.station.empty())
         return erreur("--station URL manque (par exemple dcc-ex:/dev/ttyACM0 ou z21://192.168.0.111)");
     if (ligne.action == Action::essayer)
@@ -127,9 +145,10 @@ LigneDeCommande verifiee(LigneDeCommande ligne, bool optionsDeCarte, const std::
         return erreur("--read lit la carte dans le fichier de --output, pas dans « " + nomAffiche(ligne.fichier) +
                       " »");
     if (ligne.carte.empty())
-        return erreur("--card KZR-300 ou --card KZR-300-8 manque");
-    if (ligne.carte != "KZR-300" && ligne.carte != "KZR-300-8")
-        return erreur("carte inconnue : « " + nomAffiche(ligne.carte) + " » (KZR-300 ou KZR-300-8)");
+        return erreur("--card KZR-300, --card KZR-300-8 ou --card KZR-300-ECO manque");
+    // The ECO is an 8-motor card, as the window's choice « KZR-300-8  ou  KZR-300-ECO » says.
+    if (ligne.carte != "KZR-300" && ligne.carte != "KZR-300-8" && ligne.carte != "KZR-300-ECO")
+        return erreur("carte inconnue : « " + nomAffiche(ligne.carte) + " » (KZR-300, KZR-300-8 ou KZR-300-ECO)");
     if (ligne.sortie.empty())
         return erreur("--output FICHIER.kzr manque");
     return ligne;
@@ -159,6 +178,17 @@ LigneDeCommande lueLigneDeCommande(const std::vector<std::string>& arguments)
                 return action(LigneDeCommande::Action::aide);
             if (argument == "--version")
                 return action(LigneDeCommande::Action::version);
+            if (argument == "--check") {
+                if (result.action == LigneDeCommande::Action::verifier)
+                    return erreur("--check donné deux fois");
+                if (result.action != LigneDeCommande::Action::fenetre)
+                    return erreur("--check ne va pas avec --write, --read ou --plan");
+                result.action = LigneDeCommande::Action::verifier;
+                // A file given before --check is checked too.
+                if (!result.fichier.empty())
+                    result.fichiers.push_back(std::exchange(result.fichier, {}));
+                continue;
+            }
             std::string_view nom(argument);
             nom.remove_prefix(nom.starts_with("--") ? 2 : 1);
             const std::size_t egal = nom.find('=');
@@ -179,13 +209,17 @@ LigneDeCommande lueLigneDeCommande(const std::vector<std::string>& arguments)
                 using Action = LigneDeCommande::Action;
                 const Action voulue = avantEgal == "write"   ? Action::ecrire
                                       : avantEgal == "read"  ? Action::lire
+                                      : avantEgal == "plan"  ? Action::plan
                                       : avantEgal == "throw" ? Action::essayer
                                                              : result.action;
                 if (voulue != result.action && result.action != Action::fenetre)
-                    return erreur(voulue == Action::essayer || result.action == Action::essayer
+                    return erreur(result.action == Action::verifier ? "--check ne va pas avec --write, --read ou --plan"
+                                  : voulue == Action::plan || result.action == Action::plan
+                                      ? "--plan ne va pas avec --write, --read ou --check"
+                                  : voulue == Action::essayer || result.action == Action::essayer
                                       ? "--throw ne va ni avec --write ni avec --read"
                                       : "--write et --read ne vont pas ensemble");
-                if (avantEgal == "write" || avantEgal == "read" || avantEgal == "throw") {
+                if (avantEgal == "write" || avantEgal == "read" || avantEgal == "plan" || avantEgal == "throw") {
                     if (result.action == voulue)
                         return erreur("--" + std::string(avantEgal) + " donné deux fois");
                     result.action = voulue;
@@ -224,10 +258,15 @@ LigneDeCommande lueLigneDeCommande(const std::vector<std::string>& arguments)
             }
             return erreur("option inconnue : " + nomAffiche(argument));
         }
+        if (result.action == LigneDeCommande::Action::verifier) {
+            result.fichiers.push_back(argument);
+            continue;
+        }
         if (!result.fichier.empty())
             return erreur("un seul fichier à la fois : « " + nomAffiche(result.fichier) + " » et « " +
                           nomAffiche(argument) + " »");
-        if (result.action != LigneDeCommande::Action::fenetre)
+        if (result.action == LigneDeCommande::Action::ecrire || result.action == LigneDeCommande::Action::lire ||
+            result.action == LigneDeCommande::Action::plan || result.action == LigneDeCommande::Action::essayer)
             return erreur("argument de trop : « " + nomAffiche(argument) + " »");
         result.fichier = argument;
     }
@@ -241,6 +280,7 @@ std::string aide(const std::string& programme)
            "Calcule les CVs de la carte KZR-310 et imprime sa feuille de configuration.\n"
            "\n"
            "  FICHIER.kzr   ouvre la configuration d'une carte enregistrée dans ce fichier\n"
+           "  FICHIER.kzrr  ouvre un réseau (toutes ses cartes) dans la fenêtre « Réseau »\n"
            "  -h, --help    affiche cette aide et s'arrête\n"
            "  --version     affiche la version et s'arrête\n"
            "\n"
@@ -251,7 +291,7 @@ std::string aide(const std::string& programme)
            "      écrit dans la carte les CVs de la configuration, puis les relit pour les vérifier\n"
            "  " +
            programme +
-           " --read --station URL --card KZR-300|KZR-300-8 --output FICHIER.kzr\n"
+           " --read --station URL --card KZR-300|KZR-300-8|KZR-300-ECO --output FICHIER.kzr\n"
            "      lit la carte et enregistre sa configuration\n"
            "Sur la voie principale (la voie sous tension, la carte en place sur le réseau) :\n"
            "  " +
@@ -268,5 +308,17 @@ std::string aide(const std::string& programme)
            "      xpressnet:/dev/ttyUSB0, xpressnet://192.168.0.200:5550\n"
            "Sortie : 0 écrit et vérifié (ou lu, ou chaque commande prise par la centrale), 1 échec de la centrale\n"
            "ou de la carte, ou voie hors tension, 2 erreur d’usage ou\n"
-           "fichier refusé. La progression va sur la sortie d'erreur, le tableau des CVs sur la sortie standard.\n";
+           "fichier refusé. La progression va sur la sortie d'erreur, le tableau des CVs sur la sortie standard.\n"
+           "\n"
+           "Un réseau, sans fenêtre :\n"
+           "  " +
+           programme + " --check FICHIER.kzrr   ou   " + programme +
+           " --check A.kzr B.kzr ...\n"
+           "      écrit chaque conflit d'adresses sur une ligne, puis chaque numéro d'aiguille en double\n"
+           "      (« Attention : »). Sortie : 0 aucun conflit d'adresses, 1 au moins un, 2 fichier refusé ou\n"
+           "      erreur d'usage\n"
+           "  " +
+           programme +
+           " --plan FICHIER.kzrr --output PLAN.pdf\n"
+           "      écrit le plan du réseau en PDF. Sortie : 0 écrit, 2 fichier refusé ou erreur d'usage\n";
 }

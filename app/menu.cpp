@@ -5,6 +5,7 @@
 #include "app/configuration_fenetre.h"
 #include "configuration/configuration.h"
 #include "print/feuille.h"
+#include "reseau/fenetre_reseau.h"
 #include "toolkit/printing.h"
 #include "window/convertisseur.h"
 
@@ -19,6 +20,22 @@ const char* const filtrePdf = "Documents PDF (*.pdf);;Tous les fichiers (*)";
 const char* const cleDossier = "dernier_dossier";
 const char* const cleRecents = "fichiers_recents";
 constexpr std::size_t nombreDeRecents = 5;
+// What saving says when the window's address box holds no base address.
+const char* const nonEnregistree = "La configuration n'a pas été enregistrée";
+
+// « Programmer la carte… » over a window: the station code is loaded now, not at the start (see
+// module_station.h).
+// rienAEcrire: why the card cannot be written, when it cannot (the window's address box is empty).
+void programmeLaCarte(QWidget* parent, const configuration::Configuration& carte, const std::string& rienAEcrire,
+                      const std::function<void(const configuration::Configuration&)>& applique)
+{
+    std::string erreur;
+    const auto programme =
+        reinterpret_cast<ProgrammeLaCarte>(fonctionDuModuleStation("kzr_programme_la_carte", &erreur));
+    if (!programme)
+        throw configuration::Refus("La carte ne peut pas être programmée : " + erreur + ".");
+    programme(parent, &carte, &rienAEcrire, &applique);
+}
 
 } // namespace
 
@@ -44,7 +61,7 @@ MenuFenetre::MenuFenetre(TForm1& form) : m_form(form)
         form, "Menu de KZRcalcul",
         std::vector<MenuEntry>{
             {"&Ouvrir une configuration…", "Ctrl+O", [this] { ouvrir(); }},
-            {"Fichiers &récents", "", {}, [this] { return entreesRecentes(); }},
+            {"Fichiers ré&cents", "", {}, [this] { return entreesRecentes(); }},
             MenuEntry::separator(),
             {"&Enregistrer la configuration", "Ctrl+S", [this] { enregistrer(); }},
             {"Enregistrer la configuration &sous…", "Ctrl+Shift+S", [this] { enregistrerSous(); }},
@@ -54,6 +71,7 @@ MenuFenetre::MenuFenetre(TForm1& form) : m_form(form)
             MenuEntry::separator(),
             {"&Programmer la carte…", "", [this] { programmer(); }},
             {"Essayer les &moteurs…", "", [this] { essayer(); }},
+            {"&Réseau…", "Ctrl+R", [this] { afficherReseau(); }},
             MenuEntry::separator(),
             {"À propos de &KZRcalcul", "", [this] { aPropos(); }},
         });
@@ -65,7 +83,7 @@ void MenuFenetre::retiensEtat()
 {
     m_referenceRetenue = true;
     try {
-        m_reference = configurationDeLaFenetre(m_form);
+        m_reference = configurationDeLaFenetre(m_form, nonEnregistree);
     } catch (const configuration::Refus&) {
         m_reference.reset();
     }
@@ -76,7 +94,7 @@ bool MenuFenetre::modifiee() const
     if (!m_referenceRetenue)
         return false;
     try {
-        return !m_reference || configurationDeLaFenetre(m_form) != *m_reference;
+        return !m_reference || configurationDeLaFenetre(m_form, nonEnregistree) != *m_reference;
     } catch (const configuration::Refus&) {
         // Nothing that can be saved: changed only if it could be saved before.
         return m_reference.has_value();
@@ -160,6 +178,8 @@ std::string MenuFenetre::nomPropose(const std::string& extension) const
         .string();
 }
 
+MenuFenetre::~MenuFenetre() = default;
+
 std::string MenuFenetre::dossier() const
 {
     const std::string retenu = toolkit::setting(cleDossier);
@@ -194,16 +214,20 @@ void MenuFenetre::ouvreApresQuestion(const std::string& chemin)
 
 void MenuFenetre::enregistrer()
 {
-    if (m_fichier.empty())
+    if (m_carteDuReseau) {
+        m_carteDuReseau(configurationDeLaFenetre(m_form, nonEnregistree));
+        retiensEtat();
+    } else if (m_fichier.empty()) {
         enregistrerSous();
-    else
+    } else {
         enregistreDans(m_fichier);
+    }
 }
 
 void MenuFenetre::enregistrerSous()
 {
     // Refused before any question when the window's state cannot be saved.
-    configurationDeLaFenetre(m_form);
+    configurationDeLaFenetre(m_form, nonEnregistree);
     const std::string depart = m_fichier.empty() ? nomPropose("kzr") : m_fichier;
     if (const auto chemin =
             toolkit::askSaveFileName(m_form, "Enregistrer la configuration sous", depart, filtreConfiguration, "kzr"))
@@ -226,25 +250,59 @@ void MenuFenetre::imprimer()
 
 void MenuFenetre::programmer()
 {
-    // The station code is loaded now, not at the start: see module_station.h.
-    std::string erreur;
-    const auto programme =
-        reinterpret_cast<ProgrammeLaCarte>(fonctionDuModuleStation("kzr_programme_la_carte", &erreur));
-    if (!programme)
-        throw configuration::Refus("La carte ne peut pas être programmée : " + erreur + ".");
-    const configuration::Configuration actuelle = configurationDeLaFenetre(m_form);
-    const std::function<void(const configuration::Configuration&)> applique =
-        [this](const configuration::Configuration& lue) { appliqueLue(lue); };
-    programme(m_form.widget(), &actuelle, &applique);
+    // The window's CVs follow its address box: with no address there, the dialog has nothing to
+    // write, says why, and can still read a card into the window.
+    configuration::Configuration actuelle;
+    std::string rienAEcrire;
+    try {
+        actuelle = configurationDeLaFenetre(m_form, "Rien à écrire dans la carte");
+    } catch (const configuration::Refus& refus) {
+        actuelle.carte = carteDeLaFenetre();
+        rienAEcrire = refus.what();
+    }
+    programmeLaCarte(m_form.widget(), actuelle, rienAEcrire,
+                     [this](const configuration::Configuration& lue) { appliqueLue(lue); });
+}
+
+void MenuFenetre::afficherReseau()
+{
+    fenetreReseau().bringToFront();
+}
+
+reseau::FenetreReseau& MenuFenetre::fenetreReseau()
+{
+    if (m_reseau)
+        return *m_reseau;
+    reseau::LienAvecLaFenetre lien;
+    lien.carteActuelle = [this] { return configurationDeLaFenetre(m_form, "La carte n’a pas été ajoutée au réseau"); };
+    lien.modifie = [this](const configuration::Configuration& carte,
+                          std::function<void(const configuration::Configuration&)> enregistre) {
+        // The window's own changes are asked about before the layout's card replaces them.
+        if (!peutRemplacer("Modifier dans la fenêtre"))
+            return;
+        appliqueConfiguration(m_form, carte);
+        m_fichier.clear();
+        m_carteDuReseau = std::move(enregistre);
+        retiensEtat();
+    };
+    lien.programme = [this](const configuration::Configuration& carte,
+                            std::function<void(const configuration::Configuration&)> applique) {
+        programmeLaCarte(m_reseau->widget(), carte, {}, applique);
+    };
+    m_reseau = std::make_unique<reseau::FenetreReseau>(std::move(lien));
+    m_reseau->show();
+    return *m_reseau;
 }
 
 void MenuFenetre::essayer()
 {
+    // The motors' addresses follow the window's address box: with none there, there is nothing to try.
+    const configuration::Configuration actuelle = configurationDeLaFenetre(m_form, "Aucun moteur n’a été essayé");
+    // The station code is loaded now, not at the start: see module_station.h.
     std::string erreur;
     const auto essaie = reinterpret_cast<EssaieLesMoteurs>(fonctionDuModuleStation("kzr_essaie_les_moteurs", &erreur));
     if (!essaie)
         throw configuration::Refus("Les moteurs ne peuvent pas être essayés : " + erreur + ".");
-    const configuration::Configuration actuelle = configurationDeLaFenetre(m_form);
     essaie(m_form.widget(), &actuelle);
 }
 
@@ -262,6 +320,11 @@ void MenuFenetre::appliqueLue(const configuration::Configuration& lue)
 
 void MenuFenetre::ouvre(const std::string& chemin)
 {
+    if (std::filesystem::path(chemin).extension() == ::reseau::extension) {
+        fenetreReseau().ouvre(chemin);
+        retiensDossier(chemin);
+        return;
+    }
     configuration::Configuration lue;
     try {
         lue = configuration::ouvre(chemin);
@@ -271,15 +334,17 @@ void MenuFenetre::ouvre(const std::string& chemin)
     appliqueConfiguration(m_form, lue);
     m_fichier = chemin;
     retiensEtat();
+    m_carteDuReseau = nullptr;
     retiensDossier(chemin);
     retiensRecent(chemin);
 }
 
 void MenuFenetre::enregistreDans(const std::string& chemin)
 {
-    configuration::enregistre(configurationDeLaFenetre(m_form), chemin);
+    configuration::enregistre(configurationDeLaFenetre(m_form, nonEnregistree), chemin);
     m_fichier = chemin;
     retiensEtat();
+    m_carteDuReseau = nullptr;
     retiensDossier(chemin);
     retiensRecent(chemin);
     m_form.showNotice("Configuration enregistrée dans " + configuration::nomAffiche(chemin) + ".");

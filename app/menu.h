@@ -1,12 +1,13 @@
 #pragma once
 
 // The window's menu: a card's configuration opened from and saved to a .kzr file, the sheet
-// exported as PDF, the print command and the program's version. It stands beside the window and
-// acts on it only through its controls, as a person would.
+// exported as PDF, the print command, the layout's window and the program's version. It stands
+// beside the window and acts on it only through its controls, as a person would.
 
 #include "configuration/configuration.h"
 #include "toolkit/menu.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,10 +15,15 @@
 
 class TForm1;
 
+namespace reseau {
+class FenetreReseau;
+}
+
 class MenuFenetre
 {
 public:
     explicit MenuFenetre(TForm1& form);
+    ~MenuFenetre();
 
     // Each command reports its failure through the window's dispatch point, in French.
     void ouvrir();
@@ -27,15 +33,19 @@ public:
     void imprimer();
     void programmer();
     void essayer();
+    void afficherReseau();
     void aPropos();
 
     // A card read through a station: the window shows it, once the changes not saved yet were asked about.
     void appliqueLue(const configuration::Configuration& lue);
-    // Opens a configuration file: the window shows it, or stays as it was when it is refused.
+    // Opens a configuration file: the window shows it, or stays as it was when it is refused. A
+    // layout file (.kzrr) opens in the « Réseau » window instead.
     void ouvre(const std::string& chemin);
     // The same, asking first whether to save the window's changes; nothing happens when the
     // person cancels. The way a dropped file and a recent file are opened.
     void ouvreApresQuestion(const std::string& chemin);
+    // The « Réseau » window, made and shown at its first use.
+    reseau::FenetreReseau& fenetreReseau();
     // Saves the window's configuration in that file; it becomes the file « Enregistrer » uses.
     void enregistreDans(const std::string& chemin);
     // Writes the sheet as « Imprimer » would print it, into a PDF file.
@@ -53,7 +63,7 @@ public:
     // The configuration files last opened or saved, the latest first, those that are gone dropped.
     std::vector<std::string> fichiersRecents() const;
 
-    // The file last opened or saved; empty before.
+    // The file last opened or saved; empty before, and while the window shows a card of the layout.
     const std::string& fichier() const { return m_fichier; }
     const toolkit::TPopupMenu& menu() const { return *m_menu; }
 
@@ -71,6 +81,9 @@ private:
     // not be saved (an empty address box).
     std::optional<configuration::Configuration> m_reference;
     bool m_referenceRetenue = false;
+    // While the window shows a card of the layout: « Enregistrer » writes it back there.
+    std::function<void(const configuration::Configuration&)> m_carteDuReseau;
+    std::unique_ptr<reseau::FenetreReseau> m_reseau;
     std::unique_ptr<toolkit::TPopupMenu> m_menu;
 };
 

@@ -15,6 +15,7 @@ class QWidget;
 extern "C" {
 using ProgrammeSansFenetre = int (*)(const LigneDeCommande* ligne, int argc, char** argv);
 using ProgrammeLaCarte = void (*)(QWidget* parent, const configuration::Configuration* fenetre,
+                                  const std::string* rienAEcrire,
                                   const std::function<void(const configuration::Configuration&)>* applique);
 using EssaieLesMoteurs = void (*)(QWidget* parent, const configuration::Configuration* fenetre);
 }

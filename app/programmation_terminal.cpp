@@ -7,11 +7,51 @@
 #include "station/session.h"
 
 #include <QCoreApplication>
+#include <QSocketNotifier>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <map>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace {
+
+// SIGINT, SIGTERM and SIGHUP stop the run as « Annuler » does in the dialog: the handler only notes
+// the signal and writes to a pipe that the event loop reads, so that the request in flight goes out
+// whole, the station leaves programming mode and the summary is printed before the program ends.
+int tubeDesSignaux[2] = {-1, -1};
+volatile std::sig_atomic_t signalRecu = 0;
+
+extern "C" void surSignalDeFin(int numero)
+{
+    if (signalRecu == 0)
+        signalRecu = numero;
+    const char octet = 1;
+    [[maybe_unused]] const ssize_t ecrits = ::write(tubeDesSignaux[1], &octet, 1);
+}
+
+// From now on the end signals reach the pipe; a signal that the program was started to ignore
+// (nohup) stays ignored. False when the pipe cannot be made.
+bool ecouteLesSignauxDeFin()
+{
+    if (::pipe2(tubeDesSignaux, O_CLOEXEC | O_NONBLOCK) != 0)
+        return false;
+    struct sigaction action = {};
+    action.sa_handler = surSignalDeFin;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (const int numero : {SIGINT, SIGTERM, SIGHUP}) {
+        struct sigaction herite = {};
+        if (::sigaction(numero, nullptr, &herite) == 0 && herite.sa_handler == SIG_IGN)
+            continue;
+        ::sigaction(numero, &action, nullptr);
+    }
+    return true;
+}
 
 void ecrit(std::FILE* flux, const QString& texte)
 {
@@ -46,8 +86,15 @@ void tableau(const station::Report& rapport, bool ecriture)
 extern "C" int kzr_programme_sans_fenetre(const LigneDeCommande* ligneDonnee, int argc, char** argv)
 {
     const LigneDeCommande& ligne = *ligneDonnee;
+    // From the start, so that a signal that comes before the run stops it as soon as it starts.
+    if (!ecouteLesSignauxDeFin()) {
+        ecrit(stderr, QStringLiteral("KZRcalcul : les signaux de fin ne peuvent pas être attendus (pipe2 : %1). "
+                                     "Rien n'a été lu ni écrit dans la carte.\n")
+                          .arg(QString::fromLocal8Bit(std::strerror(errno))));
+        return 1;
+    }
     if (ligne.action == LigneDeCommande::Action::essayer)
-        return essaieSansFenetre(ligne, argc, argv);
+        return essaieSansFenetre(ligne, argc, argv, tubeDesSignaux[0]);
     // No display: the core of Qt and its event loop only.
     QCoreApplication application(argc, argv);
     const bool ecriture = ligne.action == LigneDeCommande::Action::ecrire;
@@ -91,6 +138,13 @@ extern "C" int kzr_programme_sans_fenetre(const LigneDeCommande* ligneDonnee, in
         return 2;
     }
     station::Session session(*centrale);
+    QSocketNotifier signaux(tubeDesSignaux[0], QSocketNotifier::Read);
+    QObject::connect(&signaux, &QSocketNotifier::activated, &session, [&session] {
+        char octets[16];
+        while (::read(tubeDesSignaux[0], octets, sizeof octets) > 0) {
+        }
+        session.cancel();
+    });
     QObject::connect(&session, &station::Session::progress, [](const QString& texte, int etape, int etapes) {
         ecrit(stderr, etapes > 0 ? QStringLiteral("[%1/%2] %3\n").arg(etape).arg(etapes).arg(texte) : texte + '\n');
     });
@@ -113,6 +167,13 @@ extern "C" int kzr_programme_sans_fenetre(const LigneDeCommande* ligneDonnee, in
 
     tableau(rapport, ecriture);
     ecrit(stderr, rapport.message + '\n');
+    // Stopped by a signal, the program ends as the shell expects of it, with 128 + the signal's number;
+    // a card read until then is not saved.
+    if (signalRecu != 0) {
+        if (!ecriture)
+            ecrit(stderr, QStringLiteral("Aucun fichier n'a été écrit.\n"));
+        return 128 + signalRecu;
+    }
     if (!rapport.done)
         return 1;
     if (ecriture)

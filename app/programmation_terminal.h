@@ -6,6 +6,7 @@
 #include "app/ligne_de_commande.h"
 
 // The exit status: 0 when everything was done and checked, 1 when the station or the card failed,
-// 2 when the station's address or a file was refused.
+// 2 when the station's address or a file was refused, 128 + the signal's number when SIGINT, SIGTERM
+// or SIGHUP stopped the run.
 extern "C" __attribute__((visibility("default"))) int kzr_programme_sans_fenetre(const LigneDeCommande* ligne, int argc,
                                                                                  char** argv);

@@ -5,6 +5,9 @@
 
 #include "app/menu.h"
 #include "print/feuille.h"
+#include "reseau/fenetre_reseau.h"
+#include "reseau/plan.h"
+#include "toolkit/controls.h"
 #include "toolkit/failure.h"
 #include "toolkit/printing.h"
 #include "window/convertisseur.h"
@@ -15,6 +18,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QDir>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -217,6 +221,71 @@ void BM_ExporterPdf(benchmark::State& state)
 }
 BENCHMARK(BM_ExporterPdf)->Unit(benchmark::kMillisecond);
 
+// A club layout of 200 cards, KZR-300 and KZR-300-8 in turn: more than the 1023 addresses hold, so
+// that many of them clash, each motor with a turnout number.
+reseau::Reseau reseauDe200Cartes()
+{
+    reseau::Reseau result;
+    result.nom = "Club";
+    for (int i = 0; i < 200; ++i) {
+        reseau::CarteDuReseau carte;
+        carte.nom = "Carte " + std::to_string(i + 1);
+        carte.emplacement = "sous la gare, côté fenêtre";
+        carte.configuration.carte = i % 2 == 0 ? configuration::Carte::kzr300 : configuration::Carte::kzr300_8;
+        carte.configuration.adresse_base = 1 + (i * 5) % 1000;
+        carte.configuration.numero_carte = std::to_string(i + 1);
+        for (int m = 0; m < configuration::nombreDeMoteurs(carte.configuration.carte); ++m) {
+            configuration::Moteur moteur;
+            moteur.aiguille = std::to_string(i * 12 + m);
+            carte.configuration.moteurs.push_back(moteur);
+        }
+        result.cartes.push_back(std::move(carte));
+    }
+    return result;
+}
+
+// Opening a 200-card layout file and finding its clashes.
+void BM_OuvrirEtVerifierReseau(benchmark::State& state)
+{
+    const std::string path = QDir::temp().filePath("kzrcalcul-bench-reseau.kzrr").toStdString();
+    reseau::enregistre(reseauDe200Cartes(), path);
+    for (auto _ : state) {
+        const reseau::Reseau lu = reseau::ouvre(path);
+        benchmark::DoNotOptimize(reseau::conflits(lu).size());
+    }
+    std::remove(path.c_str());
+}
+BENCHMARK(BM_OuvrirEtVerifierReseau)->Unit(benchmark::kMillisecond);
+
+// The « Réseau » window's address band of a 200-card layout, drawn as the screen draws it.
+void BM_DessinerBande(benchmark::State& state)
+{
+    reseau::FenetreReseau fenetre({}, toolkit::Screen{1024, 768});
+    const reseau::Reseau grand = reseauDe200Cartes();
+    for (const reseau::CarteDuReseau& carte : grand.cartes)
+        fenetre.ajoute(carte.nom, carte.configuration);
+    QWidget* bande = fenetre.bande()->widget();
+    QImage image(bande->size(), QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state)
+        bande->render(&image);
+}
+BENCHMARK(BM_DessinerBande)->Unit(benchmark::kMillisecond);
+
+// The plan of a 200-card layout written as a PDF file.
+void BM_PlanPdf(benchmark::State& state)
+{
+    const reseau::Reseau grand = reseauDe200Cartes();
+    const std::string path = QDir::temp().filePath("kzrcalcul-bench-plan.pdf").toStdString();
+    for (auto _ : state) {
+        const reseau::Plan plan(grand, "mercredi 16 décembre 2026");
+        toolkit::PdfDocument document;
+        plan.imprime(document);
+        configuration::ecritAtomiquement(path, document.content(), "La version PDF du plan");
+    }
+    std::remove(path.c_str());
+}
+BENCHMARK(BM_PlanPdf)->Unit(benchmark::kMillisecond)->Iterations(2);
+
 struct ProcessRun
 {
     double milliseconds;
@@ -399,7 +468,10 @@ int main(int argc, char** argv)
     }
     for (const auto& [file, label, bound] : {std::tuple{"BM_OuvrirConfiguration", "opening a 12-motor file", 10.0},
                                              std::tuple{"BM_EnregistrerConfiguration", "saving a 12-motor file", 10.0},
-                                             std::tuple{"BM_ExporterPdf", "exporting the PDF sheet", 50.0}}) {
+                                             std::tuple{"BM_ExporterPdf", "exporting the PDF sheet", 50.0},
+                                             std::tuple{"BM_OuvrirEtVerifierReseau", "200 cards opened, checked", 50.0},
+                                             std::tuple{"BM_DessinerBande", "their address band drawn", 16.0},
+                                             std::tuple{"BM_PlanPdf", "their plan written as PDF", 3000.0}}) {
         const auto found = summary.medians.find(file);
         if (found == summary.medians.end()) {
             std::printf("  %-24s not run\n", label);

@@ -6,8 +6,8 @@
 
 #include "pic_memoire.h"
 
-#include "app/convertisseur.h"
 #include "toolkit/application.h"
+#include "window/convertisseur.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -1,4 +1,5 @@
 #include "configuration/configuration.h"
+#include "configuration/lecture.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -16,6 +17,8 @@ std::string s(const QString& text)
 {
     return text.toStdString();
 }
+
+} // namespace
 
 // A JSON string, escaped as the format requires; UTF-8 passes as it is.
 std::string chaineJson(const std::string& text)
@@ -52,6 +55,8 @@ std::string chaineJson(const std::string& text)
     return result + "\"";
 }
 
+namespace {
+
 const char* booleen(bool value)
 {
     return value ? "true" : "false";
@@ -62,64 +67,57 @@ std::string nomItineraire(Itineraire itineraire)
     return itineraire == Itineraire::gauche ? "Gauche" : "Droite";
 }
 
-// Reads one file's fields, each refusal naming the file and the field.
-class Lecteur
+Lecteur lecteurDeConfiguration(const std::string& fichier)
 {
-public:
-    explicit Lecteur(const std::string& fichier) : m_fichier(fichier) {}
-
-    [[noreturn]] void refuse(const std::string& pourquoi) const
-    {
-        throw Refus("La configuration " + guillemets(nomAffiche(m_fichier)) + " n'a pas été ouverte : " + pourquoi +
-                    ".");
-    }
-
-    QJsonValue champ(const QJsonObject& objet, const char* nom, const std::string& ou) const
-    {
-        const QJsonValue value = objet.value(QLatin1String(nom));
-        if (value.isUndefined())
-            refuse("le champ " + guillemets(nom) + ou + " manque");
-        return value;
-    }
-
-    std::string chaine(const QJsonObject& objet, const char* nom, const std::string& ou = {}) const
-    {
-        const QJsonValue value = champ(objet, nom, ou);
-        if (!value.isString())
-            refuse("le champ " + guillemets(nom) + ou + " doit être un texte entre guillemets");
-        const QString texte = value.toString();
-        if (texte.size() > longueurMaximaleTexte)
-            refuse("le champ " + guillemets(nom) + ou + " compte " + std::to_string(texte.size()) + " caractères, " +
-                   std::to_string(longueurMaximaleTexte) + " au plus");
-        return s(texte);
-    }
-
-    bool booleen(const QJsonObject& objet, const char* nom, const std::string& ou) const
-    {
-        const QJsonValue value = champ(objet, nom, ou);
-        if (!value.isBool())
-            refuse("le champ " + guillemets(nom) + ou + " doit valoir true ou false");
-        return value.toBool();
-    }
-
-    // A whole number within [minimum, maximum]; `plage` says the range in the message.
-    int entier(const QJsonObject& objet, const char* nom, double minimum, double maximum,
-               const std::string& plage) const
-    {
-        const QJsonValue value = champ(objet, nom, {});
-        if (!value.isDouble() || value.toDouble() != std::floor(value.toDouble()))
-            refuse("le champ " + guillemets(nom) + " doit être un nombre entier");
-        const double nombre = value.toDouble();
-        if (nombre < minimum || nombre > maximum)
-            refuse("le champ " + guillemets(nom) + " vaut " + s(QString::number(nombre, 'f', 0)) + ", " + plage);
-        return static_cast<int>(nombre);
-    }
-
-private:
-    std::string m_fichier;
-};
+    return Lecteur("La configuration " + guillemets(nomAffiche(fichier)) + " n'a pas été ouverte : ", ".");
+}
 
 } // namespace
+
+void Lecteur::refuse(const std::string& pourquoi) const
+{
+    throw Refus(m_debut + pourquoi + m_fin);
+}
+
+QJsonValue Lecteur::champ(const QJsonObject& objet, const char* nom, const std::string& ou) const
+{
+    const QJsonValue value = objet.value(QLatin1String(nom));
+    if (value.isUndefined())
+        refuse("le champ " + guillemets(nom) + ou + " manque");
+    return value;
+}
+
+std::string Lecteur::chaine(const QJsonObject& objet, const char* nom, const std::string& ou) const
+{
+    const QJsonValue value = champ(objet, nom, ou);
+    if (!value.isString())
+        refuse("le champ " + guillemets(nom) + ou + " doit être un texte entre guillemets");
+    const QString texte = value.toString();
+    if (texte.size() > longueurMaximaleTexte)
+        refuse("le champ " + guillemets(nom) + ou + " compte " + std::to_string(texte.size()) + " caractères, " +
+               std::to_string(longueurMaximaleTexte) + " au plus");
+    return s(texte);
+}
+
+bool Lecteur::booleen(const QJsonObject& objet, const char* nom, const std::string& ou) const
+{
+    const QJsonValue value = champ(objet, nom, ou);
+    if (!value.isBool())
+        refuse("le champ " + guillemets(nom) + ou + " doit valoir true ou false");
+    return value.toBool();
+}
+
+int Lecteur::entier(const QJsonObject& objet, const char* nom, double minimum, double maximum,
+                    const std::string& plage) const
+{
+    const QJsonValue value = champ(objet, nom, {});
+    if (!value.isDouble() || value.toDouble() != std::floor(value.toDouble()))
+        refuse("le champ " + guillemets(nom) + " doit être un nombre entier");
+    const double nombre = value.toDouble();
+    if (nombre < minimum || nombre > maximum)
+        refuse("le champ " + guillemets(nom) + " vaut " + s(QString::number(nombre, 'f', 0)) + ", " + plage);
+    return static_cast<int>(nombre);
+}
 
 std::string nomCarte(Carte carte)
 {
@@ -136,38 +134,42 @@ int adresseMaximale(Carte carte)
     return carte == Carte::kzr300 ? 1012 : 1016;
 }
 
-std::string texte(const Configuration& configuration)
+std::string champsJson(const Configuration& configuration, const std::string& marge)
 {
-    std::string result = "{\n";
-    result += "  \"format\": \"KZRcalcul\",\n";
-    result += "  \"version\": " + std::to_string(versionDuFormat) + ",\n";
-    result += "  \"carte\": " + chaineJson(nomCarte(configuration.carte)) + ",\n";
-    result += "  \"numero_carte\": " + chaineJson(configuration.numero_carte) + ",\n";
-    result += "  \"adresse_base\": " + std::to_string(configuration.adresse_base) + ",\n";
-    result += "  \"moteurs\": [\n";
+    std::string result;
+    result += marge + "\"carte\": " + chaineJson(nomCarte(configuration.carte)) + ",\n";
+    result += marge + "\"numero_carte\": " + chaineJson(configuration.numero_carte) + ",\n";
+    result += marge + "\"adresse_base\": " + std::to_string(configuration.adresse_base) + ",\n";
+    result += marge + "\"moteurs\": [\n";
     for (std::size_t i = 0; i < configuration.moteurs.size(); ++i) {
         const Moteur& moteur = configuration.moteurs[i];
-        result += "    {\"aiguille\": " + chaineJson(moteur.aiguille) + ", \"dcc\": " + booleen(moteur.dcc);
+        result += marge + "  {\"aiguille\": " + chaineJson(moteur.aiguille) + ", \"dcc\": " + booleen(moteur.dcc);
         if (moteur.dcc)
             result += std::string(", \"inversion\": ") + booleen(moteur.inversion) +
                       ", \"itineraire\": " + chaineJson(nomItineraire(moteur.itineraire));
         result += i + 1 < configuration.moteurs.size() ? "},\n" : "}\n";
     }
-    result += "  ],\n";
-    result += "  \"cv\": {";
+    result += marge + "],\n";
+    result += marge + "\"cv\": {";
     for (std::size_t i = 0; i < configuration.cv.size(); ++i) {
         result += (i == 0 ? "" : ", ") + chaineJson(configuration.cv[i].first) + ": " +
                   std::to_string(configuration.cv[i].second);
     }
-    result += "}\n}\n";
-    return result;
+    return result + "}\n";
 }
 
-Configuration lue(const std::string& contenu, const std::string& fichier)
+std::string texte(const Configuration& configuration)
 {
-    const Lecteur lecteur(fichier);
+    std::string result = "{\n";
+    result += "  \"format\": \"KZRcalcul\",\n";
+    result += "  \"version\": " + std::to_string(versionDuFormat) + ",\n";
+    return result + champsJson(configuration, "  ") + "}\n";
+}
+
+QJsonObject racine(const Lecteur& lecteur, const std::string& contenu, const char* format, const std::string& quoi)
+{
     if (contenu.size() > tailleMaximale)
-        lecteur.refuse("le fichier dépasse 1 Mio, ce n'est pas une configuration KZRcalcul");
+        lecteur.refuse("le fichier dépasse 1 Mio, ce n'est pas " + quoi);
     QJsonParseError erreur;
     const QJsonDocument document =
         QJsonDocument::fromJson(QByteArray(contenu.data(), static_cast<qsizetype>(contenu.size())), &erreur);
@@ -175,19 +177,22 @@ Configuration lue(const std::string& contenu, const std::string& fichier)
         lecteur.refuse("ce n'est pas un texte JSON valide (erreur à l'octet " + std::to_string(erreur.offset + 1) +
                        ")");
     if (!document.isObject())
-        lecteur.refuse("ce n'est pas une configuration KZRcalcul (un objet JSON est attendu)");
-    const QJsonObject racine = document.object();
-    const QJsonValue format = racine.value(QLatin1String("format"));
-    if (format != QJsonValue(QStringLiteral("KZRcalcul")))
-        lecteur.refuse("ce n'est pas une configuration KZRcalcul (le champ « format » ne vaut pas « KZRcalcul »)");
-    const QJsonValue version = racine.value(QLatin1String("version"));
+        lecteur.refuse("ce n'est pas " + quoi + " (un objet JSON est attendu)");
+    const QJsonObject objet = document.object();
+    if (objet.value(QLatin1String("format")) != QJsonValue(QLatin1String(format)))
+        lecteur.refuse("ce n'est pas " + quoi + " (le champ « format » ne vaut pas " + guillemets(format) + ")");
+    const QJsonValue version = objet.value(QLatin1String("version"));
     if (version.isDouble() && version.toDouble() > versionDuFormat &&
         version.toDouble() == std::floor(version.toDouble()))
         lecteur.refuse("le fichier vient d'un KZRcalcul plus récent (version " +
                        s(QString::number(version.toDouble(), 'f', 0)) + " du format ; celui-ci lit la version " +
                        std::to_string(versionDuFormat) + ")");
-    lecteur.entier(racine, "version", versionDuFormat, versionDuFormat, "seule la version 1 existe");
+    lecteur.entier(objet, "version", versionDuFormat, versionDuFormat, "seule la version 1 existe");
+    return objet;
+}
 
+Configuration champsDeLaCarte(const Lecteur& lecteur, const QJsonObject& racine)
+{
     Configuration configuration;
     const std::string carte = lecteur.chaine(racine, "carte");
     if (carte == "KZR-300")
@@ -236,15 +241,24 @@ Configuration lue(const std::string& contenu, const std::string& fichier)
     return configuration;
 }
 
+Configuration lue(const std::string& contenu, const std::string& fichier)
+{
+    const Lecteur lecteur = lecteurDeConfiguration(fichier);
+    return champsDeLaCarte(lecteur, racine(lecteur, contenu, "KZRcalcul", "une configuration KZRcalcul"));
+}
+
+std::string contenuDuFichier(const Lecteur& lecteur, const std::string& chemin)
+{
+    try {
+        return contenuDuFichier(chemin, tailleMaximale);
+    } catch (const Refus& refus) {
+        lecteur.refuse(refus.what());
+    }
+}
+
 Configuration ouvre(const std::string& chemin)
 {
-    std::string contenu;
-    try {
-        contenu = contenuDuFichier(chemin, tailleMaximale);
-    } catch (const Refus& refus) {
-        Lecteur(chemin).refuse(refus.what());
-    }
-    return lue(contenu, chemin);
+    return lue(contenuDuFichier(lecteurDeConfiguration(chemin), chemin), chemin);
 }
 
 void enregistre(const Configuration& configuration, const std::string& chemin)

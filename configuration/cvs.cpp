@@ -1,5 +1,6 @@
 #include "configuration/cvs.h"
 
+#include <algorithm>
 #include <array>
 
 namespace configuration {
@@ -67,8 +68,20 @@ std::vector<std::pair<int, int>> valeursDesCvs(const Configuration& configuratio
     return valeurs;
 }
 
+bool carteVierge(Carte carte, const std::map<int, int>& valeurs)
+{
+    const std::vector<int> cvs = cvsDeLaCarte(carte);
+    return std::all_of(cvs.begin(), cvs.end(), [&valeurs](int cv) {
+        const auto lue = valeurs.find(cv);
+        return lue != valeurs.end() && lue->second == 0;
+    });
+}
+
 Configuration configurationLue(Carte carte, const std::map<int, int>& valeurs)
 {
+    // Named for what it is rather than for its address 0, which no card has.
+    if (carteVierge(carte, valeurs))
+        throw Refus("carte neuve ou remise à zéro (toutes ses CV valent 0) : écrivez-y votre configuration");
     std::vector<std::string> refus;
     const auto valeur = [&valeurs](int cv) {
         const auto trouvee = valeurs.find(cv);

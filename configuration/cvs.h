@@ -21,9 +21,12 @@ std::vector<int> cvsDeLaCarte(Carte carte);
 // starts on « Gauche ».
 std::vector<std::pair<int, int>> valeursDesCvs(const Configuration& configuration);
 
+// A card whose CVs all read 0: new, or reset to zero. It holds no configuration yet.
+bool carteVierge(Carte carte, const std::map<int, int>& valeurs);
+
 // The configuration a card holds, from the values read. Raises Refus, in French,
-// naming each value the chosen card cannot hold: an address outside its range, a bit beyond its
-// motors, an inversion or a route on a motor worked by lever.
+// naming each value the chosen card cannot hold, or saying that it is blank: an address outside its range, a bit beyond
+// its motors, an inversion or a route on a motor worked by lever.
 Configuration configurationLue(Carte carte, const std::map<int, int>& valeurs);
 
 } // namespace configuration

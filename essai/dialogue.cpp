@@ -1,6 +1,7 @@
 #include "essai/dialogue.h"
 
 #include "station/address.h"
+#include "toolkit/settings.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -33,7 +34,7 @@ Dialogue::Dialogue(QWidget* parent, const configuration::Configuration& fenetre,
     setWindowTitle(QStringLiteral("Essayer les moteurs"));
     setModal(true);
 
-    m_station = new QLineEdit(QSettings().value(QLatin1String(cleStation)).toString(), this);
+    m_station = new QLineEdit(toolkit::userSettings().value(QLatin1String(cleStation)).toString(), this);
     m_station->setObjectName(QStringLiteral("station"));
     m_station->setPlaceholderText(QStringLiteral("dcc-ex:/dev/ttyACM0, z21://192.168.0.111…"));
     m_numerotation = new QComboBox(this);
@@ -142,7 +143,7 @@ void Dialogue::stationChange()
     // The numbering chosen for this station before, otherwise the one of its own handsets; while no
     // station is named, the numbering stays as it is.
     if (const std::optional<station::Address> choisie = adresse(nullptr)) {
-        const QVariantMap retenues = QSettings().value(QLatin1String(cleNumerotations)).toMap();
+        const QVariantMap retenues = toolkit::userSettings().value(QLatin1String(cleNumerotations)).toMap();
         const std::optional<Numerotation> retenue = numerotationDeCle(retenues.value(choisie->url()).toString());
         const Numerotation numerotation = retenue.value_or(numerotationParDefaut(choisie->protocol));
         m_numerotation->setCurrentIndex(m_numerotation->findData(cleNumerotation(numerotation)));
@@ -153,7 +154,7 @@ void Dialogue::stationChange()
 void Dialogue::numerotationChoisie()
 {
     if (const std::optional<station::Address> choisie = adresse(nullptr)) {
-        QSettings reglages;
+        QSettings reglages = toolkit::userSettings();
         QVariantMap retenues = reglages.value(QLatin1String(cleNumerotations)).toMap();
         retenues.insert(choisie->url(), m_numerotation->currentData());
         reglages.setValue(QLatin1String(cleNumerotations), retenues);
@@ -205,7 +206,7 @@ void Dialogue::essaie(const std::vector<Moteur>& moteurs, std::optional<bool> dr
         m_message->setText(erreur);
         return;
     }
-    QSettings().setValue(QLatin1String(cleStation), choisie->url());
+    toolkit::userSettings().setValue(QLatin1String(cleStation), choisie->url());
     m_essai = std::make_unique<Essai>(*m_centrale, m_pause);
     connect(m_essai.get(), &Essai::progression, this, [this](int numero, bool, const QString& texte) {
         m_enCours->setText(texte);

@@ -6,8 +6,11 @@
 #include "station/address.h"
 
 #include <QCoreApplication>
+#include <QSocketNotifier>
 
 #include <cstdio>
+
+#include <unistd.h>
 
 namespace {
 
@@ -25,7 +28,7 @@ int refuse(const QString& raison)
 
 } // namespace
 
-int essaieSansFenetre(const LigneDeCommande& ligne, int argc, char** argv)
+int essaieSansFenetre(const LigneDeCommande& ligne, int argc, char** argv, int signaux)
 {
     // No display: the core of Qt and its event loop only.
     QCoreApplication application(argc, argv);
@@ -87,6 +90,13 @@ int essaieSansFenetre(const LigneDeCommande& ligne, int argc, char** argv)
                           .arg(essai::numeroATaper(moteur.adresse, numerotation)));
 
     essai::Essai essai(*centrale);
+    QSocketNotifier fin(signaux, QSocketNotifier::Read);
+    QObject::connect(&fin, &QSocketNotifier::activated, &essai, [&essai, signaux] {
+        char octets[16];
+        while (::read(signaux, octets, sizeof octets) > 0) {
+        }
+        essai.arrete();
+    });
     QObject::connect(&essai, &essai::Essai::progression,
                      [](int, bool, const QString& texte) { ecrit(stderr, texte + '\n'); });
     essai::Bilan bilan;

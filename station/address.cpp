@@ -4,10 +4,14 @@
 #include "station/io/network.h"
 #include "station/io/serial.h"
 #include "station/xpressnet/kernel.h"
-#include "station/z21/kernel.h"
 #include "station/xpressnet/messages.h"
+#include "station/z21/kernel.h"
 
+#include <QHostAddress>
+#include <QRegularExpression>
 #include <QUrl>
+
+#include <algorithm>
 
 namespace station {
 
@@ -97,6 +101,71 @@ std::optional<Address> parseAddress(const QString& text, QString* error)
     return address;
 }
 
+std::optional<Address> parseTypedAddress(Protocol protocol, const QString& text, QString* error)
+{
+    const QString typed = text.trimmed();
+    const Kind& kind = kindOf(protocol);
+    const auto refuse = [&](const QString& why) -> std::optional<Address> {
+        if (error)
+            *error = QStringLiteral("%1 (exemples : 192.168.4.1, 192.168.4.1:%2, [fd00::1]:%2 ou %3://192.168.4.1:%2)")
+                         .arg(why)
+                         .arg(kind.port)
+                         .arg(QLatin1String(kind.scheme));
+        return std::nullopt;
+    };
+    if (typed.isEmpty())
+        return refuse(QStringLiteral("tapez l’adresse de la centrale"));
+    // A whole URL, as the README and the simulated station print it, names its own protocol.
+    bool url = typed.contains(QLatin1String("://"));
+    for (const Kind& candidate : kinds)
+        url = url || typed.startsWith(QLatin1String(candidate.scheme) + ':', Qt::CaseInsensitive);
+    if (url)
+        return parseAddress(typed, error);
+
+    // [IPv6]:port, IPv6 alone (several colons), host:port, or host alone.
+    static const QRegularExpression bracketed(QStringLiteral("^\\[([^\\]]*)\\](?::(.*))?$"));
+    QString host = typed;
+    QString port;
+    bool ipv6 = false;
+    if (const QRegularExpressionMatch match = bracketed.match(typed); match.hasMatch()) {
+        host = match.captured(1);
+        port = match.captured(2);
+        ipv6 = true;
+        if (match.capturedLength(2) == 0 && typed.endsWith(':'))
+            return refuse(QStringLiteral("numéro de port manquant après « %1 »").arg(typed));
+    } else if (typed.count(':') > 1) {
+        ipv6 = true;
+    } else if (typed.contains(':')) {
+        host = typed.section(':', 0, 0);
+        port = typed.section(':', 1);
+        if (port.isEmpty())
+            return refuse(QStringLiteral("numéro de port manquant après « %1 »").arg(typed));
+    }
+    Address address;
+    address.protocol = protocol;
+    address.port = kind.port;
+    if (!port.isEmpty()) {
+        const bool digits = std::all_of(port.begin(), port.end(), [](QChar c) { return c.isDigit(); });
+        bool number = false;
+        const uint value = port.toUInt(&number);
+        if (!digits || !number || value < 1 || value > 65535)
+            return refuse(QStringLiteral("port réseau illisible dans « %1 » (de 1 à 65535)").arg(typed));
+        address.port = static_cast<quint16>(value);
+    }
+    if (ipv6) {
+        if (QHostAddress(host).protocol() != QAbstractSocket::IPv6Protocol)
+            return refuse(QStringLiteral("adresse IPv6 illisible : « %1 »").arg(typed));
+        address.host = QHostAddress(host).toString();
+        return address;
+    }
+    QUrl check;
+    check.setHost(host, QUrl::StrictMode);
+    if (host.isEmpty() || !check.isValid() || check.host().isEmpty())
+        return refuse(QStringLiteral("adresse de centrale illisible : « %1 »").arg(typed));
+    address.host = check.host();
+    return address;
+}
+
 std::unique_ptr<Station> makeStation(const Address& address, Bounds bounds, QString* error)
 {
     switch (address.protocol) {
@@ -106,7 +175,7 @@ std::unique_ptr<Station> makeStation(const Address& address, Bounds bounds, QStr
             link = std::make_unique<io::Serial>(address.device, dccex::Kernel::baudRate);
         else
             link = std::make_unique<io::Tcp>(address.host, address.port);
-        return std::make_unique<dccex::Kernel>(std::move(link), bounds);
+        return std::make_unique<dccex::Kernel>(std::move(link), bounds, address.serial());
     }
     case Protocol::Z21:
         if (!address.serial())

@@ -11,8 +11,10 @@ QString describe(Failure failure, const QString& detail)
     const QString second = parts.value(1);
     switch (failure) {
     case Failure::NoAcknowledge:
+        // detail: another possible cause the station cannot tell apart.
         return QStringLiteral("la carte n'a pas répondu (pas d'acquittement) : elle est absente, non alimentée, "
-                              "ou pas seule sur la voie de programmation");
+                              "ou pas seule sur la voie de programmation") +
+               (first.isEmpty() ? QString() : QStringLiteral(" ; ") + first);
     case Failure::ShortCircuit:
         return QStringLiteral("court-circuit sur la voie de programmation");
     case Failure::Busy:
@@ -26,8 +28,25 @@ QString describe(Failure failure, const QString& detail)
     case Failure::PortMissing:
         return QStringLiteral("le port série %1 n'existe pas (la centrale est-elle branchée ?)").arg(first);
     case Failure::PortDenied:
+        // Joining the administrator's group would give far more than the port: never advised.
+        if (second.isEmpty() || second == QLatin1String("root"))
+            return QStringLiteral("vous n'avez pas le droit d'ouvrir le port série %1, et aucun groupe ne le donne : "
+                                  "demandez à l'administrateur de la machine de vous l'ouvrir")
+                .arg(first);
         return QStringLiteral("vous n'avez pas le droit d'ouvrir le port série %1 : il faut appartenir au groupe "
                               "%2 (sudo usermod -aG %2 $USER, puis fermer la session et se reconnecter)")
+            .arg(first, second);
+    case Failure::PortBusy:
+        if (second.isEmpty())
+            return QStringLiteral("le port série %1 est utilisé par un autre programme : fermez-le, puis "
+                                  "recommencez")
+                .arg(first);
+        return QStringLiteral("le port série %1 est utilisé par un autre programme (%2) : fermez-le, puis "
+                              "recommencez")
+            .arg(first, second);
+    case Failure::NotSerialPort:
+        return QStringLiteral("%1 n'est pas un port série mais %2 (une centrale branchée en USB est par exemple "
+                              "sur /dev/ttyACM0 ou /dev/ttyUSB0)")
             .arg(first, second);
     case Failure::Unreachable:
         return QStringLiteral("impossible de joindre la centrale à %1 (%2)").arg(first, second);
@@ -35,10 +54,14 @@ QString describe(Failure failure, const QString& detail)
         return QStringLiteral("aucune centrale n'a répondu sur la liaison en %1 s").arg(first);
     case Failure::Cancelled:
         return QStringLiteral("programmation annulée");
+    // detail: the station's own reason and what to do, when its protocol tells.
     case Failure::CannotMeasure:
-        return QStringLiteral("la voie de programmation de la centrale ne peut pas mesurer l'acquittement de la carte");
+        return QStringLiteral(
+                   "la voie de programmation de la centrale ne peut pas mesurer l'acquittement de la carte") +
+               (first.isEmpty() ? QString() : QStringLiteral(" : ") + first);
     case Failure::NoProgrammingTrack:
-        return QStringLiteral("la centrale n'a pas de voie de programmation configurée");
+        return QStringLiteral("la centrale n'a pas de voie de programmation configurée") +
+               (first.isEmpty() ? QString() : QStringLiteral(" : ") + first);
     case Failure::NoServiceMode:
         return QStringLiteral("la centrale ne sait pas programmer sur une voie de programmation");
     case Failure::ServiceModeLeft:

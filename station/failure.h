@@ -15,6 +15,8 @@ enum class Failure {
     ConnectionLost,  // the link closed in the middle of the run
     PortMissing,     // the serial port does not exist
     PortDenied,      // the user may not open the serial port
+    PortBusy,        // another program has the serial port open
+    NotSerialPort,   // what was named as a serial port is a file, a folder or another device
     Unreachable,     // the network station could not be reached
     NoStation,       // something answered on the link, but not the expected station
     Cancelled,       // the person stopped the run
@@ -29,7 +31,7 @@ enum class Failure {
 };
 
 // The cause in French, as the end of a sentence: detail is what the link or the station said
-// (the port, the group that gives access, the bound in seconds...).
+// (the port, the group that gives access, the programs that hold a port, the bound in seconds...).
 QString describe(Failure failure, const QString& detail);
 
 } // namespace station

@@ -55,6 +55,8 @@ public:
     void cancel();
 
     bool running() const { return m_phase != Phase::Idle; }
+    // What is known so far: each row as the run has filled it, when progress() says the next step.
+    const Report& report() const { return m_report; }
 
     // The order of writing: the function CVs first, then CV1 and CV9 (the card's address) last,
     // so that a run that stops half-way leaves the card at its old address.

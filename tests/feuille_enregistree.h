@@ -35,9 +35,23 @@ public:
         textes.append({x, y, m_size, m_bold, QString::fromStdString(text)});
         bords.append(right);
     }
+    void fillRect(int x, int y, int width, int height, toolkit::Color color) override
+    {
+        rectangles.append({x, y, width, height, color});
+    }
     bool bold() const { return m_bold; }
 
+    struct Rectangle
+    {
+        int x;
+        int y;
+        int width;
+        int height;
+        toolkit::Color color;
+    };
+
     QList<Texte> textes;
+    QList<Rectangle> rectangles;
     // The right edge that each text was given, in drawing order.
     QList<int> bords;
 

@@ -3,6 +3,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 
@@ -21,9 +22,15 @@ PagePdf litPdf(const QString& path)
     result.pages = static_cast<int>(page.count("<page "));
     static const QRegularExpression word(
         R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re");
-    for (const QRegularExpressionMatch& m : word.globalMatch(page))
+    // Where each page begins, to tell each word its page.
+    QList<qsizetype> debuts;
+    for (qsizetype at = page.indexOf("<page "); at >= 0; at = page.indexOf("<page ", at + 1))
+        debuts.append(at);
+    for (const QRegularExpressionMatch& m : word.globalMatch(page)) {
+        const auto numero = std::upper_bound(debuts.begin(), debuts.end(), m.capturedStart()) - debuts.begin();
         result.mots.append({m.captured(1).toDouble(), m.captured(2).toDouble(), m.captured(5), m.captured(3).toDouble(),
-                            m.captured(4).toDouble()});
+                            m.captured(4).toDouble(), static_cast<int>(numero)});
+    }
     static const QRegularExpression size(R"re(<page width="([\d.]+)" height="([\d.]+)")re");
     if (const QRegularExpressionMatch m = size.match(page); m.hasMatch()) {
         result.width = m.captured(1).toDouble();

@@ -14,6 +14,7 @@ struct Mot
     QString text;
     double right = 0; // right and bottom edges, in PDF points
     double bottom = 0;
+    int page = 1; // from 1
 };
 
 struct PagePdf

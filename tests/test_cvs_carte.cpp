@@ -73,8 +73,14 @@ void TestCvsCarte::refus_data()
     QTest::addColumn<Carte>("carte");
     QTest::addColumn<QString>("cvs");
     QTest::addColumn<QString>("dit");
-    QTest::newRow("address 0") << Carte::kzr300 << "CV1=0 CV9=0 CV35=0 CV36=0 CV37=0 CV38=0 CV39=0 CV40=0"
+    QTest::newRow("address 0") << Carte::kzr300 << "CV1=0 CV9=0 CV35=1 CV36=0 CV37=0 CV38=0 CV39=0 CV40=0"
                                << "l'adresse de base 0 (CV9 × 256 + CV1) sort de 1 à 1012 pour la KZR-300";
+    // Every CV at 0 is what a new or reset card reads: named as such, not as an address out of range.
+    QTest::newRow("a blank KZR-300") << Carte::kzr300 << "CV1=0 CV9=0 CV35=0 CV36=0 CV37=0 CV38=0 CV39=0 CV40=0"
+                                     << "carte neuve ou remise à zéro (toutes ses CV valent 0) : écrivez-y votre "
+                                        "configuration";
+    QTest::newRow("a blank 8-motor card") << Carte::kzr300_8 << "CV1=0 CV9=0 CV35=0 CV37=0 CV39=0"
+                                          << "carte neuve ou remise à zéro";
     QTest::newRow("beyond the 12-motor card's last address")
         << Carte::kzr300 << "CV1=245 CV9=3 CV35=0 CV36=0 CV37=0 CV38=0 CV39=0 CV40=0"
         << "l'adresse de base 1013 (CV9 × 256 + CV1) sort de 1 à 1012";
@@ -103,6 +109,9 @@ void TestCvsCarte::refus()
         QFAIL("accepted");
     } catch (const configuration::Refus& refus) {
         QVERIFY2(QString::fromUtf8(refus.what()).contains(dit), refus.what());
+        // A blank card is named alone: its address 0 is no fault of its own.
+        if (dit.startsWith(QStringLiteral("carte neuve")))
+            QVERIFY2(!QString::fromUtf8(refus.what()).contains(QStringLiteral("sort de")), refus.what());
     }
 }
 

@@ -2,11 +2,14 @@
 // prints on its PDF test printer, and the page read back holds every text of the sheet at its
 // place, 1/600 inch per dot.
 
+#include "app/configuration_fenetre.h"
 #include "app/menu.h"
 #include "fenetre.h"
 #include "feuille_enregistree.h"
 #include "pdf.h"
 #include "print/feuille.h"
+#include "reseau/fenetre_reseau.h"
+#include "reseau/plan.h"
 #include "toolkit/application.h"
 
 #include <QCheckBox>
@@ -132,6 +135,7 @@ private slots:
     void feuilleRefusee_data();
     void feuilleRefusee();
     void fileEnPauseAccepte();
+    void planSurPapier();
     void cleanup() { QVERIFY(restaureFile()); }
 };
 
@@ -346,6 +350,45 @@ void TestImpression::fileEnPauseAccepte()
     QVERIFY(!sortieDe("lpstat", {"-o", file}).trimmed().isEmpty()); // waiting in the queue
     QVERIFY(administre("cupsenable", {file}));
     QTRY_VERIFY_WITH_TIMEOUT(QFile(pdf).size() > 0 && sortieDe("lpstat", {"-o"}).trimmed().isEmpty(), 60000);
+}
+
+// « Imprimer le plan… » of the « Réseau » window: the same dialog and print path as the sheet, every
+// page of the plan in one job.
+void TestImpression::planSurPapier()
+{
+    const QString pdf = qEnvironmentVariable("KZR_PDF_OUTPUT");
+    if (pdf.isEmpty())
+        QFAIL("no PDF test printer: scripts/test.sh sets one up in CUPS and names its output in KZR_PDF_OUTPUT");
+    Fenetre f;
+    configureExemple(f);
+    MenuFenetre menu(*f);
+    reseau::FenetreReseau& fenetre = menu.fenetreReseau();
+    QStringList rapports;
+    fenetre.setFailureReport(
+        [&rapports](const std::string&, const std::string& message) { rapports << QString::fromStdString(message); });
+    configuration::Configuration carte = configurationDeLaFenetre(*f, "test");
+    for (int i = 0; i < 6; ++i) {
+        carte.adresse_base = 1 + 12 * i;
+        fenetre.ajoute("Carte" + std::to_string(i), carte);
+    }
+    const int pages = reseau::Plan(fenetre.reseau(), "").pages();
+    QVERIFY(pages > 1);
+    QFile::remove(pdf);
+
+    ConfirmeDialogue confirme;
+    confirme.copiesToSet = 1; // an earlier print of the run may have asked for more
+    fenetre.widget()->findChild<QPushButton*>("imprimerPlan")->click();
+    QVERIFY(confirme.seen);
+    QTRY_VERIFY_WITH_TIMEOUT(QFile(pdf).size() > 0 && sortieDe("lpstat", {"-o"}).trimmed().isEmpty(), 60000);
+    QVERIFY2(rapports.isEmpty(), qPrintable(rapports.join('\n')));
+    const PagePdf papier = litPdf(pdf);
+    QCOMPARE(papier.pages, pages);
+    for (int i = 0; i < 6; ++i) {
+        const QString nom = QString("Carte%1").arg(i);
+        QVERIFY2(
+            std::any_of(papier.mots.begin(), papier.mots.end(), [&nom](const Mot& mot) { return mot.text == nom; }),
+            qPrintable(nom));
+    }
 }
 
 QTEST_MAIN(TestImpression)

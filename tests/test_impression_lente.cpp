@@ -4,6 +4,7 @@
 
 #include "fenetre.h"
 #include "serveur_local.h"
+#include "toolkit/print_system.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -311,10 +312,12 @@ void TestImpressionLente::pressionBornee()
                            .arg(f.reports.join(" | "));
     qInfo().noquote() << vu;
     // The dialog, or a message saying why, within the bound of the press; acceptance or a message
-    // within the bound of the confirmation.
-    QVERIFY2((moments.dialogue >= 0 ? moments.dialogue : fin) < 6500, qPrintable(vu));
+    // within the bound of the confirmation. Twice the print system's total bound: a margin that holds
+    // on a loaded machine under sanitizers, and still far from the minute Qt would wait on its own.
+    const qint64 borne = 2 * std::chrono::milliseconds(toolkit::print_system::totalBound).count();
+    QVERIFY2((moments.dialogue >= 0 ? moments.dialogue : fin) < borne, qPrintable(vu));
     if (moments.confirmation >= 0)
-        QVERIFY2(fin - moments.confirmation < 6500, qPrintable(vu));
+        QVERIFY2(fin - moments.confirmation < borne, qPrintable(vu));
     QVERIFY2((moments.dialogue >= 0) == dialogue, qPrintable(vu));
     if (message.isEmpty())
         QVERIFY2(f.reports.isEmpty(), qPrintable(vu));

@@ -2,8 +2,44 @@
 
 #include "app/ligne_de_commande.h"
 
+#include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
+
+namespace {
+
+// A card of the layout's files: a KZR-300-8 from `adresse`, M1 with the turnout number given.
+QString carte(const QString& nom, int adresse, const QString& aiguille)
+{
+    QStringList moteurs;
+    for (int i = 0; i < 8; ++i)
+        moteurs << QString(R"({"aiguille": "%1", "dcc": true, "inversion": false, "itineraire": "Droite"})")
+                       .arg(i == 0 ? aiguille : QString());
+    return QString(R"({"nom": "%1", "emplacement": "", "carte": "KZR-300-8", "numero_carte": "1", )"
+                   R"("adresse_base": %2, "moteurs": [%3], "cv": {}})")
+        .arg(nom)
+        .arg(adresse)
+        .arg(moteurs.join(", "));
+}
+
+QByteArray reseau(const QStringList& cartes)
+{
+    return QString(R"({"format": "KZRcalcul-reseau", "version": 1, "nom": "Club", "numerotation": "RCN-213", )"
+                   R"("cartes": [%1]})")
+        .arg(cartes.join(", "))
+        .toUtf8();
+}
+
+// A .kzr file of the same card.
+QByteArray kzr(int adresse)
+{
+    QString texte = carte("x", adresse, "");
+    texte.replace(R"("nom": "x", "emplacement": "", )", R"("format": "KZRcalcul", "version": 1, )");
+    return texte.toUtf8();
+}
+
+} // namespace
 
 class TestLigneDeCommande : public QObject
 {
@@ -14,6 +50,8 @@ private slots:
     void lue();
     void programme_data();
     void programme();
+    void reseau_data();
+    void reseau();
 };
 
 void TestLigneDeCommande::lue_data()
@@ -49,6 +87,28 @@ void TestLigneDeCommande::lue_data()
         << "";
     QTest::newRow("a Qt option's value is no file") << QStringList{"-qwindowtitle", "titre"} << fenetre << ""
                                                     << "";
+    const int verifier = int(LigneDeCommande::Action::verifier);
+    const int plan = int(LigneDeCommande::Action::plan);
+    QTest::newRow("a layout to open") << QStringList{"club.kzrr"} << fenetre << "club.kzrr"
+                                      << "";
+    QTest::newRow("--check, files after it") << QStringList{"--check", "a.kzr", "b.kzr"} << verifier << ""
+                                             << "";
+    QTest::newRow("--check, a file before it") << QStringList{"a.kzr", "--check", "b.kzr"} << verifier << ""
+                                               << "";
+    QTest::newRow("--check alone") << QStringList{"--check"} << erreur << ""
+                                   << "--check attend un réseau .kzrr ou des cartes .kzr";
+    QTest::newRow("--check with --output") << QStringList{"--check", "a.kzrr", "--output", "x"} << erreur << ""
+                                           << "--check ne prend que des fichiers : un réseau .kzrr ou des cartes .kzr";
+    QTest::newRow("--plan") << QStringList{"--plan", "club.kzrr", "--output", "plan.pdf"} << plan << "club.kzrr"
+                            << "";
+    QTest::newRow("--plan without --output") << QStringList{"--plan", "club.kzrr"} << erreur << ""
+                                             << "--output PLAN.pdf manque";
+    QTest::newRow("--plan and --check") << QStringList{"--check", "a.kzrr", "--plan", "b.kzrr"} << erreur << ""
+                                        << "--check ne va pas avec --write, --read ou --plan";
+    QTest::newRow("--plan with a station")
+        << QStringList{"--plan", "a.kzrr", "--output", "p.pdf", "--station", "z21://x"} << erreur << ""
+        << "--plan ne prend que --output : --station, --card et les délais vont "
+           "avec --write ou --read";
 }
 
 void TestLigneDeCommande::lue()
@@ -117,6 +177,92 @@ void TestLigneDeCommande::programme()
     const QString recues = QString::fromUtf8(process.readAllStandardError());
     QVERIFY2(sortie.isEmpty() ? ecrite.isEmpty() : ecrite.startsWith(sortie), qPrintable(ecrite));
     QVERIFY2(erreurs.isEmpty() ? recues.isEmpty() : recues.startsWith(erreurs), qPrintable(recues));
+}
+
+void TestLigneDeCommande::reseau_data()
+{
+    QTest::addColumn<QStringList>("arguments"); // @ stands for the test's folder
+    QTest::addColumn<int>("statut");
+    QTest::addColumn<QString>("sortie");
+    QTest::addColumn<QString>("erreurs");
+
+    QTest::newRow("no clash") << QStringList{"--check", "@/propre.kzrr"} << 0 << ""
+                              << "2 cartes vérifiées : aucun conflit.\n";
+    QTest::newRow("a clash and a turnout given twice")
+        << QStringList{"--check", "@/conflit.kzrr"} << 1
+        << "Gare nord (300–307) et Dépôt (306–313) : adresses 306 à 307\n"
+           "Attention : Aiguille « 12 » en double : Gare nord M1 et Dépôt M1\n"
+        << "2 cartes vérifiées : 1 conflit d'adresses, 1 numéro d'aiguille en double.\n";
+    QTest::newRow("only a turnout given twice")
+        << QStringList{"--check", "@/aiguilles.kzrr"} << 0 << "Attention : Aiguille « 5 » en double : A M1 et B M1\n"
+        << "2 cartes vérifiées : 0 conflit d'adresses, 1 numéro d'aiguille "
+           "en double.\n";
+    QTest::newRow("two .kzr cards") << QStringList{"--check", "@/a.kzr", "@/b.kzr"} << 1
+                                    << "a.kzr (1–8) et b.kzr (8–15) : adresse 8\n"
+                                    << "2 cartes vérifiées";
+    QTest::newRow("a refused layout") << QStringList{"--check", "@/refuse.kzrr"} << 2 << ""
+                                      << "KZRcalcul : Le réseau « @/refuse.kzrr » n'a pas été ouvert : la carte "
+                                         "« A » : le champ « adresse_base » vaut 2000";
+    QTest::newRow("a missing card") << QStringList{"--check", "@/a.kzr", "@/absente.kzr"} << 2 << ""
+                                    << "KZRcalcul : La configuration « @/absente.kzr » n'a pas été ouverte : ce "
+                                       "fichier n'existe pas";
+    QTest::newRow("the plan") << QStringList{"--plan", "@/conflit.kzrr", "--output", "@/plan.pdf"} << 0 << ""
+                              << "";
+    QTest::newRow("the plan of a refused layout")
+        << QStringList{"--plan", "@/refuse.kzrr", "--output", "@/plan.pdf"} << 2 << ""
+        << "KZRcalcul : Le réseau « @/refuse.kzrr » n'a pas été ouvert";
+    QTest::newRow("the plan into a folder that is gone")
+        << QStringList{"--plan", "@/conflit.kzrr", "--output", "@/parti/plan.pdf"} << 2 << ""
+        << "KZRcalcul : La version PDF du plan n'a pas été enregistrée dans « @/parti/plan.pdf »";
+}
+
+// The real program, with no display at all: checking and planning need none.
+void TestLigneDeCommande::reseau()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, statut);
+    QFETCH(QString, sortie);
+    QFETCH(QString, erreurs);
+
+    QTemporaryDir dossier;
+    const auto ecrit = [&dossier](const QString& nom, const QByteArray& contenu) {
+        QFile fichier(dossier.filePath(nom));
+        QVERIFY(fichier.open(QIODevice::WriteOnly));
+        fichier.write(contenu);
+    };
+    ecrit("propre.kzrr", ::reseau({carte("A", 1, "1"), carte("B", 9, "2")}));
+    ecrit("conflit.kzrr", ::reseau({carte("Gare nord", 300, "12"), carte("Dépôt", 306, "12")}));
+    ecrit("aiguilles.kzrr", ::reseau({carte("A", 1, "5"), carte("B", 9, "5")}));
+    ecrit("refuse.kzrr", ::reseau({carte("A", 2000, "")}));
+    ecrit("a.kzr", kzr(1));
+    ecrit("b.kzr", kzr(8));
+    for (QString& argument : arguments)
+        argument.replace("@", dossier.path());
+    erreurs.replace("@", dossier.path());
+
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove("DISPLAY");
+    environment.remove("WAYLAND_DISPLAY");
+    environment.remove("QT_QPA_PLATFORM");
+    environment.insert("XDG_RUNTIME_DIR", dossier.path());
+    process.setProcessEnvironment(environment);
+    process.start(KZR_PROGRAMME, arguments);
+    QVERIFY(process.waitForFinished(30000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    const QString ecrite = QString::fromUtf8(process.readAllStandardOutput());
+    const QString recues = QString::fromUtf8(process.readAllStandardError());
+    QVERIFY2(process.exitCode() == statut, qPrintable(recues));
+    QCOMPARE(ecrite, sortie);
+    QVERIFY2(erreurs.isEmpty() ? recues.isEmpty() : recues.startsWith(erreurs), qPrintable(recues));
+    if (arguments.first() == "--plan") {
+        QFile plan(dossier.filePath("plan.pdf"));
+        QCOMPARE(plan.exists(), statut == 0);
+        if (statut == 0) {
+            QVERIFY(plan.open(QIODevice::ReadOnly));
+            QVERIFY(plan.read(5) == "%PDF-");
+        }
+    }
 }
 
 QTEST_GUILESS_MAIN(TestLigneDeCommande)

@@ -8,9 +8,12 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <csignal>
 
 #include <sys/stat.h>
 
@@ -32,25 +35,39 @@ struct Sortie
     qint64 duree = 0;
 };
 
-// Runs the program with the event loop turning, so that a station of this process answers it.
-Sortie lance(const QStringList& arguments, const QString& dossier)
+// Runs the program with the event loop turning, so that a station of this process answers it. With a
+// signal, sends it to the program once its progress on stderr matches `quand`; duree is then counted
+// from the signal, and is -1 when the signal was never sent.
+Sortie lance(const QStringList& arguments, const QString& dossier, int signal = 0, const QRegularExpression& quand = {})
 {
     QProcess programme;
     programme.setWorkingDirectory(dossier);
-    QSignalSpy fin(&programme, &QProcess::finished);
+    QByteArray erreurs;
+    bool envoye = false;
     QElapsedTimer horloge;
-    horloge.start();
+    QObject::connect(&programme, &QProcess::readyReadStandardError, [&] {
+        erreurs += programme.readAllStandardError();
+        if (signal != 0 && !envoye && quand.match(QString::fromUtf8(erreurs)).hasMatch()) {
+            envoye = true;
+            horloge.start();
+            ::kill(static_cast<pid_t>(programme.processId()), signal);
+        }
+    });
+    QSignalSpy fin(&programme, &QProcess::finished);
+    if (signal == 0)
+        horloge.start();
     programme.start(QStringLiteral(KZR_PROGRAMME), arguments);
-    if (!fin.wait(30000)) {
+    Sortie sortie;
+    if (!fin.wait(signal == 0 ? 30000 : 60000)) {
         programme.kill();
         programme.waitForFinished();
-        return {};
+        sortie.erreurs = QString::fromUtf8(erreurs + programme.readAllStandardError());
+        return sortie;
     }
-    Sortie sortie;
-    sortie.duree = horloge.elapsed();
+    sortie.duree = horloge.isValid() ? horloge.elapsed() : -1;
     sortie.statut = programme.exitStatus() == QProcess::NormalExit ? programme.exitCode() : -1;
     sortie.sortie = QString::fromUtf8(programme.readAllStandardOutput());
-    sortie.erreurs = QString::fromUtf8(programme.readAllStandardError());
+    sortie.erreurs = QString::fromUtf8(erreurs + programme.readAllStandardError());
     return sortie;
 }
 
@@ -85,6 +102,8 @@ private slots:
     void usage();
     void sortieRefusee_data();
     void sortieRefusee();
+    void signalDeFin_data();
+    void signalDeFin();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dossier;
@@ -141,7 +160,7 @@ void TestLigneProgrammation::ecrit()
     const Sortie sortie =
         lance({"--write", m_fichier, "--station", simulee->url(), "--operation-timeout", "0.5"}, m_dossier->path());
 
-    QCOMPARE(sortie.statut, statut);
+    QVERIFY2(sortie.statut == statut, qPrintable(QString::number(sortie.statut) + '\n' + sortie.erreurs));
     QVERIFY2(sortie.erreurs.contains(dit), qPrintable(sortie.erreurs));
     QVERIFY2(sortie.erreurs.contains(QStringLiteral("la carte doit y être seule")), qPrintable(sortie.erreurs));
     QVERIFY2(sortie.sortie.startsWith(QStringLiteral("CV\tavant\técrite\trelue\n")), qPrintable(sortie.sortie));
@@ -170,6 +189,8 @@ void TestLigneProgrammation::lit_data()
         QTest::newRow(genre.toLatin1()) << genre << "KZR-300" << 45 << 15 << 0 << "Configuration enregistrée";
     QTest::newRow("8-motor card: CV36 is not read") << "dcc-ex/tcp"
                                                     << "KZR-300-8" << 45 << 200 << 0 << "Configuration enregistrée";
+    QTest::newRow("the ECO, an 8-motor card") << "z21/udp"
+                                              << "KZR-300-ECO" << 45 << 200 << 0 << "Configuration enregistrée";
     QTest::newRow("address beyond the card's last")
         << "dcc-ex/tcp"
         << "KZR-300" << 250 << 15 << 1 << "l'adresse de base 1018 (CV9 × 256 + CV1) sort de 1 à 1012";
@@ -206,7 +227,9 @@ void TestLigneProgrammation::lit()
     QCOMPARE(simulee->card().writes(), 0);
     if (statut == 0) {
         const configuration::Configuration configuration = configuration::ouvre(lue.toStdString());
-        QCOMPARE(QString::fromStdString(configuration::nomCarte(configuration.carte)), carte);
+        // The file names the ECO as the 8-motor card it is.
+        QCOMPARE(QString::fromStdString(configuration::nomCarte(configuration.carte)),
+                 carte == QLatin1String("KZR-300") ? carte : QStringLiteral("KZR-300-8"));
         QCOMPARE(configuration.adresse_base, 301);
         QVERIFY(configuration.moteurs.at(1).inversion);
         QVERIFY(configuration.moteurs.at(1).itineraire == configuration::Itineraire::gauche);
@@ -336,6 +359,71 @@ void TestLigneProgrammation::sortieRefusee()
         QFile::remove(lue);
     }
     QCOMPARE(simulee->card().writes(), 0);
+}
+
+void TestLigneProgrammation::signalDeFin_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::addColumn<bool>("ecriture");
+    QTest::addColumn<QString>("genre");
+    QTest::addColumn<Fault>("panne");
+    QTest::addColumn<QString>("quand"); // the progress line after which the signal comes
+    QTest::addColumn<QString>("dit");
+    const std::pair<const char*, int> signaux[] = {{"SIGINT", SIGINT}, {"SIGTERM", SIGTERM}, {"SIGHUP", SIGHUP}};
+    for (const auto& [nom, numero] : signaux) {
+        const QByteArray n(nom);
+        QTest::newRow(n + ", reading before writing")
+            << numero << true << "dcc-ex/tcp" << Fault::None << "Lecture de CV37"
+            << "Aucune CV n'a été écrite.";
+        QTest::newRow(n + ", writing the function CVs")
+            << numero << true << "xpressnet/pty" << Fault::None << "Écriture de CV35"
+            << "CV non écrites : ";
+        QTest::newRow(n + ", a station that stays silent")
+            << numero << true << "z21/udp" << Fault::Silence << "Lecture de CV35"
+            << "Aucune CV n'a été écrite.";
+        QTest::newRow(n + ", reading a card") << numero << false << "dcc-ex/pty" << Fault::None << "Lecture de CV36"
+                                              << "Aucun fichier n'a été écrit.";
+    }
+}
+
+// An end signal stops a run as « Annuler » does: the station leaves programming mode, the card keeps
+// its address, and the program says what was and was not done before it ends with 128 + the signal.
+void TestLigneProgrammation::signalDeFin()
+{
+    QFETCH(int, signal);
+    QFETCH(bool, ecriture);
+    QFETCH(QString, genre);
+    QFETCH(Fault, panne);
+    QFETCH(QString, quand);
+    QFETCH(QString, dit);
+    station::simulation::StationOptions options;
+    options.fault = panne;
+    options.linkFaults.answerDelay = 150; // a card that takes its time, so that the signal finds the run under way
+    const auto simulee = centrale(genre, options);
+    const QString lue = m_dossier->filePath(QStringLiteral("lue.kzr"));
+    // Bounds far beyond the test's: only the signal can end the run in time.
+    QStringList arguments = {"--station", simulee->url(), "--operation-timeout", "3600"};
+    arguments +=
+        ecriture ? QStringList{"--write", m_fichier} : QStringList{"--read", "--card", "KZR-300", "--output", lue};
+
+    const Sortie sortie =
+        lance(arguments, m_dossier->path(), signal, QRegularExpression(QRegularExpression::escape(quand)));
+
+    QVERIFY2(sortie.duree >= 0, qPrintable(sortie.erreurs));
+    QVERIFY2(sortie.statut == 128 + signal, qPrintable(QString::number(sortie.statut) + '\n' + sortie.erreurs));
+    QVERIFY2(sortie.erreurs.contains(QStringLiteral("Programmation annulée.")), qPrintable(sortie.erreurs));
+    QVERIFY2(sortie.erreurs.contains(dit), qPrintable(sortie.erreurs));
+    // The summary's table comes out whole.
+    QVERIFY2(
+        sortie.sortie.startsWith(ecriture ? QStringLiteral("CV\tavant\técrite\trelue\n") : QStringLiteral("CV\tlue\n")),
+        qPrintable(sortie.sortie));
+    // Well before any bound of the run's: the margin holds on a loaded machine under sanitizers.
+    QVERIFY2(sortie.duree < 10000, qPrintable(QStringLiteral("ended %1 ms after the signal").arg(sortie.duree)));
+    QCOMPARE(simulee->card().cv(1), 3);
+    QCOMPARE(simulee->card().cv(9), 0);
+    QVERIFY(!QFile::exists(lue));
+    QVERIFY(simulee->serviceModeRequests() > 0);
+    QTRY_VERIFY_WITH_TIMEOUT(simulee->programmingLeft(), 2000);
 }
 
 QTEST_GUILESS_MAIN(TestLigneProgrammation)

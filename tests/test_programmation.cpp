@@ -3,40 +3,41 @@
 // port of the loopback. Then each way a run fails, ending with its cause within its bound, nothing
 // reported done that was not, and the card's address untouched.
 
-#include "station/address.h"
-#include "station/session.h"
-#include "station/simulation/station.h"
+#include "programmation_simulee.h"
+#include "station/xpressnet/messages.h"
+#include "station/z21/messages.h"
 
 #include <QElapsedTimer>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
+#include <atomic>
 #include <initializer_list>
+#include <thread>
 
+#include <fcntl.h>
 #include <grp.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 // Needs <initializer_list> before it.
 #include "sans_privileges.h"
-
-using station::Failure;
-using station::simulation::Fault;
-
-Q_DECLARE_METATYPE(station::Failure)
-Q_DECLARE_METATYPE(station::simulation::Fault)
+#include "serveur_local.h"
 
 namespace {
 
-// A KZR-300's eight CVs, and the card as it was before: CV38 already right.
-const std::vector<station::CvValue> target = {{1, 45},  {9, 1},  {35, 255}, {36, 15},
-                                              {37, 18}, {38, 0}, {39, 170}, {40, 5}};
-const std::vector<std::pair<int, int>> before = {{1, 3}, {9, 0}, {35, 0}, {36, 0}, {37, 0}, {38, 0}, {39, 0}, {40, 0}};
-
-// Short bounds keep the failures quick; a run must end well within them.
+// Short bounds keep the failures quick; a run must end well within them. A DCC-EX board on its USB
+// port has longer to start than a station on the network has to answer.
 const station::Bounds bounds = {
-    .connect = 1500, .operation = 600, .retry = 200, .resend = 150, .poll = 50, .close = 300};
+    .connect = 1500, .operation = 600, .retry = 200, .resend = 150, .poll = 50, .close = 300, .boot = 2500};
 
 int targetOf(int cv)
 {
@@ -47,49 +48,127 @@ int targetOf(int cv)
     return -1;
 }
 
-// "dcc-ex/tcp" → a simulated DCC-EX station on a TCP port, with the KZR-300 as it was before.
-std::unique_ptr<station::simulation::SimulatedStation> simulatedStation(const QString& kind,
-                                                                        station::simulation::StationOptions options)
-{
-    options.protocol = kind.section('/', 0, 0);
-    options.link = kind.section('/', 1, 1);
-    auto simulated = std::make_unique<station::simulation::SimulatedStation>(options);
-    QString error;
-    if (!simulated->start(&error))
-        qFatal("%s", qPrintable(error));
-    for (const auto& [cv, value] : before)
-        simulated->card().setCv(cv, static_cast<std::uint8_t>(value));
-    return simulated;
-}
-
 const QStringList everyStation = {"dcc-ex/tcp", "dcc-ex/pty", "z21/udp", "xpressnet/tcp", "xpressnet/pty"};
 
-struct Run
+// A peer that sends one well-formed frame over and over without pause, whatever it is asked, from a
+// thread of its own: on a TCP port of the loopback (DCC-EX's power broadcast), on a pseudo-terminal
+// (XpressNet's), or in datagrams to whoever wrote to its UDP port of the loopback (Z21's).
+class Flood
 {
-    std::unique_ptr<station::Station> station;
-    std::unique_ptr<station::Session> session;
-    std::unique_ptr<QSignalSpy> finished;
-    QStringList progress;
-
-    explicit Run(const QString& url, station::Bounds runBounds = bounds)
+public:
+    explicit Flood(const QString& kind)
     {
-        QString error;
-        const std::optional<station::Address> address = station::parseAddress(url, &error);
-        if (!address)
-            qFatal("%s", qPrintable(error));
-        station = station::makeStation(*address, runBounds, &error);
-        session = std::make_unique<station::Session>(*station);
-        finished = std::make_unique<QSignalSpy>(session.get(), &station::Session::finished);
-        QObject::connect(session.get(), &station::Session::progress,
-                         [this](const QString& text, int, int) { progress << text; });
+        QByteArray frame;
+        if (kind.startsWith(QLatin1String("dcc-ex")))
+            frame = "<p1>\n";
+        else if (kind.startsWith(QLatin1String("xpressnet")))
+            frame = bytes(station::xpressnet::reply::normalOperationResumed());
+        else
+            frame = bytes(station::z21::reply::trackPowerOn());
+        if (kind.endsWith(QLatin1String("/udp"))) {
+            m_socket = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK, 0);
+            sockaddr_in address{};
+            address.sin_family = AF_INET;
+            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            socklen_t length = sizeof address;
+            if (::bind(m_socket, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+                ::getsockname(m_socket, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+                qFatal("the flooding peer cannot bind");
+            m_url = QStringLiteral("z21://127.0.0.1:%1").arg(ntohs(address.sin_port));
+            m_thread = std::thread([this, frame] { floodDatagrams(frame); });
+        } else if (kind.endsWith(QLatin1String("/pty"))) {
+            m_socket = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+            if (m_socket < 0 || ::grantpt(m_socket) != 0 || ::unlockpt(m_socket) != 0)
+                qFatal("the flooding peer has no terminal");
+            const QString device = QString::fromLocal8Bit(::ptsname(m_socket));
+            m_slave = ::open(QFile::encodeName(device).constData(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+            termios mode = {};
+            if (m_slave >= 0 && ::tcgetattr(m_slave, &mode) == 0) {
+                ::cfmakeraw(&mode);
+                ::tcsetattr(m_slave, TCSANOW, &mode);
+            }
+            m_url = kind.section('/', 0, 0) + ':' + device;
+            m_thread = std::thread([this, frame] { floodStream(m_socket, frame, false); });
+        } else {
+            quint16 port = 0;
+            m_socket = ecouteEnLocal(port);
+            m_url = kind.section('/', 0, 0) + QStringLiteral("://127.0.0.1:%1").arg(port);
+            m_thread = std::thread([this, frame] {
+                while (!m_stop) {
+                    if (const int client = accepte(m_socket); client >= 0) {
+                        floodStream(client, frame, true);
+                        ::close(client);
+                    }
+                }
+            });
+        }
+    }
+    ~Flood()
+    {
+        m_stop = true;
+        m_thread.join();
+        ::close(m_socket);
+        if (m_slave >= 0)
+            ::close(m_slave);
+    }
+    Flood(const Flood&) = delete;
+    Flood& operator=(const Flood&) = delete;
+
+    QString url() const { return m_url; }
+
+private:
+    static QByteArray bytes(const std::vector<std::uint8_t>& frame)
+    {
+        return QByteArray(reinterpret_cast<const char*>(frame.data()), static_cast<qsizetype>(frame.size()));
     }
 
-    station::Report wait(int bound)
+    // Sends as fast as the other end takes, and throws away what it is sent.
+    void floodStream(int end, const QByteArray& frame, bool socket)
     {
-        if (finished->isEmpty() && !finished->wait(bound))
-            return {};
-        return finished->takeFirst().at(0).value<station::Report>();
+        const QByteArray block = frame.repeated(8192 / frame.size());
+        char asked[4096];
+        while (!m_stop) {
+            pollfd ready{end, POLLOUT | POLLIN, 0};
+            if (::poll(&ready, 1, 50) <= 0)
+                continue;
+            if ((ready.revents & POLLIN) != 0 && ::read(end, asked, sizeof asked) == 0)
+                return;
+            if ((ready.revents & POLLOUT) == 0)
+                continue;
+            const size_t size = static_cast<size_t>(block.size());
+            const ssize_t sent = socket ? ::send(end, block.constData(), size, MSG_DONTWAIT | MSG_NOSIGNAL)
+                                        : ::write(end, block.constData(), size);
+            if (sent < 0 && errno != EAGAIN)
+                return;
+        }
     }
+
+    // Waits for a first datagram, then answers its sender without end.
+    void floodDatagrams(const QByteArray& frame)
+    {
+        sockaddr_in peer{};
+        socklen_t length = sizeof peer;
+        char asked[2048];
+        bool known = false;
+        while (!m_stop) {
+            if (::recvfrom(m_socket, asked, sizeof asked, 0, reinterpret_cast<sockaddr*>(&peer), &length) >= 0)
+                known = true;
+            if (!known) {
+                pollfd ready{m_socket, POLLIN, 0};
+                ::poll(&ready, 1, 50);
+                length = sizeof peer;
+                continue;
+            }
+            ::sendto(m_socket, frame.constData(), static_cast<size_t>(frame.size()), MSG_NOSIGNAL,
+                     reinterpret_cast<sockaddr*>(&peer), sizeof peer);
+        }
+    }
+
+    QString m_url;
+    int m_socket = -1;
+    int m_slave = -1;
+    std::atomic<bool> m_stop = false;
+    std::thread m_thread;
 };
 
 } // namespace
@@ -107,9 +186,14 @@ private slots:
     void failures();
     void linkFailures_data();
     void linkFailures();
+    void portDenied_data();
     void portDenied();
+    void notASerialPort_data();
+    void notASerialPort();
     void cancel_data();
     void cancel();
+    void flood_data();
+    void flood();
 };
 
 void TestProgrammation::writeWholeCard_data()
@@ -138,8 +222,8 @@ void TestProgrammation::writeWholeCard()
     options.chatty = chatty;
     options.linkFaults.startDelay = startDelay;
     options.linkFaults.loseEvery = loseEvery;
-    const auto simulated = simulatedStation(kind, options);
-    Run run(simulated->url());
+    const auto simulated = simulatedStation(kind, options, before);
+    Run run(simulated->url(), bounds);
 
     run.session->write(target);
     const station::Report report = run.wait(20000);
@@ -178,10 +262,10 @@ void TestProgrammation::readWholeCard_data()
 void TestProgrammation::readWholeCard()
 {
     QFETCH(QString, kind);
-    const auto simulated = simulatedStation(kind, {});
+    const auto simulated = simulatedStation(kind, {}, before);
     for (const station::CvValue& value : target)
         simulated->card().setCv(value.cv, static_cast<std::uint8_t>(value.value));
-    Run run(simulated->url());
+    Run run(simulated->url(), bounds);
 
     run.session->read({1, 9, 35, 36, 37, 38, 39, 40});
     const station::Report report = run.wait(10000);
@@ -196,10 +280,10 @@ void TestProgrammation::readWholeCard()
 
 void TestProgrammation::nothingToWrite()
 {
-    const auto simulated = simulatedStation(QStringLiteral("dcc-ex/tcp"), {});
+    const auto simulated = simulatedStation(QStringLiteral("dcc-ex/tcp"), {}, before);
     for (const station::CvValue& value : target)
         simulated->card().setCv(value.cv, static_cast<std::uint8_t>(value.value));
-    Run run(simulated->url());
+    Run run(simulated->url(), bounds);
     run.session->write(target);
     const station::Report report = run.wait(10000);
     QVERIFY(report.done);
@@ -224,9 +308,15 @@ void TestProgrammation::failures_data()
         const bool z21 = kind.startsWith(QLatin1String("z21"));
         QTest::newRow("no acknowledgement" + on) << kind << Fault::NoAcknowledge << 9 << 0 << Failure::NoAcknowledge
                                                  << "Échec sur CV37 : la carte n'a pas répondu" << twoWritten;
-        QTest::newRow("short circuit" + on)
-            << kind << Fault::ShortCircuit << 9 << 0 << Failure::ShortCircuit
-            << "Échec sur CV37 : court-circuit sur la voie de programmation" << twoWritten;
+        // A DCC-EX station tells a short circuit only on its USB port: over the network it is a card
+        // that did not answer.
+        if (kind == QLatin1String("dcc-ex/tcp"))
+            QTest::newRow("short circuit" + on) << kind << Fault::ShortCircuit << 9 << 0 << Failure::NoAcknowledge
+                                                << "Échec sur CV37 : la carte n'a pas répondu" << twoWritten;
+        else
+            QTest::newRow("short circuit" + on)
+                << kind << Fault::ShortCircuit << 9 << 0 << Failure::ShortCircuit
+                << "Échec sur CV37 : court-circuit sur la voie de programmation" << twoWritten;
         // A Z21 has no answer for « busy »: it lets the request go unanswered.
         if (!z21)
             QTest::newRow("busy" + on) << kind << Fault::Busy << 9 << 0 << Failure::Busy
@@ -262,8 +352,8 @@ void TestProgrammation::failures()
     options.faultCv = fault == Fault::NoAcknowledge && faultFrom == 1 ? 0 : 37;
     options.faultFrom = faultFrom;
     options.linkFaults.dropAfter = dropAfter;
-    const auto simulated = simulatedStation(kind, options);
-    Run run(simulated->url());
+    const auto simulated = simulatedStation(kind, options, before);
+    Run run(simulated->url(), bounds);
 
     QElapsedTimer clock;
     clock.start();
@@ -311,7 +401,7 @@ void TestProgrammation::linkFailures_data()
     QTest::newRow("something that is not a station")
         << "dcc-ex://127.0.0.1:@mute" << Failure::NoStation << "aucune centrale n'a répondu sur la liaison en 1.5 s";
     QTest::newRow("a serial port that is not a station")
-        << "dcc-ex:@mute-pty" << Failure::NoStation << "aucune centrale n'a répondu sur la liaison en 1.5 s";
+        << "dcc-ex:@mute-pty" << Failure::NoStation << "aucune centrale n'a répondu sur la liaison en 2.5 s";
     QTest::newRow("an XpressNet port that is not a station")
         << "xpressnet:@mute-pty" << Failure::NoStation << "aucune centrale n'a répondu sur la liaison en 1.5 s";
     QTest::newRow("no Z21 at that address")
@@ -339,7 +429,7 @@ void TestProgrammation::linkFailures()
     says.replace(QLatin1String("@closed"), QString::number(closedPort));
     url.replace(QLatin1String("@mute-pty"), mute.device());
     url.replace(QLatin1String("@mute"), QString::number(mute.port()));
-    Run run(url);
+    Run run(url, bounds);
 
     QElapsedTimer clock;
     clock.start();
@@ -349,34 +439,119 @@ void TestProgrammation::linkFailures()
     QVERIFY2(report.failure == failure, qPrintable(report.message));
     QVERIFY2(report.message.contains(says), qPrintable(report.message));
     QVERIFY(report.message.contains(QStringLiteral("Aucune CV n'a été écrite.")));
-    QVERIFY(clock.elapsed() < bounds.connect + bounds.close + 1000);
+    QVERIFY(clock.elapsed() < std::max(bounds.connect, bounds.boot) + bounds.close + 1000);
 }
 
-// A serial port of a group the user is not in: the message names the group and the command.
+void TestProgrammation::portDenied_data()
+{
+    QTest::addColumn<QString>("owner");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("says");
+    QTest::newRow("a group the user may join")
+        << "dialout" << 0660
+        << "vous n'avez pas le droit d'ouvrir le port série @port : il faut appartenir au groupe @group "
+           "(sudo usermod -aG @group $USER";
+    // Never the administrator's group, which would give far more than the port.
+    QTest::newRow("no group but the owner's")
+        << "dialout" << 0600 << "vous n'avez pas le droit d'ouvrir le port série @port, et aucun groupe ne le donne";
+}
+
+// A serial port the user may not open: the message says who may, and which group to join if any.
 void TestProgrammation::portDenied()
 {
+    QFETCH(QString, owner);
+    QFETCH(int, mode);
+    QFETCH(QString, says);
     station::simulation::Server port([](std::string_view) { return std::vector<std::string>(); }, [] { return 0; }, {});
     QVERIFY(port.openTerminal());
-    const group* dialout = ::getgrnam("dialout");
-    const gid_t groupe = dialout ? dialout->gr_gid : 20;
+    const group* known = ::getgrnam(owner.toLatin1().constData());
+    const gid_t groupe = known ? known->gr_gid : (owner == QLatin1String("root") ? 0 : 20);
     // The terminal is this test's own: given to another owner and group, as /dev/ttyACM0 is.
     if (::chown(QFile::encodeName(port.device()).constData(), 65534, groupe) != 0 ||
-        ::chmod(QFile::encodeName(port.device()).constData(), 0660) != 0)
+        ::chmod(QFile::encodeName(port.device()).constData(), static_cast<mode_t>(mode)) != 0)
         QSKIP("the test's terminal cannot be given to another owner here");
-    Run run(QStringLiteral("dcc-ex:") + port.device());
+    Run run(QStringLiteral("dcc-ex:") + port.device(), bounds);
     {
         const SansPrivileges sans;
         run.session->write(target);
     }
     const station::Report report = run.wait(5000);
-    if (::getuid() != 0 && ::getgid() == groupe)
-        QSKIP("the user is in the port's group");
+    if (::getgid() == groupe && mode == 0660)
+        QSKIP("the test runs in the port's group");
     QVERIFY2(report.failure == Failure::PortDenied, qPrintable(report.message));
-    const QString nom = dialout ? QStringLiteral("dialout") : QString::number(groupe);
-    QVERIFY2(report.message.contains(QStringLiteral("vous n'avez pas le droit d'ouvrir le port série %1 : il faut "
-                                                    "appartenir au groupe %2 (sudo usermod -aG %2 $USER")
-                                         .arg(port.device(), nom)),
-             qPrintable(report.message));
+    const QString nom = known ? owner : QString::number(groupe);
+    says.replace(QLatin1String("@port"), port.device()).replace(QLatin1String("@group"), nom);
+    QVERIFY2(report.message.contains(says), qPrintable(report.message));
+    QVERIFY2(!report.message.contains(QStringLiteral("groupe root")), qPrintable(report.message));
+    QVERIFY(report.message.contains(QStringLiteral("Aucune CV n'a été écrite.")));
+}
+
+void TestProgrammation::notASerialPort_data()
+{
+    QTest::addColumn<QString>("port"); // @file, @folder: the test's own; @busy: a terminal another program holds
+    QTest::addColumn<Failure>("failure");
+    QTest::addColumn<QString>("says");
+    QTest::newRow("the null device") << "/dev/null" << Failure::NotSerialPort
+                                     << "/dev/null n'est pas un port série mais un périphérique d'un autre genre";
+    QTest::newRow("a regular file") << "@file" << Failure::NotSerialPort
+                                    << "@file n'est pas un port série mais un fichier ordinaire";
+    QTest::newRow("a folder") << "@folder" << Failure::NotSerialPort
+                              << "@folder n'est pas un port série mais un dossier";
+    QTest::newRow("a port another program holds")
+        << "@busy" << Failure::PortBusy << "le port série @busy est utilisé par un autre programme (sleep)";
+}
+
+// What is not a serial port, or a port that another program holds, is named as such: never a port
+// that does not exist, nor a right that is missing.
+void TestProgrammation::notASerialPort()
+{
+    QFETCH(QString, port);
+    QFETCH(Failure, failure);
+    QFETCH(QString, says);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    QFile file(folder.filePath(QStringLiteral("centrale")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    station::simulation::Server terminal([](std::string_view) { return std::vector<std::string>(); }, [] { return 0; },
+                                         {});
+    QVERIFY(terminal.openTerminal());
+    // Another program holds the terminal as serial port programs do, by its lock file.
+    QProcess holder;
+    QString lock;
+    const auto removeLock = qScopeGuard([&lock] {
+        if (!lock.isEmpty())
+            QFile::remove(lock);
+    });
+    if (port == QLatin1String("@busy")) {
+        holder.start(QStringLiteral("sleep"), {QStringLiteral("30")});
+        QVERIFY(holder.waitForStarted());
+        lock = QStringLiteral("/run/lock/LCK..") + terminal.device().mid(5).replace('/', '_');
+        QFile lockFile(lock);
+        if (!lockFile.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+            lock.clear();
+            holder.kill();
+            holder.waitForFinished();
+            QSKIP("no lock file can be made in /run/lock here");
+        }
+        lockFile.write(QByteArray::number(holder.processId()) + "\nsleep\n");
+    }
+    for (QString* text : {&port, &says}) {
+        text->replace(QLatin1String("@file"), file.fileName());
+        text->replace(QLatin1String("@folder"), folder.path());
+        text->replace(QLatin1String("@busy"), terminal.device());
+    }
+    Run run(QStringLiteral("dcc-ex:") + port, bounds);
+
+    run.session->write(target);
+    const station::Report report = run.wait(5000);
+    if (holder.state() != QProcess::NotRunning) {
+        holder.kill();
+        holder.waitForFinished();
+    }
+
+    QVERIFY2(report.failure == failure, qPrintable(report.message));
+    QVERIFY2(report.message.contains(says), qPrintable(report.message));
     QVERIFY(report.message.contains(QStringLiteral("Aucune CV n'a été écrite.")));
 }
 
@@ -399,7 +574,7 @@ void TestProgrammation::cancel()
     station::simulation::StationOptions options;
     options.fault = Fault::Silence;
     options.faultFrom = during.startsWith(QStringLiteral("Écriture")) ? 9 : 2;
-    const auto simulated = simulatedStation(kind, options);
+    const auto simulated = simulatedStation(kind, options, before);
     Run run(simulated->url(), {.connect = 3000, .operation = 20000, .close = 300});
     QElapsedTimer clock;
     QObject::connect(run.session.get(), &station::Session::progress, [&](const QString& text, int, int) {
@@ -424,6 +599,48 @@ void TestProgrammation::cancel()
     QTRY_VERIFY_WITH_TIMEOUT(simulated->programmingLeft(), 1000);
     QCOMPARE(simulated->unfinished(), std::size_t(0));
     QCOMPARE(simulated->card().cv(1), 3);
+}
+
+void TestProgrammation::flood_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("cancelled"); // by the person, else by the connection's bound
+    for (const QString& kind : {"dcc-ex/tcp", "xpressnet/pty", "z21/udp"}) {
+        QTest::newRow(kind.toLatin1() + ", the connection's bound") << kind << false;
+        QTest::newRow(kind.toLatin1() + ", cancelled") << kind << true;
+    }
+}
+
+// A peer that sends well-formed frames as fast as it can, none of them the station's greeting,
+// stretches no bound: the connection's bound ends the run, and a cancel ends it as a cancel.
+void TestProgrammation::flood()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, cancelled);
+    const Flood flood(kind);
+    const int connect = cancelled ? 60000 : 2000;
+    const int cancelAt = 500;
+    Run run(flood.url(), {.connect = connect, .operation = 600, .retry = 200, .resend = 150, .poll = 50, .close = 300});
+    if (cancelled)
+        QTimer::singleShot(cancelAt, run.session.get(), [&] { run.session->cancel(); });
+
+    QElapsedTimer clock;
+    clock.start();
+    run.session->write(target);
+    const station::Report report = run.wait(60000);
+
+    // From the start of the run: a timer that the flood delays counts. Generous margins all the same,
+    // for a loaded machine under sanitizers with the peer's thread taking a processor.
+    const qint64 took = clock.elapsed();
+    if (cancelled) {
+        QVERIFY2(report.failure == Failure::Cancelled, qPrintable(report.message));
+        QVERIFY2(report.message.startsWith(QStringLiteral("Programmation annulée.")), qPrintable(report.message));
+        QVERIFY2(took < cancelAt + 2500, qPrintable(QStringLiteral("ended after %1 ms").arg(took)));
+    } else {
+        QVERIFY2(report.failure == Failure::NoStation, qPrintable(report.message));
+        QVERIFY2(took < 2 * connect + 1000, qPrintable(QStringLiteral("ended after %1 ms").arg(took)));
+    }
+    QVERIFY(report.message.contains(QStringLiteral("Aucune CV n'a été écrite.")));
 }
 
 QTEST_GUILESS_MAIN(TestProgrammation)

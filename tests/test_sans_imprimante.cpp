@@ -133,11 +133,14 @@ private:
                     if (write(client, ok.constData() + i % ok.size(), 1) != 1)
                         return;
                 return;
-            case Conduite::Cale: // 200 bytes, then nothing more
-                reply = ok + QByteArray(200 - ok.size(), '\x01');
+            case Conduite::Cale: { // 200 bytes of an answer of a plausible length, then nothing more
+                const QByteArray debut =
+                    "HTTP/1.1 200 OK\r\nContent-Type: application/ipp\r\nContent-Length: 1000\r\n\r\n";
+                reply = debut + QByteArray(200 - debut.size(), '\x01');
                 (void)!write(client, reply.constData(), static_cast<size_t>(reply.size()));
                 attend(60000);
                 return;
+            }
             case Conduite::Redirige:
                 reply = "HTTP/1.1 307 Temporary Redirect\r\nLocation: http://" + adresse() +
                         "/\r\nContent-Length: 0\r\n\r\n";
@@ -200,34 +203,38 @@ void TestSansImprimante::systemeQuiRepondMal_data()
 {
     QTest::addColumn<Conduite>("conduite");
     QTest::addColumn<QStringList>("messages"); // any of them, depending on when the server acts
+    QTest::addColumn<int>("borne");            // ms: past the print system's bounds with a margin, or well before
 
-    QTest::newRow("never answers") << Conduite::Muet << QStringList{"System error. Code: 110. Connection timed out."};
+    // The waits end at the print system's total bound, here with a margin that holds on a loaded
+    // machine under sanitizers.
+    const int auxBornes = 2 * static_cast<int>(toolkit::print_system::totalBound.count());
+    // What no print system does ends at once, far before the bounds.
+    const int aussitot = 2000;
+    const QString expire = "System error. Code: 110. Connection timed out.";
+    const QString protocole = "System error. Code: 71. Protocol error.";
+    QTest::newRow("never answers") << Conduite::Muet << QStringList{expire} << auxBornes;
     QTest::newRow("closes the connection")
         << Conduite::Ferme
-        << QStringList{"System error. Code: 32. Broken pipe.", "System error. Code: 104. Connection reset by peer."};
+        << QStringList{"System error. Code: 32. Broken pipe.", "System error. Code: 104. Connection reset by peer."}
+        << auxBornes;
     QTest::newRow("answers garbage") << Conduite::Charabia
-                                     << QStringList{"System error. Code: 71. Protocol error.",
-                                                    "System error. Code: 104. Connection reset by peer."};
-    QTest::newRow("answers an HTTP error")
-        << Conduite::ErreurHttp << QStringList{"System error. Code: 71. Protocol error."};
-    QTest::newRow("answers every request 2 s late")
-        << Conduite::Lent
-        << QStringList{"System error. Code: 71. Protocol error.", "System error. Code: 110. Connection timed out."};
-    QTest::newRow("trickles a byte every 500 ms")
-        << Conduite::Goutte << QStringList{"System error. Code: 110. Connection timed out."};
+                                     << QStringList{protocole, "System error. Code: 104. Connection reset by peer."}
+                                     << auxBornes;
+    QTest::newRow("answers an HTTP error") << Conduite::ErreurHttp << QStringList{protocole} << auxBornes;
+    QTest::newRow("answers every request 2 s late") << Conduite::Lent << QStringList{protocole, expire} << auxBornes;
+    QTest::newRow("trickles a byte every 500 ms") << Conduite::Goutte << QStringList{expire} << auxBornes;
     QTest::newRow("stops after 200 bytes")
-        << Conduite::Cale
-        << QStringList{"System error. Code: 110. Connection timed out.", "System error. Code: 22. Invalid argument."};
-    QTest::newRow("redirects every request to itself")
-        << Conduite::Redirige << QStringList{"System error. Code: 110. Connection timed out."};
-    QTest::newRow("answers without end") << Conduite::Enorme
-                                         << QStringList{"System error. Code: 110. Connection timed out."};
+        << Conduite::Cale << QStringList{expire, "System error. Code: 22. Invalid argument."} << auxBornes;
+    QTest::newRow("redirects every request to itself") << Conduite::Redirige << QStringList{protocole} << aussitot;
+    QTest::newRow("answers without end") << Conduite::Enorme << QStringList{"System error. Code: 27. File too large."}
+                                         << aussitot;
 }
 
 void TestSansImprimante::systemeQuiRepondMal()
 {
     QFETCH(Conduite, conduite);
     QFETCH(QStringList, messages);
+    QFETCH(int, borne);
 
     Fenetre f;
     typeInto(edit(*f, "saisie_adresse"), "300");
@@ -245,7 +252,7 @@ void TestSansImprimante::systemeQuiRepondMal()
 
     QCOMPARE(f.reports.size(), 1);
     QVERIFY2(messages.contains(f.reports.first()), qPrintable(f.reports.first()));
-    QVERIFY2(duree < 6500, qPrintable(QString("the window waited %1 ms").arg(duree)));
+    QVERIFY2(duree < borne, qPrintable(QString("the window waited %1 ms").arg(duree)));
     QCOMPARE(dialogues.count, 0);
     QCOMPARE(etat(*f), avant);
 }
@@ -260,6 +267,7 @@ void TestSansImprimante::remiseSansReponse()
 {
     QFETCH(Conduite, conduite);
     QFETCH(QStringList, messages);
+    QFETCH(int, borne);
     FauxServeur serveur(conduite);
     cupsSetServer(serveur.adresse().constData());
 
@@ -279,7 +287,7 @@ void TestSansImprimante::remiseSansReponse()
     QVERIFY2(std::any_of(messages.begin(), messages.end(),
                          [&](const QString& m) { return m.endsWith(message.mid(prefix.size()) + "."); }),
              qPrintable(message));
-    QVERIFY2(duree < 6500, qPrintable(QString("the hand-over waited %1 ms").arg(duree)));
+    QVERIFY2(duree < borne, qPrintable(QString("the hand-over waited %1 ms").arg(duree)));
 }
 
 // A sheet that no printer was chosen for is not handed to the print system, and says so.

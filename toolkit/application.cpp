@@ -84,6 +84,23 @@ private:
     const QWidget& m_window;
 };
 
+// The program's other windows (the layout's) do not keep it running: closing the main window
+// ends it, as it always did, once the window has let itself be closed (it may ask first whether
+// to save its changes, and the person may keep it open).
+class MainWindowClosed : public QObject
+{
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::Close)
+            return false;
+        watched->event(event);
+        if (event->isAccepted())
+            QCoreApplication::quit();
+        return true;
+    }
+};
+
 } // namespace
 
 void handleEndSignals()
@@ -159,6 +176,24 @@ Application::Application(int argc, char** argv, const std::vector<std::string>& 
 
 Application::~Application() = default;
 
+namespace {
+
+QApplication* offscreen(int& argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    return new QApplication(argc, argv);
+}
+
+} // namespace
+
+OffscreenApplication::OffscreenApplication(char* program)
+    : m_argv{program, nullptr}, m_app(offscreen(m_argc, m_argv.data()))
+{
+    endOnSignals(m_app.get());
+}
+
+OffscreenApplication::~OffscreenApplication() = default;
+
 int Application::run(TForm& mainWindow, const std::function<void()>& shown)
 {
     // An end signal that came while the program was starting ends it before it shows anything.
@@ -166,11 +201,14 @@ int Application::run(TForm& mainWindow, const std::function<void()>& shown)
         return 0;
     WindowDestroyed destroyed(*mainWindow.widget());
     m_app->installNativeEventFilter(&destroyed);
+    MainWindowClosed closed;
+    mainWindow.widget()->installEventFilter(&closed);
     mainWindow.show();
     if (shown)
         mainWindow.dispatch(shown);
     const int status = QApplication::exec();
     m_app->removeNativeEventFilter(&destroyed);
+    mainWindow.widget()->removeEventFilter(&closed);
     return status;
 }
 

@@ -38,6 +38,22 @@ private:
     std::unique_ptr<QApplication> m_app;
 };
 
+// The application object of a run that draws without any window (a layout's plan written from the
+// command line): Qt's offscreen platform, which needs no display, whatever the environment names.
+class OffscreenApplication
+{
+public:
+    explicit OffscreenApplication(char* program);
+    ~OffscreenApplication();
+    OffscreenApplication(const OffscreenApplication&) = delete;
+    OffscreenApplication& operator=(const OffscreenApplication&) = delete;
+
+private:
+    int m_argc = 1;
+    std::array<char*, 2> m_argv;
+    std::unique_ptr<QApplication> m_app;
+};
+
 // Makes SIGTERM, SIGINT and SIGHUP end the program cleanly with status 0 from now on, also before
 // the event loop runs (it then ends as soon as it starts); a signal that the program was started
 // to ignore stays ignored. Also keeps libdbus from starting a session bus of its own. The first

@@ -2,11 +2,13 @@
 
 #include "toolkit/accessibility.h"
 #include "toolkit/form.h"
+#include "toolkit/painter_canvas.h"
 #include "toolkit/qt_support.h"
 
 #include <QCheckBox>
 #include <QEvent>
 #include <QFontMetrics>
+#include <QHeaderView>
 #include <QImage>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
@@ -17,6 +19,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalBlocker>
+#include <QTableWidget>
 
 #include <array>
 #include <optional>
@@ -590,6 +593,139 @@ TImage::TImage(TForm& form, const ControlProps& props) : TControl(form, props, n
     image->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     image->setPixmap(pictureForScale(toQString(props.picture), image->devicePixelRatioF()));
     image->setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+// Tables and drawings
+
+TStringGrid::TStringGrid(TForm& form, const ControlProps& props)
+    : TControl(form, props, new Guarded<QTableWidget>(form))
+{
+    auto* table = static_cast<QTableWidget*>(widget());
+    applyFont(table, props.font, Field::own);
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->setSelectionMode(QAbstractItemView::SingleSelection);
+    table->setTabKeyNavigation(false);
+    table->verticalHeader()->hide();
+    table->setWordWrap(false);
+    if (!props.accessibleName.empty())
+        table->setAccessibleName(toQString(props.accessibleName));
+}
+
+void TStringGrid::setColumns(const std::vector<std::string>& titles, const std::vector<int>& widths)
+{
+    auto* table = static_cast<QTableWidget*>(widget());
+    QStringList labels;
+    for (const std::string& title : titles)
+        labels.append(toQString(title));
+    table->setColumnCount(static_cast<int>(labels.size()));
+    table->setHorizontalHeaderLabels(labels);
+    for (std::size_t column = 0; column < widths.size(); ++column)
+        table->setColumnWidth(static_cast<int>(column), widths[column]);
+    table->horizontalHeader()->setStretchLastSection(true);
+}
+
+void TStringGrid::setRows(const std::vector<std::vector<std::string>>& rows, const std::vector<bool>& marked)
+{
+    auto* table = static_cast<QTableWidget*>(widget());
+    const int chosen = selectedRow();
+    const QSignalBlocker quiet(table);
+    table->setRowCount(static_cast<int>(rows.size()));
+    for (std::size_t row = 0; row < rows.size(); ++row) {
+        const bool red = row < marked.size() && marked[row];
+        for (int column = 0; column < table->columnCount(); ++column) {
+            const std::string text =
+                static_cast<std::size_t>(column) < rows[row].size() ? rows[row][static_cast<std::size_t>(column)] : "";
+            auto* item = new QTableWidgetItem(toQString(text));
+            item->setData(Qt::UserRole, red);
+            if (red)
+                item->setForeground(QColor(Qt::red));
+            table->setItem(static_cast<int>(row), column, item);
+        }
+    }
+    if (chosen >= 0 && chosen < table->rowCount())
+        table->selectRow(chosen);
+    else
+        table->clearSelection();
+}
+
+int TStringGrid::rowCount() const
+{
+    return static_cast<const QTableWidget*>(widget())->rowCount();
+}
+
+std::string TStringGrid::cell(int row, int column) const
+{
+    const QTableWidgetItem* item = static_cast<const QTableWidget*>(widget())->item(row, column);
+    return item == nullptr ? std::string() : toStdString(item->text());
+}
+
+bool TStringGrid::marked(int row) const
+{
+    const QTableWidgetItem* item = static_cast<const QTableWidget*>(widget())->item(row, 0);
+    return item != nullptr && item->data(Qt::UserRole).toBool();
+}
+
+int TStringGrid::selectedRow() const
+{
+    const QModelIndexList rows = static_cast<const QTableWidget*>(widget())->selectionModel()->selectedRows();
+    return rows.isEmpty() ? -1 : rows.first().row();
+}
+
+void TStringGrid::selectRow(int row)
+{
+    auto* table = static_cast<QTableWidget*>(widget());
+    if (row < 0 || row >= table->rowCount())
+        table->clearSelection();
+    else
+        table->selectRow(row);
+}
+
+namespace {
+
+// One sheet dot on the screen: 600 dots to the inch, 96 pixels to the inch.
+constexpr double pixelsPerDot = 96.0 / 600.0;
+
+class PaintBoxWidget : public QWidget
+{
+public:
+    PaintBoxWidget(QWidget* parent, TPaintBox& box) : QWidget(parent), m_box(box) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), Qt::white);
+        if (!m_box.OnPaint)
+            return;
+        m_box.OnPaint(*painterCanvas(painter, pixelsPerDot, width()));
+    }
+
+private:
+    TPaintBox& m_box;
+};
+
+} // namespace
+
+TPaintBox::TPaintBox(TForm& form, const ControlProps& props)
+    : TControl(form, props, new PaintBoxWidget(form.widget(), *this))
+{
+    widget()->setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+int TPaintBox::widthInDots() const
+{
+    return static_cast<int>(width() / pixelsPerDot);
+}
+
+int TPaintBox::heightInDots() const
+{
+    return static_cast<int>(height() / pixelsPerDot);
+}
+
+void TPaintBox::invalidate()
+{
+    widget()->update();
 }
 
 } // namespace toolkit

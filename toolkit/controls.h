@@ -52,6 +52,7 @@ using NotifyEvent = std::function<void(TObject* sender)>;
 using KeyPressEvent = std::function<void(TObject* sender, char& key)>;
 
 class TForm;
+class Canvas;
 
 // What the window stores for one control; each kind uses the fields that concern it.
 struct ControlProps
@@ -193,6 +194,39 @@ class TImage : public TControl
 {
 public:
     TImage(TForm& form, const ControlProps& props);
+};
+
+// A table of texts that the user reads and chooses a row of (a click, the arrow keys); the program
+// fills it. A marked row is drawn in red.
+class TStringGrid : public TControl
+{
+public:
+    TStringGrid(TForm& form, const ControlProps& props);
+    // The columns' titles and widths in pixels.
+    void setColumns(const std::vector<std::string>& titles, const std::vector<int>& widths);
+    // Replaces every row; the chosen row stays chosen where there still is one.
+    void setRows(const std::vector<std::vector<std::string>>& rows, const std::vector<bool>& marked = {});
+    int rowCount() const;
+    std::string cell(int row, int column) const;
+    bool marked(int row) const;
+    // The chosen row, or -1.
+    int selectedRow() const;
+    void selectRow(int row);
+};
+
+// A drawing on the window, made through a canvas in sheet dots (600 to the inch, as on paper) over
+// a white field, drawn again whenever the screen needs it.
+class TPaintBox : public TControl
+{
+public:
+    TPaintBox(TForm& form, const ControlProps& props);
+    // The control's size in sheet dots.
+    int widthInDots() const;
+    int heightInDots() const;
+    // Draws the control again soon, once the current action is over.
+    void invalidate();
+
+    std::function<void(Canvas&)> OnPaint;
 };
 
 } // namespace toolkit

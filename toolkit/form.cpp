@@ -278,6 +278,13 @@ void TForm::dispatch(const std::function<void()>& action) noexcept
     }
 }
 
+void TForm::bringToFront()
+{
+    m_window->showNormal();
+    m_window->raise();
+    m_window->activateWindow();
+}
+
 bool TForm::acceptsInput() const
 {
     return m_pendingReports.empty() && !m_reportShowing && QApplication::activeModalWidget() == nullptr;

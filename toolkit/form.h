@@ -87,6 +87,8 @@ public:
     // screen's available area: then it moves just enough to lie inside, so that its title bar can
     // always be grabbed.
     void show();
+    // Shows the window, restored if it was minimised, above the others and active.
+    void bringToFront();
     // The screen the window is placed on.
     const Screen& screen() const { return m_screen; }
 

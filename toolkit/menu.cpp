@@ -7,12 +7,12 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QFileDialog>
+#include <QInputDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QSettings>
 
 namespace toolkit {
 
@@ -175,17 +175,42 @@ TPopupMenu::TPopupMenu(TForm& form, const std::string& name, const std::vector<M
 
 TPopupMenu::~TPopupMenu() = default;
 
-std::optional<std::string> askOpenFileName(TForm& owner, const std::string& title, const std::string& folder,
-                                           const std::string& filter)
+namespace {
+
+// Qt's own dialog, in French, the same on every desktop: the chosen files, or none when cancelled.
+QStringList chosenFiles(TForm& owner, const std::string& title, const std::string& folder, const std::string& filter,
+                        QFileDialog::FileMode mode)
 {
-    // Qt's own dialog, in French, the same on every desktop.
     QFileDialog dialog(owner.widget(), toQString(title), toQString(folder), toQString(filter));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setFileMode(QFileDialog::ExistingFile);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    dialog.setFileMode(mode);
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    return dialog.selectedFiles();
+}
+
+} // namespace
+
+std::optional<std::string> askOpenFileName(TForm& owner, const std::string& title, const std::string& folder,
+                                           const std::string& filter)
+{
+    const QStringList files = chosenFiles(owner, title, folder, filter, QFileDialog::ExistingFile);
+    if (files.isEmpty())
         return std::nullopt;
-    return toStdString(dialog.selectedFiles().first());
+    return toStdString(files.first());
+}
+
+std::optional<std::vector<std::string>> askOpenFileNames(TForm& owner, const std::string& title,
+                                                         const std::string& folder, const std::string& filter)
+{
+    const QStringList files = chosenFiles(owner, title, folder, filter, QFileDialog::ExistingFiles);
+    if (files.isEmpty())
+        return std::nullopt;
+    std::vector<std::string> result;
+    for (const QString& file : files)
+        result.push_back(toStdString(file));
+    return result;
 }
 
 std::optional<std::string> askSaveFileName(TForm& owner, const std::string& title, const std::string& folder,
@@ -207,6 +232,28 @@ void showInformation(TForm& owner, const std::string& title, const std::string& 
     box.setTextFormat(Qt::PlainText);
     box.setText(toQString(text));
     box.exec();
+}
+
+bool askYesNo(TForm& owner, const std::string& title, const std::string& text)
+{
+    QMessageBox box(QMessageBox::Question, toQString(title), {}, QMessageBox::Yes | QMessageBox::No, owner.widget());
+    box.setTextFormat(Qt::PlainText);
+    box.setText(toQString(text));
+    box.setDefaultButton(QMessageBox::Yes);
+    return box.exec() == QMessageBox::Yes;
+}
+
+std::optional<std::string> askText(TForm& owner, const std::string& title, const std::string& label,
+                                   const std::string& text)
+{
+    QInputDialog dialog(owner.widget());
+    dialog.setWindowTitle(toQString(title));
+    dialog.setLabelText(toQString(label));
+    dialog.setTextValue(toQString(text));
+    dialog.setInputMode(QInputDialog::TextInput);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return toStdString(dialog.textValue());
 }
 
 UnsavedChoice askSaveChanges(TForm& owner, const std::string& title, const std::string& question,
@@ -231,42 +278,6 @@ UnsavedChoice askSaveChanges(TForm& owner, const std::string& title, const std::
     if (box.clickedButton() == discard)
         return UnsavedChoice::discard;
     return UnsavedChoice::cancel;
-}
-
-namespace {
-
-QSettings userSettings()
-{
-    return QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("KZRcalcul"),
-                     QStringLiteral("KZRcalcul"));
-}
-
-} // namespace
-
-std::string setting(const std::string& key)
-{
-    return toStdString(userSettings().value(toQString(key)).toString());
-}
-
-void setSetting(const std::string& key, const std::string& value)
-{
-    userSettings().setValue(toQString(key), toQString(value));
-}
-
-std::vector<std::string> settingList(const std::string& key)
-{
-    std::vector<std::string> values;
-    for (const QString& value : userSettings().value(toQString(key)).toStringList())
-        values.push_back(toStdString(value));
-    return values;
-}
-
-void setSettingList(const std::string& key, const std::vector<std::string>& values)
-{
-    QStringList list;
-    for (const std::string& value : values)
-        list << toQString(value);
-    userSettings().setValue(toQString(key), list);
 }
 
 } // namespace toolkit

@@ -5,6 +5,7 @@
 // work from every control; the edit boxes keep their own keys and their own menu.
 
 #include "toolkit/controls.h"
+#include "toolkit/settings.h"
 
 #include <functional>
 #include <optional>
@@ -50,21 +51,23 @@ private:
 // Nothing when the user cancels. A name to save without the filter's extension gets it.
 std::optional<std::string> askOpenFileName(TForm& owner, const std::string& title, const std::string& folder,
                                            const std::string& filter);
+// Several existing files at once; nothing when the user cancels.
+std::optional<std::vector<std::string>> askOpenFileNames(TForm& owner, const std::string& title,
+                                                         const std::string& folder, const std::string& filter);
 std::optional<std::string> askSaveFileName(TForm& owner, const std::string& title, const std::string& folder,
                                            const std::string& filter, const std::string& extension);
 // A message with an information icon and an OK button.
 void showInformation(TForm& owner, const std::string& title, const std::string& text);
+// A question with « Oui » and « Non »: true for « Oui ».
+bool askYesNo(TForm& owner, const std::string& title, const std::string& text);
+// A line of text to type, starting with `text`; nothing when the user cancels.
+std::optional<std::string> askText(TForm& owner, const std::string& title, const std::string& label,
+                                   const std::string& text);
 
 // The question before the window's settings are replaced or the window closes: « Enregistrer »,
 // « Ne pas enregistrer » or « Annuler » (also Escape and the box's close button).
 enum class UnsavedChoice { save, discard, cancel };
 UnsavedChoice askSaveChanges(TForm& owner, const std::string& title, const std::string& question,
                              const std::string& detail);
-
-// The user's setting kept between runs under the user's configuration folder.
-std::string setting(const std::string& key);
-void setSetting(const std::string& key, const std::string& value);
-std::vector<std::string> settingList(const std::string& key);
-void setSettingList(const std::string& key, const std::vector<std::string>& values);
 
 } // namespace toolkit

@@ -15,8 +15,10 @@
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
+#include <cstdint>
 #include <cstring>
 #include <initializer_list>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -27,6 +29,10 @@ namespace toolkit::print_system {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// The longest answer taken from the print system: a printer's description (PPD) is a few hundred
+// kB at most, the list of a print system's printers far less.
+constexpr std::uint64_t answerLimit = 4 * 1024 * 1024;
 
 // libcups, loaded at the first exchange with the print system rather than when the program
 // starts, as Qt's own print support loads it: the window starts sooner and in less memory.
@@ -77,6 +83,7 @@ public:
     KZR_CUPS(httpFlush);
     KZR_CUPS(httpGet);
     KZR_CUPS(httpGetFd);
+    KZR_CUPS(httpGetRemaining);
     KZR_CUPS(httpGetStatus);
     KZR_CUPS(httpRead2);
     KZR_CUPS(httpSetTimeout);
@@ -118,6 +125,12 @@ public:
             cups().cupsServer(), cups().ippPort(), nullptr, AF_UNSPEC, cups().cupsEncryption(), 1,
             static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(connectBound).count()), &cancel);
         if (m_http != nullptr) {
+            // libcups reads on through what the system already holds when an exchange is given up:
+            // held small, an endless answer's rest takes it moments rather than seconds.
+            if (const int socket = cups().httpGetFd(m_http); socket >= 0) {
+                const int held = heldBytes;
+                ::setsockopt(socket, SOL_SOCKET, SO_RCVBUF, &held, sizeof held);
+            }
             cups().httpSetTimeout(m_http, std::chrono::duration<double>(checkEvery).count(), goOnWaiting, this);
             m_watchdog = std::thread([this] { watch(); });
         }
@@ -156,7 +169,7 @@ public:
         if (m_http == nullptr)
             return m_connectError;
         if (m_cutOff)
-            return ETIMEDOUT;
+            return m_cause;
         if (const int error = cups().httpError(m_http); error != 0)
             return error;
         const http_status_t status = cups().httpGetStatus(m_http);
@@ -184,35 +197,60 @@ private:
         // Once a wait has been given up, libcups may try again on a new connection: the print
         // system had its chance.
         if (connection->m_cutOff || now >= connection->m_deadline || now - connection->m_silentSince >= bound) {
-            connection->m_cutOff = true;
+            connection->cutOff(ETIMEDOUT);
             return 0;
         }
         return 1;
     }
 
+    // Gives up the exchange for `cause`, once: the first cause is the one reported.
+    void cutOff(int cause)
+    {
+        int none = 0;
+        m_cause.compare_exchange_strong(none, cause);
+        m_cutOff = true;
+    }
+
+    // An answer whose announced length is far beyond any printer's. libcups counts an answer of no
+    // announced length, read until the print system closes it, as 2^31 - 1 bytes: that one is read,
+    // within the bounds.
+    static bool announcedTooMuch(off_t remaining)
+    {
+        return remaining > static_cast<off_t>(answerLimit) && remaining != std::numeric_limits<std::int32_t>::max();
+    }
+
     // An answer that never ends, or a redirection after another, keeps libcups busy without a
-    // silence: past the total bound, the connection is shut down under it, again on each new
-    // connection libcups opens, until the exchange has given up.
+    // silence. libcups follows no redirection: it sends the same request again for as long as it is
+    // redirected, so the first redirection ends the exchange; an answer that announces far more than
+    // any printer's ends it too; and past the total bound, whatever happens. The connection is shut
+    // down under libcups, again on each new connection it opens, until the exchange has given up.
     void watch()
     {
         std::unique_lock lock(m_mutex);
-        if (m_ended.wait_until(lock, m_deadline, [this] { return m_done; }))
-            return;
         while (!m_done) {
-            m_cutOff = true;
-            if (const int socket = cups().httpGetFd(m_http); socket >= 0)
+            const int socket = cups().httpGetFd(m_http);
+            const int status = cups().httpGetStatus(m_http);
+            if (Clock::now() >= m_deadline)
+                cutOff(ETIMEDOUT);
+            else if (status >= HTTP_STATUS_MULTIPLE_CHOICES && status < HTTP_STATUS_BAD_REQUEST)
+                cutOff(EPROTO);
+            else if (announcedTooMuch(cups().httpGetRemaining(m_http)))
+                cutOff(EFBIG);
+            if (m_cutOff && socket >= 0)
                 ::shutdown(socket, SHUT_RDWR);
-            m_ended.wait_for(lock, std::chrono::milliseconds(20), [this] { return m_done; });
+            m_ended.wait_for(lock, std::chrono::milliseconds(10), [this] { return m_done; });
         }
     }
 
     static constexpr std::chrono::milliseconds checkEvery{250};
+    static constexpr int heldBytes = 8 * 1024;
     http_t* m_http = nullptr;
     std::thread m_watchdog;
     std::mutex m_mutex;
     std::condition_variable m_ended;
     bool m_done = false;
     std::atomic<bool> m_cutOff = false;
+    std::atomic<int> m_cause = 0;
     int m_connectError = ECONNREFUSED;
     Clock::time_point m_deadline;
     Clock::time_point m_silentSince{};
@@ -325,9 +363,6 @@ cups_dest_t* copyOf(cups_dest_t* dest)
     return copy;
 }
 
-// The longest printer description taken from the print system; the largest known are a few MiB.
-constexpr std::size_t descriptionLimit = 16 * 1024 * 1024;
-
 // The path of a printer's name in the print system's addresses: every character but letters,
 // digits and "-._~" escaped.
 std::string printerPath(const std::string& name)
@@ -364,12 +399,17 @@ std::optional<std::string> fetchDescription(Scope& scope, const std::string& nam
             status = cups().httpUpdate(http);
         while (status == HTTP_STATUS_CONTINUE);
     }
+    // A redirection is taken, as libcups takes it, for no description (a raw queue).
+    if (status >= HTTP_STATUS_MULTIPLE_CHOICES && status < HTTP_STATUS_BAD_REQUEST) {
+        cups().httpFlush(http);
+        return std::nullopt;
+    }
     std::string description;
     ssize_t read = 0;
     if (status == HTTP_STATUS_OK) {
         char buffer[65536];
         while ((read = cups().httpRead2(http, buffer, sizeof buffer)) > 0) {
-            if (description.size() + static_cast<std::size_t>(read) > descriptionLimit) {
+            if (description.size() + static_cast<std::size_t>(read) > answerLimit) {
                 scope.failure = systemError(EFBIG); // far too long to be a printer's description
                 return std::nullopt;
             }

@@ -1,5 +1,7 @@
 #include "toolkit/printing.h"
 
+#include "toolkit/painter_canvas.h"
+
 #include "toolkit/application.h"
 #include "toolkit/failure.h"
 #include "toolkit/form.h"
@@ -89,6 +91,15 @@ public:
         m_painter->drawText(cell, Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip | Qt::TextSingleLine, line);
     }
 
+    void fillRect(int x, int y, int width, int height, Color color) override
+    {
+        if (m_painter == nullptr || !m_painter->isActive())
+            return;
+        const QPoint topLeft(qRound(x * m_scale), qRound(y * m_scale));
+        const QPoint bottomRight(qRound((x + width) * m_scale), qRound((y + height) * m_scale));
+        m_painter->fillRect(QRect(topLeft, bottomRight - QPoint(1, 1)), toQColor(color));
+    }
+
     void attach(QPainter* painter, double scale, int printableWidth)
     {
         m_painter = painter;
@@ -121,6 +132,12 @@ public:
         m_canvas.attach(nullptr, 1.0, 0);
         if (m_painter.isActive())
             m_painter.end();
+    }
+
+    void newPage(QPagedPaintDevice& device)
+    {
+        if (m_painter.isActive())
+            device.newPage();
     }
 
     bool open() const { return m_painter.isActive(); }
@@ -202,6 +219,13 @@ bool dialogConfirmed = false;
 
 } // namespace
 
+std::unique_ptr<Canvas> painterCanvas(QPainter& painter, double scale, int printableWidth)
+{
+    auto canvas = std::make_unique<PrinterCanvas>();
+    canvas->attach(&painter, scale, printableWidth);
+    return canvas;
+}
+
 struct PrinterDevice::Private
 {
     QPrinter printer{QPrinter::HighResolution};
@@ -270,6 +294,14 @@ void PrinterDevice::endDoc()
         name = d->name;
     const EndSignalsEndAtOnce waiting;
     print_system::submitPdf(name, sheet.toStdString(), jobOptions(d->printer));
+}
+
+void PrinterDevice::newPage()
+{
+    if (d->writer != nullptr)
+        d->document.newPage(*d->writer);
+    else
+        d->document.newPage(d->printer);
 }
 
 bool PrinterDevice::printing() const

@@ -28,9 +28,11 @@ public:
     // its place is drawn in a smaller size, down to 6 points, and only then cut with an ellipsis.
     // Line separators and other control characters are drawn as spaces.
     virtual void textOut(int x, int y, const std::string& text, int right) = 0;
+    // Fills a rectangle with a colour, without a frame; a later text or rectangle covers it.
+    virtual void fillRect(int x, int y, int width, int height, Color color) = 0;
 };
 
-// A printer with its canvas: documents of one page each, drawn through the canvas.
+// A printer with its canvas: documents of one or more pages, drawn through the canvas.
 class PrinterDevice
 {
 public:
@@ -43,6 +45,8 @@ public:
     // Ends the page and the document and hands them on. On the program's printer, raises Failure
     // naming the cause when the print system does not take the document within a few seconds.
     void endDoc();
+    // Ends the page and begins the next one of the same document.
+    void newPage();
     bool printing() const;
     // The canvas keeps its font size and style from one document to the next.
     Canvas& canvas();

@@ -1,12 +1,18 @@
 // Makes the pictures of the README: the window with an example configuration, and the
-// configuration sheet it prints, drawn into a PDF as a printer would print it.
-// Usage: kzr_images <window.png> <sheet.pdf>
+// configuration sheet it prints, drawn into a PDF as a printer would print it; then the « Réseau »
+// window with an example layout, and its plan.
+// Usage: kzr_images <window.png> <sheet.pdf> [<layout.png> <plan.pdf>]
 
+#include "app/configuration_fenetre.h"
+#include "app/menu.h"
 #include "print/feuille.h"
+#include "reseau/fenetre_reseau.h"
+#include "reseau/plan.h"
 #include "toolkit/printing.h"
 #include "window/convertisseur.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QRadioButton>
 #include <QWidget>
 
@@ -14,8 +20,8 @@
 
 int main(int argc, char** argv)
 {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: %s <window.png> <sheet.pdf>\n", argv[0]);
+    if (argc != 3 && argc != 5) {
+        std::fprintf(stderr, "usage: %s <window.png> <sheet.pdf> [<layout.png> <plan.pdf>]\n", argv[0]);
         return 2;
     }
     QApplication application(argc, argv);
@@ -45,5 +51,29 @@ int main(int argc, char** argv)
     printer.beginDoc();
     dessine_feuille(printer.canvas(), form, "mercredi 16 décembre 2026");
     printer.endDoc();
+    if (argc == 3)
+        return 0;
+
+    // An example layout of four cards, two of which share addresses 308 to 311.
+    MenuFenetre menu(form);
+    reseau::FenetreReseau& fenetre = menu.fenetreReseau();
+    configuration::Configuration carte = configurationDeLaFenetre(form, "image");
+    fenetre.ajoute("Gare nord", carte);
+    carte.carte = configuration::Carte::kzr300_8;
+    carte.moteurs.resize(8);
+    for (auto& moteur : carte.moteurs)
+        moteur.aiguille.clear();
+    for (const auto& [nom, adresse] : {std::pair("Triage", 1), std::pair("Gare sud", 100), std::pair("Dépôt", 308)}) {
+        carte.adresse_base = adresse;
+        fenetre.ajoute(nom, carte);
+    }
+    fenetre.widget()->findChild<QLineEdit*>("nom")->setText("Club de la Vapeur");
+    fenetre.widget()->findChild<QRadioButton*>("roco")->click();
+    fenetre.choisis("Gare sud");
+    QCoreApplication::processEvents();
+    if (!fenetre.widget()->grab().save(QString::fromLocal8Bit(argv[3])))
+        return 1;
+    toolkit::PdfPrinter plan(argv[4], 600);
+    reseau::Plan(fenetre.reseau(), "mercredi 16 décembre 2026").imprime(plan);
     return 0;
 }

@@ -9,6 +9,7 @@
 #include <QRegularExpression>
 #include <QSocketNotifier>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <map>
@@ -25,6 +26,20 @@ const std::map<QString, station::simulation::Fault> pannes = {
     {QStringLiteral("occupee"), station::simulation::Fault::Busy},
     {QStringLiteral("silence"), station::simulation::Fault::Silence},
     {QStringLiteral("bit-colle"), station::simulation::Fault::StuckBit},
+};
+
+const std::map<QString, station::xpressnet::Behaviour::Interruption> interruptions = {
+    {QStringLiteral("aucune"), station::xpressnet::Behaviour::Interruption::None},
+    {QStringLiteral("sortie-mode-service"), station::xpressnet::Behaviour::Interruption::ServiceModeLeft},
+    {QStringLiteral("coupure"), station::xpressnet::Behaviour::Interruption::TrackPowerOff},
+    {QStringLiteral("arret-urgence"), station::xpressnet::Behaviour::Interruption::EmergencyStop},
+};
+
+// Z21 : comment la centrale sert ses demandes de CV.
+const std::map<QString, station::z21::Serving> services = {
+    {QStringLiteral("immediat"), station::z21::Serving::AtOnce},
+    {QStringLiteral("une-a-la-fois"), station::z21::Serving::OneAtATime},
+    {QStringLiteral("chacune-a-son-arrivee"), station::z21::Serving::EachOnArrival},
 };
 
 int refuse(const QString& texte)
@@ -83,6 +98,51 @@ int main(int argc, char** argv)
         {QStringLiteral("bavarde"), QStringLiteral("Des trames que personne n'a demandées entre les réponses.")},
         {QStringLiteral("cv"), QStringLiteral("La valeur d'une CV de la carte au départ, CV=VALEUR (plusieurs fois)."),
          QStringLiteral("CV=VALEUR")},
+        {QStringLiteral("demarrage"),
+         QStringLiteral("Millisecondes pendant lesquelles la centrale, qui démarre, n'entend rien (0)."),
+         QStringLiteral("ms"), QStringLiteral("0")},
+        // DCC-EX: what its firmware does beyond the card's answers.
+        {QStringLiteral("version-dcc-ex"),
+         QStringLiteral("La version du micrologiciel DCC-EX, de 3.0.0 à 5.6.0 (5.4.0)."), QStringLiteral("version"),
+         QStringLiteral("5.4.0")},
+        {QStringLiteral("reponse-negative"),
+         QStringLiteral(
+             "DCC-EX : chaque lecture ou écriture répond cette valeur, -2, -3, -4... (0 : celle de la carte)."),
+         QStringLiteral("n"), QStringLiteral("0")},
+        {QStringLiteral("surcharge-voie-principale"),
+         QStringLiteral("DCC-EX : la voie principale se met en surcharge pendant chaque opération.")},
+        {QStringLiteral("sous-tension"), QStringLiteral("DCC-EX : les voies sont sous tension au départ.")},
+        // The XpressNet interface and command station, and the Z21.
+        {QStringLiteral("duree-operation"),
+         QStringLiteral("XpressNet, Z21 : millisecondes que la centrale passe sur chaque lecture ou écriture (0)."),
+         QStringLiteral("ms"), QStringLiteral("0")},
+        {QStringLiteral("creneau-retire"),
+         QStringLiteral("XpressNet : la centrale retire son créneau à l'interface ce délai après chaque demande de "
+                        "lecture ou d'écriture, et le rend l'opération faite, comme une LZV100 (-1 : jamais)."),
+         QStringLiteral("ms"), QStringLiteral("-1")},
+        {QStringLiteral("sans-mode-service"), QStringLiteral("XpressNet : une centrale sans mode service.")},
+        {QStringLiteral("version-xpressnet"),
+         QStringLiteral("XpressNet : la version que donne la centrale, 3.6 ou moins (2.x : XpressNet 2)."),
+         QStringLiteral("version"), QStringLiteral("3.6")},
+        {QStringLiteral("hors-tension"), QStringLiteral("XpressNet, Z21 : la voie hors tension au départ.")},
+        {QStringLiteral("interruption"),
+         QStringLiteral("XpressNet, Z21 : aucune, sortie-mode-service (XpressNet), coupure ou arret-urgence, venue "
+                        "d'ailleurs pendant une opération."),
+         QStringLiteral("nom"), QStringLiteral("aucune")},
+        {QStringLiteral("interruption-a"),
+         QStringLiteral("XpressNet, Z21 : l'opération que frappe l'interruption (1)."), QStringLiteral("n"),
+         QStringLiteral("1")},
+        // The Z21 alone.
+        {QStringLiteral("service"),
+         QStringLiteral("Z21 : immediat, une-a-la-fois (une vraie Z21) ou chacune-a-son-arrivee (le simulateur de "
+                        "ZIMO)."),
+         QStringLiteral("service"), QStringLiteral("immediat")},
+        {QStringLiteral("confirmation-gardee"),
+         QStringLiteral("Z21 : une écriture est confirmée avec la valeur que la carte a gardée, non celle demandée.")},
+        {QStringLiteral("numero-de-serie"), QStringLiteral("Z21 : le numéro de série (0 : pas de réponse)."),
+         QStringLiteral("n"), QStringLiteral("123456")},
+        {QStringLiteral("perte-reponses"), QStringLiteral("Z21 : perd une réponse à une demande de CV sur n (0)."),
+         QStringLiteral("n"), QStringLiteral("0")},
     });
     ligne.process(application);
 
@@ -105,13 +165,63 @@ int main(int argc, char** argv)
     const std::pair<const char*, int*> entiers[] = {
         {"cv-en-panne", &options.faultCv},          {"panne-a-partir-de", &options.faultFrom},
         {"delai", &options.linkFaults.answerDelay}, {"coupure-apres", &options.linkFaults.dropAfter},
-        {"perte", &options.linkFaults.loseEvery},
+        {"perte", &options.linkFaults.loseEvery},   {"demarrage", &options.linkFaults.startDelay},
     };
     for (const auto& [nom, champ] : entiers) {
         if (!entier(ligne.value(QString::fromLatin1(nom)), 0, 1000000, *champ))
             return refuse(QStringLiteral("--%1 attend un nombre").arg(QString::fromLatin1(nom)));
     }
     options.chatty = ligne.isSet(QStringLiteral("bavarde"));
+    options.dccex.version = ligne.value(QStringLiteral("version-dcc-ex"));
+    if (!entier(ligne.value(QStringLiteral("reponse-negative")), -32768, 0, options.dccex.negativeAnswer))
+        return refuse(QStringLiteral("--reponse-negative attend un nombre négatif ou 0"));
+    options.dccex.mainTrackOverload = ligne.isSet(QStringLiteral("surcharge-voie-principale"));
+    options.dccex.powerOn = ligne.isSet(QStringLiteral("sous-tension"));
+
+    station::xpressnet::Behaviour& xpressnet = options.xpressnet;
+    const std::pair<const char*, int*> durees[] = {
+        {"duree-operation", &xpressnet.operationTime},
+        {"creneau-retire", &xpressnet.withdrawTimeslotAfter},
+        {"interruption-a", &xpressnet.interruptionAt},
+    };
+    for (const auto& [nom, champ] : durees) {
+        if (!entier(ligne.value(QString::fromLatin1(nom)), -1, 1000000, *champ))
+            return refuse(QStringLiteral("--%1 attend un nombre").arg(QString::fromLatin1(nom)));
+    }
+    xpressnet.serviceMode = !ligne.isSet(QStringLiteral("sans-mode-service"));
+    xpressnet.trackPowerOn = !ligne.isSet(QStringLiteral("hors-tension"));
+    static const QRegularExpression versionXpressNet(QStringLiteral("^([1-3])\\.(\\d)$"));
+    const QRegularExpressionMatch version = versionXpressNet.match(ligne.value(QStringLiteral("version-xpressnet")));
+    if (!version.hasMatch() || version.captured(0) > QStringLiteral("3.6"))
+        return refuse(QStringLiteral("--version-xpressnet attend une version de 1.0 à 3.6, par exemple 3.6"));
+    xpressnet.version = static_cast<std::uint8_t>(version.captured(1).toInt() * 16 + version.captured(2).toInt());
+    const auto interruption = interruptions.find(ligne.value(QStringLiteral("interruption")));
+    if (interruption == interruptions.end())
+        return refuse(QStringLiteral("interruption inconnue : %1").arg(ligne.value(QStringLiteral("interruption"))));
+    xpressnet.interruption = interruption->second;
+
+    station::z21::Behaviour& z21 = options.z21;
+    const auto service = services.find(ligne.value(QStringLiteral("service")));
+    if (service == services.end())
+        return refuse(QStringLiteral("service inconnu : %1").arg(ligne.value(QStringLiteral("service"))));
+    z21.serving = service->second;
+    z21.operationTime = std::max(0, xpressnet.operationTime);
+    z21.trackPowerOn = xpressnet.trackPowerOn;
+    using Interruption = station::xpressnet::Behaviour::Interruption;
+    if (options.protocol == QLatin1String("z21") && xpressnet.interruption == Interruption::ServiceModeLeft)
+        return refuse(QStringLiteral("une centrale Z21 ne quitte le mode programmation que si l'on remet le courant"));
+    z21.interference = xpressnet.interruption == Interruption::TrackPowerOff ? station::z21::Interference::TrackPowerOff
+                       : xpressnet.interruption == Interruption::EmergencyStop
+                           ? station::z21::Interference::EmergencyStop
+                           : station::z21::Interference::None;
+    z21.interferenceAt = xpressnet.interruptionAt;
+    z21.confirmStored = ligne.isSet(QStringLiteral("confirmation-gardee"));
+    bool numeroLisible = false;
+    z21.serialNumber = ligne.value(QStringLiteral("numero-de-serie")).toUInt(&numeroLisible);
+    if (!numeroLisible)
+        return refuse(QStringLiteral("--numero-de-serie attend un nombre"));
+    if (!entier(ligne.value(QStringLiteral("perte-reponses")), 0, 1000000, z21.loseAnswerEvery))
+        return refuse(QStringLiteral("--perte-reponses attend un nombre"));
 
     station::simulation::SimulatedStation centrale(options);
     static const QRegularExpression forme(QStringLiteral("^CV(\\d{1,4})=(\\d{1,3})$"));

@@ -38,7 +38,16 @@ Tcp::Tcp(const QString& host, quint16 port, QObject* parent) : Transport(parent)
         m_socket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
         emit opened();
     });
-    connect(&m_socket, &QTcpSocket::readyRead, this, [this] { emit received(m_socket.readAll()); });
+    // A station that sends without pause is read a turn at a time, and the system holds the rest.
+    m_socket.setReadBufferSize(bufferBytes);
+    connect(&m_socket, &QTcpSocket::readyRead, this, [this] {
+        readInTurns([this] {
+            if (m_socket.bytesAvailable() == 0)
+                return false;
+            emit received(m_socket.read(turnBytes));
+            return m_socket.bytesAvailable() > 0;
+        });
+    });
     connect(&m_socket, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError error) {
         if (m_closing)
             return finishClose();
@@ -107,8 +116,14 @@ Udp::Udp(const QString& host, quint16 port, QObject* parent) : Transport(parent)
         emit opened();
     });
     connect(&m_socket, &QUdpSocket::readyRead, this, [this] {
-        while (m_connected && m_socket.hasPendingDatagrams())
-            emit received(m_socket.receiveDatagram().data());
+        readInTurns([this] {
+            for (int count = 0; count < turnDatagrams; ++count) {
+                if (!m_connected || !m_socket.hasPendingDatagrams())
+                    return false;
+                emit received(m_socket.receiveDatagram().data());
+            }
+            return m_connected && m_socket.hasPendingDatagrams();
+        });
     });
     connect(&m_socket, &QUdpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError error) {
         // A datagram refused by the host (nothing listens on the port) is reported like silence

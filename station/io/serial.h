@@ -3,6 +3,7 @@
 #include "station/io/transport.h"
 
 #include <QSerialPort>
+#include <QStringList>
 
 namespace station::io {
 
@@ -18,8 +19,12 @@ public:
     void close(int flushBound) override;
     QString where() const override { return m_device; }
 
-    // The group that owns a device, which a user joins to open it; "dialout" when it cannot be told.
+    // The group that owns a device, which a user joins to open it; "dialout" when it cannot be told;
+    // nothing when no group but the administrator's gives it, which no one is told to join.
     static QString owningGroup(const QString& device);
+    // The names of the other programs that hold a device, by its lock file or an open descriptor,
+    // as far as the system tells this user.
+    static QStringList programsUsing(const QString& device);
 
 private:
     void onError(QSerialPort::SerialPortError error);

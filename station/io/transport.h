@@ -6,8 +6,11 @@
 #include "station/failure.h"
 
 #include <QByteArray>
+#include <QMetaObject>
 #include <QObject>
 #include <QString>
+
+#include <functional>
 
 namespace station::io {
 
@@ -28,11 +31,39 @@ public:
     // A datagram link delivers each datagram whole in one received().
     virtual bool datagrams() const { return false; }
 
+    // At most this much is read from a byte stream, or this many datagrams, at each turn of the event
+    // loop: however fast a peer sends, the bounds' timers and a cancel get their turn in between.
+    static constexpr qint64 turnBytes = 4096;
+    static constexpr int turnDatagrams = 16;
+    // The most a byte stream's link takes from the system ahead of its turns: the system holds the
+    // rest, and the peer waits.
+    static constexpr qint64 bufferBytes = 16 * turnBytes;
+
 signals:
     void opened();
     void received(const QByteArray& bytes);
     void failed(station::Failure failure, const QString& detail);
     void closed();
+
+protected:
+    // Reads one turn with `turn`, which says whether more is waiting; when it is, the next turn comes
+    // at the next pass of the event loop, after the events that came meanwhile.
+    void readInTurns(const std::function<bool()>& turn)
+    {
+        if (m_turnPending || !turn())
+            return;
+        m_turnPending = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this, turn] {
+                m_turnPending = false;
+                readInTurns(turn);
+            },
+            Qt::QueuedConnection);
+    }
+
+private:
+    bool m_turnPending = false;
 };
 
 } // namespace station::io

@@ -80,6 +80,8 @@ bool Server::listenUdp(quint16 port)
                 continue;
             const QHostAddress sender = datagram.senderAddress();
             const quint16 senderPort = static_cast<quint16>(datagram.senderPort());
+            m_udpClient = sender;
+            m_udpClientPort = senderPort;
             onBytes(datagram.data(), [this, sender, senderPort](const QByteArray& out) {
                 if (m_udp)
                     m_udp->writeDatagram(out, sender, senderPort);
@@ -144,6 +146,28 @@ void Server::onBytes(const QByteArray& bytes, const std::function<void(const QBy
         else
             QTimer::singleShot(m_faults.answerDelay, this, [reply, answer] { reply(answer); });
     }
+}
+
+void Server::push(const QByteArray& bytes)
+{
+    if (m_cut || bytes.isEmpty())
+        return;
+    if (m_faults.answerDelay <= 0)
+        sendToClient(bytes);
+    else
+        QTimer::singleShot(m_faults.answerDelay, this, [this, bytes] { sendToClient(bytes); });
+}
+
+void Server::sendToClient(const QByteArray& bytes)
+{
+    if (m_cut)
+        return;
+    if (m_udp && m_udpClientPort != 0)
+        m_udp->writeDatagram(bytes, m_udpClient, m_udpClientPort);
+    else if (m_client && m_client->state() == QAbstractSocket::ConnectedState)
+        m_client->write(bytes);
+    else if (m_master >= 0 && ::write(m_master, bytes.constData(), static_cast<std::size_t>(bytes.size())) < 0)
+        return;
 }
 
 void Server::cut()

@@ -52,6 +52,11 @@ public:
     // What a person or a test types as the station's address.
     QString url(const QString& protocol) const;
 
+    // Sends bytes nobody asked for to the station's client, as late as the answers: on a stream (TCP
+    // or pseudo-terminal), or as one datagram to whoever sent the last one; nothing when no client is
+    // there.
+    void push(const QByteArray& bytes);
+
     // Cuts the link now, as a pulled cable or a station switched off does.
     void cut();
 
@@ -61,6 +66,7 @@ signals:
 private:
     void onBytes(const QByteArray& bytes, const std::function<void(const QByteArray&)>& reply);
     void onTerminalReadable();
+    void sendToClient(const QByteArray& bytes);
 
     Answer m_answer;
     Count m_requests;
@@ -70,6 +76,8 @@ private:
     std::unique_ptr<QTcpServer> m_tcp;
     QTcpSocket* m_client = nullptr;
     std::unique_ptr<QUdpSocket> m_udp;
+    QHostAddress m_udpClient;
+    quint16 m_udpClientPort = 0;
     int m_master = -1;
     int m_slave = -1; // kept open so that the terminal lives between the program's openings
     std::unique_ptr<QSocketNotifier> m_notifier;

@@ -1,0 +1,181 @@
+#include "reseau/plan.h"
+
+#include "configuration/cvs.h"
+#include "reseau/bande.h"
+#include "toolkit/printing.h"
+
+#include <algorithm>
+
+namespace reseau {
+
+namespace {
+
+// The page in sheet dots: within the printable area of an A4 or a Letter sheet upright.
+constexpr int gauche = 200;
+constexpr int droite = 4000;
+constexpr int haut = 200;
+constexpr int bas = 6000;        // no line of a card goes below
+constexpr int piedDePage = 6150; // « page 2 / 5 »
+constexpr int bandeY = 800;
+constexpr int bandeHauteur = 300;
+
+// A line of the plan: its height and its texts, placed on the page as a whole.
+struct Ligne
+{
+    int hauteur;
+    std::vector<Plan::Texte> textes; // y counted from the line's top
+};
+
+// Lines that stay on one page together.
+using Bloc = std::vector<Ligne>;
+
+Ligne ligne(int hauteur, int taille, bool gras, std::vector<std::pair<int, std::string>> colonnes)
+{
+    Ligne result{hauteur, {}};
+    for (std::size_t i = 0; i < colonnes.size(); ++i) {
+        const int suivante = i + 1 < colonnes.size() ? colonnes[i + 1].first : droite;
+        result.textes.push_back({colonnes[i].first, 0, taille, gras, colonnes[i].second, suivante});
+    }
+    return result;
+}
+
+// The motor table's columns.
+constexpr int colMoteur = gauche;
+constexpr int colAiguille = 550;
+constexpr int colAdresse = 1350;
+constexpr int colATaper = 1850;
+constexpr int colCommande = 2400;
+constexpr int colInversion = 3000;
+constexpr int colItineraire = 3450;
+
+Bloc blocDeCarte(const Reseau& reseau, std::size_t place, const std::vector<Conflit>& conflits)
+{
+    const CarteDuReseau& carte = reseau.cartes[place];
+    const configuration::Configuration& config = carte.configuration;
+    const Plage prise = plage(config);
+    Bloc bloc;
+    bloc.push_back(
+        ligne(150, 11, true,
+              {{gauche, carte.nom},
+               {1900, configuration::nomCarte(config.carte) + " n° " + config.numero_carte},
+               {3000, "adresses " + std::to_string(prise.premiere) + " à " + std::to_string(prise.derniere)}}));
+    if (!carte.emplacement.empty())
+        bloc.push_back(ligne(110, 10, false, {{gauche, "Emplacement : " + carte.emplacement}}));
+    std::vector<std::pair<int, std::string>> cvs;
+    for (const auto& [cv, valeur] : configuration::valeursDesCvs(config))
+        cvs.emplace_back(gauche + static_cast<int>(cvs.size()) * 470,
+                         "CV" + std::to_string(cv) + " = " + std::to_string(valeur));
+    bloc.push_back(ligne(120, 10, false, cvs));
+    bloc.push_back(ligne(110, 10, true,
+                         {{colMoteur, "Moteur"},
+                          {colAiguille, "N° aiguille"},
+                          {colAdresse, "Adresse"},
+                          {colATaper, "À taper"},
+                          {colCommande, "Commande"},
+                          {colInversion, "Inversé"},
+                          {colItineraire, "Itinéraire"}}));
+    for (std::size_t m = 0; m < config.moteurs.size(); ++m) {
+        const configuration::Moteur& moteur = config.moteurs[m];
+        const int adresse = config.adresse_base + static_cast<int>(m);
+        std::vector<std::pair<int, std::string>> colonnes{{colMoteur, "M" + std::to_string(m + 1)},
+                                                          {colAiguille, moteur.aiguille}};
+        if (moteur.dcc) {
+            colonnes.insert(
+                colonnes.end(),
+                {{colAdresse, std::to_string(adresse)},
+                 {colATaper, std::to_string(numeroSurLaCentrale(adresse, reseau.numerotation))},
+                 {colCommande, "DCC"},
+                 {colInversion, moteur.inversion ? "X" : ""},
+                 {colItineraire, moteur.itineraire == configuration::Itineraire::gauche ? "Gauche" : "Droite"}});
+        } else {
+            colonnes.emplace_back(colCommande, "par levier");
+        }
+        bloc.push_back(ligne(100, 10, false, colonnes));
+    }
+    for (const Conflit& conflit : conflits) {
+        if (std::find(conflit.cartes.begin(), conflit.cartes.end(), place) != conflit.cartes.end())
+            bloc.push_back(ligne(110, 10, true,
+                                 {{gauche, (conflit.genre == Conflit::Genre::adresses ? "CONFLIT : " : "ATTENTION : ") +
+                                               conflit.texte}}));
+    }
+    bloc.back().hauteur += 150; // the room before the next card
+    return bloc;
+}
+
+} // namespace
+
+Plan::Plan(const Reseau& reseau, const std::string& date) : m_reseau(reseau), m_conflits(conflits(reseau))
+{
+    std::vector<Bloc> blocs;
+    // The head of the first page, the band below it.
+    Bloc tete;
+    tete.push_back(ligne(250, 14, true, {{gauche, reseau.nom.empty() ? "Réseau" : reseau.nom}, {2600, date}}));
+    tete.push_back(
+        ligne(120, 10, false,
+              {{gauche, std::to_string(reseau.cartes.size()) + (reseau.cartes.size() > 1 ? " cartes" : " carte") +
+                            " ; numérotation de la centrale : " + nomNumerotation(reseau.numerotation)}}));
+    // The band is drawn below this title, at its own place: the next block begins under it.
+    const int titre = haut + tete[0].hauteur + tete[1].hauteur;
+    tete.push_back(ligne(bandeY + bandeHauteur + 150 - titre, 11, true, {{gauche, "Plan des adresses"}}));
+    blocs.push_back(tete);
+    if (m_conflits.empty()) {
+        blocs.push_back({ligne(250, 10, false,
+                               {{gauche, "Aucun conflit : chaque adresse et chaque aiguille sert une "
+                                         "seule fois."}})});
+    } else {
+        blocs.push_back({ligne(130, 11, true, {{gauche, "Conflits"}})});
+        for (const Conflit& conflit : m_conflits)
+            blocs.push_back({ligne(110, 10, false, {{gauche + 100, conflit.texte}})});
+        blocs.back().back().hauteur += 150;
+    }
+    for (const std::size_t place : ordreDesAdresses(reseau))
+        blocs.push_back(blocDeCarte(reseau, place, m_conflits));
+
+    m_pages.emplace_back();
+    m_pages.back().bande = true;
+    int y = haut;
+    for (const Bloc& bloc : blocs) {
+        int hauteur = 0;
+        for (const Ligne& l : bloc)
+            hauteur += l.hauteur;
+        if (y + hauteur > bas && y > haut) {
+            m_pages.emplace_back();
+            y = haut;
+        }
+        for (const Ligne& l : bloc) {
+            for (Texte texte : l.textes) {
+                texte.y = y;
+                m_pages.back().textes.push_back(std::move(texte));
+            }
+            y += l.hauteur;
+        }
+    }
+}
+
+void Plan::dessinePage(toolkit::Canvas& canvas, int page) const
+{
+    const Page& contenu = m_pages.at(static_cast<std::size_t>(page - 1));
+    if (contenu.bande)
+        dessineBande(canvas, m_reseau, m_conflits, gauche, bandeY, droite - gauche, bandeHauteur);
+    for (const Texte& texte : contenu.textes) {
+        canvas.setFontSize(texte.taille);
+        canvas.setBold(texte.gras);
+        canvas.textOut(texte.x, texte.y, texte.texte, texte.droite);
+    }
+    canvas.setFontSize(9);
+    canvas.setBold(false);
+    canvas.textOut(3400, piedDePage, "page " + std::to_string(page) + " / " + std::to_string(pages()), droite);
+}
+
+void Plan::imprime(toolkit::PrinterDevice& document) const
+{
+    document.beginDoc();
+    for (int page = 1; page <= pages(); ++page) {
+        if (page > 1)
+            document.newPage();
+        dessinePage(document.canvas(), page);
+    }
+    document.endDoc();
+}
+
+} // namespace reseau

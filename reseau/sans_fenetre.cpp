@@ -1,0 +1,81 @@
+#include "reseau/sans_fenetre.h"
+
+#include "reseau/conflits.h"
+#include "reseau/plan.h"
+#include "toolkit/printing.h"
+
+#include <algorithm>
+#include <filesystem>
+
+namespace reseau {
+
+namespace {
+
+bool finitPar(const std::string& texte, const std::string& fin)
+{
+    return texte.size() >= fin.size() && texte.compare(texte.size() - fin.size(), fin.size(), fin) == 0;
+}
+
+} // namespace
+
+Reseau reseauDesFichiers(const std::vector<std::string>& fichiers)
+{
+    Reseau result;
+    for (const std::string& fichier : fichiers) {
+        if (finitPar(fichier, extension)) {
+            Reseau lu = ouvre(fichier);
+            if (fichiers.size() == 1)
+                return lu;
+            std::move(lu.cartes.begin(), lu.cartes.end(), std::back_inserter(result.cartes));
+            continue;
+        }
+        CarteDuReseau carte;
+        carte.nom = std::filesystem::path(fichier).filename().string();
+        carte.configuration = configuration::ouvre(fichier);
+        result.cartes.push_back(std::move(carte));
+    }
+    return result;
+}
+
+int verifie(const std::vector<std::string>& fichiers, std::FILE* sortie, std::FILE* erreurs)
+{
+    Reseau reseau;
+    try {
+        reseau = reseauDesFichiers(fichiers);
+    } catch (const configuration::Refus& refus) {
+        std::fprintf(erreurs, "KZRcalcul : %s\n", refus.what());
+        return 2;
+    }
+    int adresses = 0;
+    int aiguilles = 0;
+    for (const Conflit& conflit : conflits(reseau)) {
+        const bool adresse = conflit.genre == Conflit::Genre::adresses;
+        (adresse ? adresses : aiguilles) += 1;
+        std::fprintf(sortie, "%s%s\n", adresse ? "" : "Attention : ", conflit.texte.c_str());
+    }
+    const std::size_t cartes = reseau.cartes.size();
+    std::fprintf(erreurs, "%zu carte%s vérifiée%s : %s\n", cartes, cartes > 1 ? "s" : "", cartes > 1 ? "s" : "",
+                 adresses == 0 && aiguilles == 0
+                     ? "aucun conflit."
+                     : (std::to_string(adresses) + " conflit" + (adresses > 1 ? "s" : "") + " d'adresses, " +
+                        std::to_string(aiguilles) + " numéro" + (aiguilles > 1 ? "s" : "") + " d'aiguille en double.")
+                           .c_str());
+    return adresses == 0 ? 0 : 1;
+}
+
+int ecritLePlan(const std::string& fichier, const std::string& pdf, std::FILE* erreurs)
+{
+    try {
+        const Reseau reseau = ouvre(fichier);
+        const Plan plan(reseau, toolkit::formatDateTime("dddd d mmmm yyyy", toolkit::today()));
+        toolkit::PdfDocument document;
+        plan.imprime(document);
+        configuration::ecritAtomiquement(pdf, document.content(), "La version PDF du plan");
+        return 0;
+    } catch (const std::exception& echec) {
+        std::fprintf(erreurs, "KZRcalcul : %s\n", echec.what());
+        return 2;
+    }
+}
+
+} // namespace reseau
