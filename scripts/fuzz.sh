@@ -90,7 +90,7 @@ station_time=$(((station * parsers + cores - 1) / cores))
 [ "$station_time" -ge "$station" ] || station_time="$station"
 start kzr_fuzz_z21 kzr_fuzz_z21 "$station_time" tests/station/corpus_z21
 start kzr_fuzz_xpressnet kzr_fuzz_xpressnet "$station_time" tests/station/corpus_xpressnet
-start kzr_fuzz_dccex kzr_fuzz_dccex "$station_time"
+start kzr_fuzz_dccex kzr_fuzz_dccex "$station_time" tests/fuzz/corpus_dccex
 start kzr_fuzz_configuration kzr_fuzz_configuration "$station_time" tests/fuzz/corpus_configuration
 finish kzr_fuzz_z21 "$station" kzr_fuzz_z21
 finish kzr_fuzz_xpressnet "$station" kzr_fuzz_xpressnet

@@ -4,8 +4,8 @@
 #include "station/io/network.h"
 #include "station/io/serial.h"
 #include "station/xpressnet/kernel.h"
-#include "station/z21/kernel.h"
 #include "station/xpressnet/messages.h"
+#include "station/z21/kernel.h"
 
 #include <QUrl>
 
@@ -106,7 +106,7 @@ std::unique_ptr<Station> makeStation(const Address& address, Bounds bounds, QStr
             link = std::make_unique<io::Serial>(address.device, dccex::Kernel::baudRate);
         else
             link = std::make_unique<io::Tcp>(address.host, address.port);
-        return std::make_unique<dccex::Kernel>(std::move(link), bounds);
+        return std::make_unique<dccex::Kernel>(std::move(link), bounds, address.serial());
     }
     case Protocol::Z21:
         if (!address.serial())

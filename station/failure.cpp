@@ -11,8 +11,10 @@ QString describe(Failure failure, const QString& detail)
     const QString second = parts.value(1);
     switch (failure) {
     case Failure::NoAcknowledge:
+        // detail: another possible cause the station cannot tell apart.
         return QStringLiteral("la carte n'a pas répondu (pas d'acquittement) : elle est absente, non alimentée, "
-                              "ou pas seule sur la voie de programmation");
+                              "ou pas seule sur la voie de programmation") +
+               (first.isEmpty() ? QString() : QStringLiteral(" ; ") + first);
     case Failure::ShortCircuit:
         return QStringLiteral("court-circuit sur la voie de programmation");
     case Failure::Busy:
@@ -35,10 +37,14 @@ QString describe(Failure failure, const QString& detail)
         return QStringLiteral("aucune centrale n'a répondu sur la liaison en %1 s").arg(first);
     case Failure::Cancelled:
         return QStringLiteral("programmation annulée");
+    // detail: the station's own reason and what to do, when its protocol tells.
     case Failure::CannotMeasure:
-        return QStringLiteral("la voie de programmation de la centrale ne peut pas mesurer l'acquittement de la carte");
+        return QStringLiteral(
+                   "la voie de programmation de la centrale ne peut pas mesurer l'acquittement de la carte") +
+               (first.isEmpty() ? QString() : QStringLiteral(" : ") + first);
     case Failure::NoProgrammingTrack:
-        return QStringLiteral("la centrale n'a pas de voie de programmation configurée");
+        return QStringLiteral("la centrale n'a pas de voie de programmation configurée") +
+               (first.isEmpty() ? QString() : QStringLiteral(" : ") + first);
     case Failure::NoServiceMode:
         return QStringLiteral("la centrale ne sait pas programmer sur une voie de programmation");
     case Failure::ServiceModeLeft:

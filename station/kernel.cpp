@@ -125,7 +125,8 @@ void Kernel::onTimeout()
         break;
     case Phase::Greeting:
         m_phase = Phase::Idle;
-        emit failed(Failure::NoStation, seconds(m_bounds.connect));
+        // The bound that ran out: a protocol may give a starting board longer than the connection's.
+        emit failed(Failure::NoStation, seconds(m_bound.interval()));
         break;
     case Phase::Operating:
         operationTimedOut();

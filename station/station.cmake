@@ -2,6 +2,8 @@
 # programming run above them. Qt's network and serial port modules are linked here only.
 find_package(Qt6 REQUIRED COMPONENTS Network SerialPort)
 include(${CMAKE_CURRENT_LIST_DIR}/z21_xpressnet.cmake)
+# The DCC-EX codec is plain C++ too: the simulated DCC-EX station reads its versions.
+target_sources(kzr_station_codecs PRIVATE ${CMAKE_CURRENT_LIST_DIR}/dccex/codec.cpp)
 
 add_library(kzr_station STATIC
     ${CMAKE_CURRENT_LIST_DIR}/address.cpp
@@ -9,7 +11,6 @@ add_library(kzr_station STATIC
     ${CMAKE_CURRENT_LIST_DIR}/kernel.cpp
     ${CMAKE_CURRENT_LIST_DIR}/session.cpp
     ${CMAKE_CURRENT_LIST_DIR}/station.h
-    ${CMAKE_CURRENT_LIST_DIR}/dccex/codec.cpp
     ${CMAKE_CURRENT_LIST_DIR}/dccex/kernel.cpp
     ${CMAKE_CURRENT_LIST_DIR}/io/transport.h
     ${CMAKE_CURRENT_LIST_DIR}/io/network.cpp

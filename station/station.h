@@ -22,6 +22,7 @@ struct Bounds
     int resend = 2000;     // a datagram whose answer does not come is sent again (lost on the way)
     int poll = 200;        // a station busy with an operation is asked again for its result
     int close = 500;       // to send the last request before the link closes
+    int boot = 20000;      // a board that restarts when its USB port opens, to start (DCC-EX with WiFi: 16 s)
 };
 
 class Station : public QObject

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # What a screen reader reads of the window through AT-SPI, on an X server (tests/sous_ecran.sh xcb):
 # the window by its title, no unnamed child, the card buttons in their named group, a route box's
-# description following a click on it, the address box's range following a click on a card, and
-# text inserted past the end of the address box.
+# description following a click on it, the address box's range following a click on a card, text
+# inserted past the end of the address box, and the question before the changed window closes,
+# answered « Annuler » (the window stays) then « Ne pas enregistrer » (the program ends).
 # Usage: tests/sous_ecran.sh xcb tests/lecteur_ecran.sh path/to/KZRcalcul
 # It starts a D-Bus session of its own (dbus-run-session), whose accessibility bus lives in a
 # private runtime folder, and the program with Qt's accessibility on.
@@ -22,8 +23,8 @@ fi
 
 QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 "$program" &
 pid=$!
-trap 'kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null || true' EXIT
-xdotool search --sync --onlyvisible --name '^KZRmoteur' >/dev/null
+trap 'kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true' EXIT
+x_window="$(xdotool search --sync --onlyvisible --name '^KZRmoteur')"
 
 bus="$(gdbus call --session --dest org.a11y.Bus --object-path /org/a11y/bus --method org.a11y.Bus.GetAddress |
     sed "s/^('\(.*\)',)$/\1/")"
@@ -45,7 +46,9 @@ for _ in $(seq 100); do
     for name in $(gdbus call --address "$bus" --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
         --method org.freedesktop.DBus.ListNames | grep -o "':[0-9.]*'" | tr -d "'"); do
         app="$name"
-        if [ -n "$(children /org/a11y/atspi/accessible/root 2>/dev/null)" ]; then break 2; fi
+        # The registry's own root, the desktop, lists the programs: it is not the program.
+        if [ -n "$(children /org/a11y/atspi/accessible/root 2>/dev/null)" ] &&
+            [ "$(role /org/a11y/atspi/accessible/root 2>/dev/null)" != "desktop frame" ]; then break 2; fi
         app=""
     done
     sleep 0.1
@@ -102,5 +105,42 @@ before="$(at "$address" --method org.a11y.atspi.Text.GetText -- 0 -1 | sed "s/^(
 at "$address" --method org.a11y.atspi.EditableText.InsertText 100000000 "'8'" 1 >/dev/null
 expect "the address after an insertion far past its end" \
     "$(at "$address" --method org.a11y.atspi.Text.GetText -- 0 -1 | sed "s/^('\(.*\)',)$/\1/")" "${before}8"
+
+# The window now shows a change: closing it, as a window manager asks, brings the question, which a
+# screen reader reads and answers.
+question() {
+    local dialog=""
+    for _ in $(seq 50); do
+        for child in $(children /org/a11y/atspi/accessible/root); do
+            [ "$(text "$child" Name)" = "Fermer la fenêtre" ] && dialog="$child"
+        done
+        [ -n "$dialog" ] && break
+        sleep 0.1
+    done
+    [ -n "$dialog" ] || { echo "FAIL: no question when the changed window closes"; return 1; }
+    # The buttons lie in the box's button row, one level down.
+    local asked="" answer="" child inner
+    for child in $(children "$dialog"); do
+        for inner in "$child" $(children "$child"); do
+            case "$(text "$inner" Name)" in
+            "Enregistrer les modifications de la carte ?") asked=yes ;;
+            "$1") answer="$inner" ;;
+            esac
+        done
+    done
+    expect "the question read" "$asked" yes
+    [ -n "$answer" ] || { echo "FAIL: no button « $1 »"; return 1; }
+    at "$answer" --method org.a11y.atspi.Action.DoAction 0 >/dev/null
+}
+python3 "$(dirname "$0")/fermeture_demandee.py" "$x_window"
+question "Annuler"
+sleep 0.5
+expect "the window after « Annuler »" "$(kill -0 "$pid" 2>/dev/null && xdotool search --onlyvisible --name '^KZRmoteur' | head -1)" "$x_window"
+python3 "$(dirname "$0")/fermeture_demandee.py" "$x_window"
+question "Ne pas enregistrer"
+for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+status=0
+if kill -0 "$pid" 2>/dev/null; then status=running; else wait "$pid" || status=$?; fi
+expect "the program after « Ne pas enregistrer »" "$status" 0
 
 [ "$failures" -eq 0 ]

@@ -3,9 +3,7 @@
 // port of the loopback. Then each way a run fails, ending with its cause within its bound, nothing
 // reported done that was not, and the card's address untouched.
 
-#include "station/address.h"
-#include "station/session.h"
-#include "station/simulation/station.h"
+#include "programmation_simulee.h"
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
@@ -21,22 +19,12 @@
 // Needs <initializer_list> before it.
 #include "sans_privileges.h"
 
-using station::Failure;
-using station::simulation::Fault;
-
-Q_DECLARE_METATYPE(station::Failure)
-Q_DECLARE_METATYPE(station::simulation::Fault)
-
 namespace {
 
-// A KZR-300's eight CVs, and the card as it was before: CV38 already right.
-const std::vector<station::CvValue> target = {{1, 45},  {9, 1},  {35, 255}, {36, 15},
-                                              {37, 18}, {38, 0}, {39, 170}, {40, 5}};
-const std::vector<std::pair<int, int>> before = {{1, 3}, {9, 0}, {35, 0}, {36, 0}, {37, 0}, {38, 0}, {39, 0}, {40, 0}};
-
-// Short bounds keep the failures quick; a run must end well within them.
+// Short bounds keep the failures quick; a run must end well within them. A DCC-EX board on its USB
+// port has longer to start than a station on the network has to answer.
 const station::Bounds bounds = {
-    .connect = 1500, .operation = 600, .retry = 200, .resend = 150, .poll = 50, .close = 300};
+    .connect = 1500, .operation = 600, .retry = 200, .resend = 150, .poll = 50, .close = 300, .boot = 2500};
 
 int targetOf(int cv)
 {
@@ -47,50 +35,7 @@ int targetOf(int cv)
     return -1;
 }
 
-// "dcc-ex/tcp" → a simulated DCC-EX station on a TCP port, with the KZR-300 as it was before.
-std::unique_ptr<station::simulation::SimulatedStation> simulatedStation(const QString& kind,
-                                                                        station::simulation::StationOptions options)
-{
-    options.protocol = kind.section('/', 0, 0);
-    options.link = kind.section('/', 1, 1);
-    auto simulated = std::make_unique<station::simulation::SimulatedStation>(options);
-    QString error;
-    if (!simulated->start(&error))
-        qFatal("%s", qPrintable(error));
-    for (const auto& [cv, value] : before)
-        simulated->card().setCv(cv, static_cast<std::uint8_t>(value));
-    return simulated;
-}
-
 const QStringList everyStation = {"dcc-ex/tcp", "dcc-ex/pty", "z21/udp", "xpressnet/tcp", "xpressnet/pty"};
-
-struct Run
-{
-    std::unique_ptr<station::Station> station;
-    std::unique_ptr<station::Session> session;
-    std::unique_ptr<QSignalSpy> finished;
-    QStringList progress;
-
-    explicit Run(const QString& url, station::Bounds runBounds = bounds)
-    {
-        QString error;
-        const std::optional<station::Address> address = station::parseAddress(url, &error);
-        if (!address)
-            qFatal("%s", qPrintable(error));
-        station = station::makeStation(*address, runBounds, &error);
-        session = std::make_unique<station::Session>(*station);
-        finished = std::make_unique<QSignalSpy>(session.get(), &station::Session::finished);
-        QObject::connect(session.get(), &station::Session::progress,
-                         [this](const QString& text, int, int) { progress << text; });
-    }
-
-    station::Report wait(int bound)
-    {
-        if (finished->isEmpty() && !finished->wait(bound))
-            return {};
-        return finished->takeFirst().at(0).value<station::Report>();
-    }
-};
 
 } // namespace
 
@@ -138,8 +83,8 @@ void TestProgrammation::writeWholeCard()
     options.chatty = chatty;
     options.linkFaults.startDelay = startDelay;
     options.linkFaults.loseEvery = loseEvery;
-    const auto simulated = simulatedStation(kind, options);
-    Run run(simulated->url());
+    const auto simulated = simulatedStation(kind, options, before);
+    Run run(simulated->url(), bounds);
 
     run.session->write(target);
     const station::Report report = run.wait(20000);
@@ -178,10 +123,10 @@ void TestProgrammation::readWholeCard_data()
 void TestProgrammation::readWholeCard()
 {
     QFETCH(QString, kind);
-    const auto simulated = simulatedStation(kind, {});
+    const auto simulated = simulatedStation(kind, {}, before);
     for (const station::CvValue& value : target)
         simulated->card().setCv(value.cv, static_cast<std::uint8_t>(value.value));
-    Run run(simulated->url());
+    Run run(simulated->url(), bounds);
 
     run.session->read({1, 9, 35, 36, 37, 38, 39, 40});
     const station::Report report = run.wait(10000);
@@ -196,10 +141,10 @@ void TestProgrammation::readWholeCard()
 
 void TestProgrammation::nothingToWrite()
 {
-    const auto simulated = simulatedStation(QStringLiteral("dcc-ex/tcp"), {});
+    const auto simulated = simulatedStation(QStringLiteral("dcc-ex/tcp"), {}, before);
     for (const station::CvValue& value : target)
         simulated->card().setCv(value.cv, static_cast<std::uint8_t>(value.value));
-    Run run(simulated->url());
+    Run run(simulated->url(), bounds);
     run.session->write(target);
     const station::Report report = run.wait(10000);
     QVERIFY(report.done);
@@ -224,9 +169,15 @@ void TestProgrammation::failures_data()
         const bool z21 = kind.startsWith(QLatin1String("z21"));
         QTest::newRow("no acknowledgement" + on) << kind << Fault::NoAcknowledge << 9 << 0 << Failure::NoAcknowledge
                                                  << "Échec sur CV37 : la carte n'a pas répondu" << twoWritten;
-        QTest::newRow("short circuit" + on)
-            << kind << Fault::ShortCircuit << 9 << 0 << Failure::ShortCircuit
-            << "Échec sur CV37 : court-circuit sur la voie de programmation" << twoWritten;
+        // A DCC-EX station tells a short circuit only on its USB port: over the network it is a card
+        // that did not answer.
+        if (kind == QLatin1String("dcc-ex/tcp"))
+            QTest::newRow("short circuit" + on) << kind << Fault::ShortCircuit << 9 << 0 << Failure::NoAcknowledge
+                                                << "Échec sur CV37 : la carte n'a pas répondu" << twoWritten;
+        else
+            QTest::newRow("short circuit" + on)
+                << kind << Fault::ShortCircuit << 9 << 0 << Failure::ShortCircuit
+                << "Échec sur CV37 : court-circuit sur la voie de programmation" << twoWritten;
         // A Z21 has no answer for « busy »: it lets the request go unanswered.
         if (!z21)
             QTest::newRow("busy" + on) << kind << Fault::Busy << 9 << 0 << Failure::Busy
@@ -262,8 +213,8 @@ void TestProgrammation::failures()
     options.faultCv = fault == Fault::NoAcknowledge && faultFrom == 1 ? 0 : 37;
     options.faultFrom = faultFrom;
     options.linkFaults.dropAfter = dropAfter;
-    const auto simulated = simulatedStation(kind, options);
-    Run run(simulated->url());
+    const auto simulated = simulatedStation(kind, options, before);
+    Run run(simulated->url(), bounds);
 
     QElapsedTimer clock;
     clock.start();
@@ -311,7 +262,7 @@ void TestProgrammation::linkFailures_data()
     QTest::newRow("something that is not a station")
         << "dcc-ex://127.0.0.1:@mute" << Failure::NoStation << "aucune centrale n'a répondu sur la liaison en 1.5 s";
     QTest::newRow("a serial port that is not a station")
-        << "dcc-ex:@mute-pty" << Failure::NoStation << "aucune centrale n'a répondu sur la liaison en 1.5 s";
+        << "dcc-ex:@mute-pty" << Failure::NoStation << "aucune centrale n'a répondu sur la liaison en 2.5 s";
     QTest::newRow("an XpressNet port that is not a station")
         << "xpressnet:@mute-pty" << Failure::NoStation << "aucune centrale n'a répondu sur la liaison en 1.5 s";
     QTest::newRow("no Z21 at that address")
@@ -339,7 +290,7 @@ void TestProgrammation::linkFailures()
     says.replace(QLatin1String("@closed"), QString::number(closedPort));
     url.replace(QLatin1String("@mute-pty"), mute.device());
     url.replace(QLatin1String("@mute"), QString::number(mute.port()));
-    Run run(url);
+    Run run(url, bounds);
 
     QElapsedTimer clock;
     clock.start();
@@ -349,7 +300,7 @@ void TestProgrammation::linkFailures()
     QVERIFY2(report.failure == failure, qPrintable(report.message));
     QVERIFY2(report.message.contains(says), qPrintable(report.message));
     QVERIFY(report.message.contains(QStringLiteral("Aucune CV n'a été écrite.")));
-    QVERIFY(clock.elapsed() < bounds.connect + bounds.close + 1000);
+    QVERIFY(clock.elapsed() < std::max(bounds.connect, bounds.boot) + bounds.close + 1000);
 }
 
 // A serial port of a group the user is not in: the message names the group and the command.
@@ -363,7 +314,7 @@ void TestProgrammation::portDenied()
     if (::chown(QFile::encodeName(port.device()).constData(), 65534, groupe) != 0 ||
         ::chmod(QFile::encodeName(port.device()).constData(), 0660) != 0)
         QSKIP("the test's terminal cannot be given to another owner here");
-    Run run(QStringLiteral("dcc-ex:") + port.device());
+    Run run(QStringLiteral("dcc-ex:") + port.device(), bounds);
     {
         const SansPrivileges sans;
         run.session->write(target);
@@ -399,7 +350,7 @@ void TestProgrammation::cancel()
     station::simulation::StationOptions options;
     options.fault = Fault::Silence;
     options.faultFrom = during.startsWith(QStringLiteral("Écriture")) ? 9 : 2;
-    const auto simulated = simulatedStation(kind, options);
+    const auto simulated = simulatedStation(kind, options, before);
     Run run(simulated->url(), {.connect = 3000, .operation = 20000, .close = 300});
     QElapsedTimer clock;
     QObject::connect(run.session.get(), &station::Session::progress, [&](const QString& text, int, int) {

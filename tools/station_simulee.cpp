@@ -27,6 +27,13 @@ const std::map<QString, station::simulation::Fault> pannes = {
     {QStringLiteral("bit-colle"), station::simulation::Fault::StuckBit},
 };
 
+const std::map<QString, station::xpressnet::Behaviour::Interruption> interruptions = {
+    {QStringLiteral("aucune"), station::xpressnet::Behaviour::Interruption::None},
+    {QStringLiteral("sortie-mode-service"), station::xpressnet::Behaviour::Interruption::ServiceModeLeft},
+    {QStringLiteral("coupure"), station::xpressnet::Behaviour::Interruption::TrackPowerOff},
+    {QStringLiteral("arret-urgence"), station::xpressnet::Behaviour::Interruption::EmergencyStop},
+};
+
 int refuse(const QString& texte)
 {
     std::fprintf(stderr, "kzr-station-simulee : %s\n", texte.toUtf8().constData());
@@ -83,6 +90,39 @@ int main(int argc, char** argv)
         {QStringLiteral("bavarde"), QStringLiteral("Des trames que personne n'a demandées entre les réponses.")},
         {QStringLiteral("cv"), QStringLiteral("La valeur d'une CV de la carte au départ, CV=VALEUR (plusieurs fois)."),
          QStringLiteral("CV=VALEUR")},
+        {QStringLiteral("demarrage"),
+         QStringLiteral("Millisecondes pendant lesquelles la centrale, qui démarre, n'entend rien (0)."),
+         QStringLiteral("ms"), QStringLiteral("0")},
+        // DCC-EX: what its firmware does beyond the card's answers.
+        {QStringLiteral("version-dcc-ex"),
+         QStringLiteral("La version du micrologiciel DCC-EX, de 3.0.0 à 5.6.0 (5.4.0)."), QStringLiteral("version"),
+         QStringLiteral("5.4.0")},
+        {QStringLiteral("reponse-negative"),
+         QStringLiteral(
+             "DCC-EX : chaque lecture ou écriture répond cette valeur, -2, -3, -4... (0 : celle de la carte)."),
+         QStringLiteral("n"), QStringLiteral("0")},
+        {QStringLiteral("surcharge-voie-principale"),
+         QStringLiteral("DCC-EX : la voie principale se met en surcharge pendant chaque opération.")},
+        {QStringLiteral("sous-tension"), QStringLiteral("DCC-EX : les voies sont sous tension au départ.")},
+        // The XpressNet interface and command station.
+        {QStringLiteral("duree-operation"),
+         QStringLiteral("XpressNet : millisecondes que la centrale passe sur chaque lecture ou écriture (0)."),
+         QStringLiteral("ms"), QStringLiteral("0")},
+        {QStringLiteral("creneau-retire"),
+         QStringLiteral("XpressNet : la centrale retire son créneau à l'interface ce délai après chaque demande de "
+                        "lecture ou d'écriture, et le rend l'opération faite, comme une LZV100 (-1 : jamais)."),
+         QStringLiteral("ms"), QStringLiteral("-1")},
+        {QStringLiteral("sans-mode-service"), QStringLiteral("XpressNet : une centrale sans mode service.")},
+        {QStringLiteral("version-xpressnet"),
+         QStringLiteral("XpressNet : la version que donne la centrale, 3.6 ou moins (2.x : XpressNet 2)."),
+         QStringLiteral("version"), QStringLiteral("3.6")},
+        {QStringLiteral("hors-tension"), QStringLiteral("XpressNet : la voie hors tension au départ.")},
+        {QStringLiteral("interruption"),
+         QStringLiteral("XpressNet : aucune, sortie-mode-service, coupure ou arret-urgence, venue d'ailleurs pendant "
+                        "une opération."),
+         QStringLiteral("nom"), QStringLiteral("aucune")},
+        {QStringLiteral("interruption-a"), QStringLiteral("XpressNet : l'opération que frappe l'interruption (1)."),
+         QStringLiteral("n"), QStringLiteral("1")},
     });
     ligne.process(application);
 
@@ -105,13 +145,40 @@ int main(int argc, char** argv)
     const std::pair<const char*, int*> entiers[] = {
         {"cv-en-panne", &options.faultCv},          {"panne-a-partir-de", &options.faultFrom},
         {"delai", &options.linkFaults.answerDelay}, {"coupure-apres", &options.linkFaults.dropAfter},
-        {"perte", &options.linkFaults.loseEvery},
+        {"perte", &options.linkFaults.loseEvery},   {"demarrage", &options.linkFaults.startDelay},
     };
     for (const auto& [nom, champ] : entiers) {
         if (!entier(ligne.value(QString::fromLatin1(nom)), 0, 1000000, *champ))
             return refuse(QStringLiteral("--%1 attend un nombre").arg(QString::fromLatin1(nom)));
     }
     options.chatty = ligne.isSet(QStringLiteral("bavarde"));
+    options.dccex.version = ligne.value(QStringLiteral("version-dcc-ex"));
+    if (!entier(ligne.value(QStringLiteral("reponse-negative")), -32768, 0, options.dccex.negativeAnswer))
+        return refuse(QStringLiteral("--reponse-negative attend un nombre négatif ou 0"));
+    options.dccex.mainTrackOverload = ligne.isSet(QStringLiteral("surcharge-voie-principale"));
+    options.dccex.powerOn = ligne.isSet(QStringLiteral("sous-tension"));
+
+    station::xpressnet::Behaviour& xpressnet = options.xpressnet;
+    const std::pair<const char*, int*> durees[] = {
+        {"duree-operation", &xpressnet.operationTime},
+        {"creneau-retire", &xpressnet.withdrawTimeslotAfter},
+        {"interruption-a", &xpressnet.interruptionAt},
+    };
+    for (const auto& [nom, champ] : durees) {
+        if (!entier(ligne.value(QString::fromLatin1(nom)), -1, 1000000, *champ))
+            return refuse(QStringLiteral("--%1 attend un nombre").arg(QString::fromLatin1(nom)));
+    }
+    xpressnet.serviceMode = !ligne.isSet(QStringLiteral("sans-mode-service"));
+    xpressnet.trackPowerOn = !ligne.isSet(QStringLiteral("hors-tension"));
+    static const QRegularExpression versionXpressNet(QStringLiteral("^([1-3])\\.(\\d)$"));
+    const QRegularExpressionMatch version = versionXpressNet.match(ligne.value(QStringLiteral("version-xpressnet")));
+    if (!version.hasMatch() || version.captured(0) > QStringLiteral("3.6"))
+        return refuse(QStringLiteral("--version-xpressnet attend une version de 1.0 à 3.6, par exemple 3.6"));
+    xpressnet.version = static_cast<std::uint8_t>(version.captured(1).toInt() * 16 + version.captured(2).toInt());
+    const auto interruption = interruptions.find(ligne.value(QStringLiteral("interruption")));
+    if (interruption == interruptions.end())
+        return refuse(QStringLiteral("interruption inconnue : %1").arg(ligne.value(QStringLiteral("interruption"))));
+    xpressnet.interruption = interruption->second;
 
     station::simulation::SimulatedStation centrale(options);
     static const QRegularExpression forme(QStringLiteral("^CV(\\d{1,4})=(\\d{1,3})$"));

@@ -12,30 +12,64 @@
 
 namespace station::dccex {
 
+// A firmware version, as <s> names it (V-5.4.0).
+struct Version
+{
+    int major = 5;
+    int minor = 4;
+    int patch = 0;
+
+    // "5.4.0", "4.1" or "3": nullopt for anything else.
+    static std::optional<Version> parse(std::string_view text);
+    std::string text() const;
+    bool operator==(const Version&) const = default;
+    bool operator<(const Version& other) const;
+    bool operator>=(const Version& other) const { return !(*this < other); }
+};
+
+// The two numbers a request names itself by: its answer carries them back, <rNUM|SUB|CV VALUE>.
+// Every version from 3.0 takes them (DCCEXParser.cpp, <R CV CALLBACKNUM CALLBACKSUB> and
+// <W CV VALUE CALLBACKNUM CALLBACKSUB>), where the one-number read <R CV> came only with 4.1.
+struct Callback
+{
+    int number = 0;
+    int sub = 0;
+    static constexpr int highest = 32767; // an int16_t on the station
+    bool operator==(const Callback&) const = default;
+};
+
 // The station's status, answered by <iDCC-EX ...> (then power, turnouts and sensors).
 std::string status();
+// The tracks and what each is set to (<= B PROG>), from 4.2.
+std::string trackModes();
 // Service mode on the programming track.
-std::string readCv(int cv);
-std::string writeCv(int cv, int value);
-// The programming track's power off: the end of a programming run.
-std::string programmingTrackOff();
+std::string readCv(int cv, Callback callback);
+std::string writeCv(int cv, int value, Callback callback);
 
 struct Frame
 {
     enum class Kind {
-        Identity,   // <iDCC-EX V-5.0.0 / MEGA / STANDARD_MOTOR_SHIELD G-c389fe9>
-        CvResult,   // <r CV VALUE> after a write, <v CV VALUE> after a read, <rN|M|CV VALUE> (older form)
+        Identity,   // <iDCC-EX V-5.0.0 / MEGA / STANDARD_MOTOR_SHIELD G-c389fe9>, <iDCC-EX-API / V-3.0.0 G-...>
+        CvResult,   // <r CV VALUE> after a write, <v CV VALUE> after a read, <rNUM|SUB|CV VALUE> (callback form)
         Refused,    // <X>: the station would not take the command (busy with another service-mode one)
-        Diagnostic, // <* ... *>
+        Diagnostic, // <* ... *>, or 3.0's bare line *** ... ***
+        TrackMode,  // <= B PROG>: what a track is set to
         Other,      // any other well-formed frame: broadcasts, states
     };
     Kind kind = Kind::Other;
     int cv = 0;
-    int value = 0; // -1 when the operation failed (no acknowledgement, or power cut on the track)
-    std::string text;
+    // Negative when the operation failed: -1 no acknowledgement, -2 a programming track that cannot
+    // measure current, -3 no programming track, -4 and beyond what later versions add.
+    int value = 0;
+    std::optional<Callback> callback; // a CvResult in the callback form
+    std::optional<Version> version;   // an Identity that names its version
+    char track = 0;                   // a TrackMode's track, 'A' to 'H'
+    std::string text;                 // the frame's body; a TrackMode's mode (PROG, MAIN...)
 
-    // A diagnostic saying that the track's current went beyond its limit: a short circuit.
-    bool overload() const;
+    // The track a diagnostic says went beyond its current limit and was switched off: "PROG" or
+    // "MAIN" before 4.2, the track's letter from 4.2; empty for any other frame. An ALERT is not one:
+    // the track may come back by itself (MotorDriver.cpp, 5.x).
+    std::string overloaded() const;
 };
 
 class Parser
@@ -50,11 +84,14 @@ public:
 
 private:
     std::optional<Frame> classify(std::string_view body) const;
+    static std::optional<Frame> bareDiagnostic(std::string_view line);
 
     enum class State { Between, InFrame, InDiagnostic, Dropping };
     State m_state = State::Between;
-    std::string m_pending; // bytes received and not looked at yet
-    std::string m_frame;   // the body of the frame being read
+    std::string m_pending;     // bytes received and not looked at yet
+    std::string m_frame;       // the body of the frame being read
+    std::string m_line;        // the text between frames since the last line's end
+    bool m_lineBroken = false; // ... too long, or holding bytes no diagnostic holds
 };
 
 } // namespace station::dccex

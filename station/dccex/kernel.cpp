@@ -1,11 +1,29 @@
 #include "station/dccex/kernel.h"
 
+#include <algorithm>
+
 namespace station::dccex {
 
-Kernel::Kernel(std::unique_ptr<io::Transport> transport, Bounds bounds, QObject* parent)
-    : station::Kernel(std::move(transport), bounds, parent)
+namespace {
+
+// Tracks named by letter, listed by <=>, and named so in the overload diagnostics: from 4.2
+// (DCC-EX/CommandStation-EX, TrackManager.cpp, MotorDriver.cpp).
+constexpr Version trackManager = {4, 2, 0};
+
+} // namespace
+
+Kernel::Kernel(std::unique_ptr<io::Transport> transport, Bounds bounds, bool usb, QObject* parent)
+    : station::Kernel(std::move(transport), bounds, parent), m_usb(usb)
 {
-    connect(&m_greeting, &QTimer::timeout, this, [this] { request(status()); });
+    connect(&m_greeting, &QTimer::timeout, this, [this] {
+        // The first <s> went unanswered: a board restarting after its USB port opened (SerialManager.cpp)
+        // answers only once its set-up is done, WiFi's included (WifiInterface.cpp: about 7 s, up to 16 s).
+        if (m_usb && !m_startingSaid) {
+            m_startingSaid = true;
+            emit waiting(QStringLiteral("La centrale démarre…"));
+        }
+        request(status());
+    });
 }
 
 QString Kernel::name() const
@@ -20,7 +38,12 @@ void Kernel::request(const std::string& command)
 
 void Kernel::greet()
 {
-    // Opening a USB port resets most boards: nothing is sent before the station says who it is.
+    m_startingSaid = false;
+    m_programmingTrack.clear();
+    // Opening a USB port resets most boards: nothing but <s> is sent before the station says who it
+    // is, and the bound is as long as a board takes to start. A network link reaches a running board.
+    if (m_usb)
+        startBound(std::max(bounds().connect, bounds().boot));
     m_greeting.start(bounds().retry);
     request(status());
 }
@@ -30,31 +53,34 @@ void Kernel::stopWaiting()
     m_greeting.stop();
 }
 
-void Kernel::start(int cv, int value, const std::string& command)
+// <R CV CALLBACKNUM CALLBACKSUB> and <W CV VALUE CALLBACKNUM CALLBACKSUB>: the forms every version
+// from 3.0 answers (DCCEXParser.cpp), where <R CV> came only with 4.1 and is refused <X> before. Each
+// request has numbers of its own, so that no answer is taken for another request's.
+void Kernel::start(int cv, int value)
 {
     m_cv = cv;
-    m_value = value;
     m_overload = false;
+    m_callback.sub = m_callback.sub == Callback::highest ? 0 : m_callback.sub + 1;
     operating();
-    request(command);
+    request(value < 0 ? readCv(cv, m_callback) : writeCv(cv, value, m_callback));
 }
 
 void Kernel::read(int cv)
 {
-    start(cv, -1, readCv(cv));
+    start(cv, -1);
 }
 
 void Kernel::write(int cv, int value)
 {
-    start(cv, value, writeCv(cv, value));
+    start(cv, value);
 }
 
-void Kernel::takeLeave(bool programming)
+void Kernel::takeLeave(bool)
 {
-    // A station told to read or write powers its programming track; it is switched off at the end
-    // even if a request is still being worked on, so the card never stays powered on that track.
-    if (programming)
-        request(programmingTrackOff());
+    // Nothing to send: the station powers its programming track for each operation and puts it back
+    // as it found it once the operation is answered, even one still running now (autoPowerOff in
+    // DCC.cpp, then DCCACK.cpp). <0 PROG> would switch off a track the person had powered, and undo
+    // a <1 JOIN> on the main track.
     closeLink(bounds().close);
 }
 
@@ -65,22 +91,68 @@ void Kernel::receive(const QByteArray& bytes)
         onFrame(*frame);
 }
 
+void Kernel::onIdentity(const Frame& frame)
+{
+    // Before 4.2 the diagnostics name the programming track PROG; from 4.2 by its letter, which <=>
+    // gives. Its answer comes before the first operation's, and is taken whenever it comes.
+    if (frame.version && *frame.version < trackManager) {
+        m_programmingTrack = "PROG";
+    } else if (frame.version) {
+        request(trackModes());
+    }
+    greeted();
+}
+
 void Kernel::onFrame(const Frame& frame)
 {
+    if (frame.kind == Frame::Kind::TrackMode && frame.text == "PROG")
+        m_programmingTrack = std::string(1, frame.track);
     if (phase() == Phase::Greeting && frame.kind == Frame::Kind::Identity)
-        return greeted();
+        return onIdentity(frame);
     if (phase() != Phase::Operating)
         return;
-    // Diagnostics, broadcasts and answers to other CVs arrive at any time and answer nothing.
-    if (frame.overload())
+    // Diagnostics, broadcasts and answers to other requests arrive at any time and answer nothing. An
+    // overload counts only on the programming track: one on the main track is the layout's.
+    if (!m_programmingTrack.empty() && frame.overloaded() == m_programmingTrack)
         m_overload = true;
     if (frame.kind == Frame::Kind::Refused)
         return fail(Failure::Busy, {});
-    if (frame.kind != Frame::Kind::CvResult || frame.cv != m_cv)
+    if (frame.kind == Frame::Kind::CvResult)
+        onResult(frame);
+}
+
+void Kernel::onResult(const Frame& frame)
+{
+    // Every version answers the callback form with the request's own numbers: an answer in another
+    // form, or with other numbers, answers someone else's request or an earlier one.
+    if (frame.cv != m_cv || frame.callback != m_callback)
         return;
-    if (frame.value < 0)
-        return fail(m_overload ? Failure::ShortCircuit : Failure::NoAcknowledge, {});
-    answered(frame.value);
+    // The station's failure values (DCC.cpp, DCCACK.cpp): -1 no acknowledgement after its retries,
+    // -2 from 3.1 a programming track whose driver cannot measure current, -3 from 4.2 no track set
+    // to PROG, -4 from 5.4.9 a long address the decoder cannot take.
+    switch (frame.value) {
+    case -1:
+        if (m_overload)
+            return fail(Failure::ShortCircuit, {});
+        // Over the network the station keeps its diagnostics for its USB port: a short circuit
+        // looks like no acknowledgement.
+        return fail(Failure::NoAcknowledge,
+                    m_usb ? QString()
+                          : QStringLiteral("un court-circuit sur la voie de programmation est aussi possible : la "
+                                           "centrale ne le signale que sur son port USB"));
+    case -2:
+        return fail(Failure::CannotMeasure,
+                    QStringLiteral("le module de puissance qui l'alimente n'en mesure pas le courant, ce qu'il faut "
+                                   "pour lire et vérifier une CV"));
+    case -3:
+        return fail(Failure::NoProgrammingTrack,
+                    QStringLiteral("aucune de ses voies n'est réglée en PROG ; réglez-en une, par exemple avec la "
+                                   "commande <= B PROG>"));
+    default:
+        if (frame.value < 0)
+            return fail(Failure::StationError, QString::number(frame.value));
+        answered(frame.value);
+    }
 }
 
 } // namespace station::dccex

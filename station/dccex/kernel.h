@@ -3,9 +3,12 @@
 #include "station/dccex/codec.h"
 #include "station/kernel.h"
 
+#include <optional>
+#include <string>
+
 namespace station::dccex {
 
-// A DCC-EX command station, over USB serial (115200 baud) or TCP (port 2560).
+// A DCC-EX command station, over USB serial (115200 baud) or TCP (port 2560), any firmware from 3.0.
 class Kernel : public station::Kernel
 {
     Q_OBJECT
@@ -13,7 +16,9 @@ public:
     static constexpr qint32 baudRate = 115200;
     static constexpr quint16 tcpPort = 2560;
 
-    Kernel(std::unique_ptr<io::Transport> transport, Bounds bounds, QObject* parent = nullptr);
+    // usb: the link is the board's USB port, which resets the board when it opens and carries its
+    // diagnostics; otherwise WiFi or Ethernet, which carry neither.
+    Kernel(std::unique_ptr<io::Transport> transport, Bounds bounds, bool usb, QObject* parent = nullptr);
 
     void read(int cv) override;
     void write(int cv, int value) override;
@@ -25,13 +30,20 @@ private:
     void takeLeave(bool programming) override;
     void stopWaiting() override;
     void onFrame(const Frame& frame);
+    void onIdentity(const Frame& frame);
+    void onResult(const Frame& frame);
     void request(const std::string& command);
-    void start(int cv, int value, const std::string& command);
+    // value: the value to write, or -1 to read.
+    void start(int cv, int value);
 
+    const bool m_usb;
     Parser m_parser;
-    QTimer m_greeting; // <s> again while a board starts after its port was opened
+    QTimer m_greeting;           // <s> again while a board starts after its port was opened
+    bool m_startingSaid = false; // « La centrale démarre… », once
+    // The track set to PROG: "PROG" in the diagnostics before 4.2, its letter from 4.2 (<=>).
+    std::string m_programmingTrack;
+    Callback m_callback{310, 0}; // the numbers of the request being answered
     int m_cv = 0;
-    int m_value = -1; // the value being written; -1 for a read
     bool m_overload = false;
 };
 

@@ -1,7 +1,6 @@
 #include "station/dccex/simulator.h"
 
 #include <charconv>
-#include <vector>
 
 namespace station::dccex {
 
@@ -29,63 +28,186 @@ std::vector<int> numbers(std::string_view text, bool& ok)
     return result;
 }
 
-std::string cvAnswer(char kind, bool older, const std::vector<int>& p, int value)
-{
-    // <R CV N M> and <W CV VALUE N M> answer in the older form, with the caller's two numbers.
-    if (older)
-        return "<r" + std::to_string(p[p.size() - 2]) + "|" + std::to_string(p.back()) + "|" + std::to_string(p[0]) +
-               " " + std::to_string(value) + ">\n";
-    return std::string("<") + kind + " " + std::to_string(p[0]) + " " + std::to_string(value) + ">\n";
-}
+// <R> with one number, <W> answered <r CV VALUE>, <v CV VALUE> for a read: from 4.1 (September 2022).
+constexpr Version oneNumberRead = {4, 1, 0};
+// The track manager: tracks named by letter (<=>, TRACK B ... in the diagnostics), from 4.2.
+constexpr Version trackManager = {4, 2, 0};
+// ALERT before OVERLOAD, and each track's power in <s>'s answer, from 5.0 and 5.4.
+constexpr Version alerts = {5, 0, 0};
+constexpr Version powerByTrack = {5, 4, 0};
+// Diagnostics between <* and *>, and the identity's present form, from 3.1.
+constexpr Version framedDiagnostics = {3, 1, 0};
 
 } // namespace
 
-std::string Simulator::noise() const
+Simulator::Simulator(simulation::Card& card, SimulatorOptions options)
+    : m_card(card), m_options(options), m_mainPower(options.powerOn), m_programmingPower(options.powerOn)
+{}
+
+char Simulator::mainTrack() const
 {
-    return "<* LCD3:Ready *>\n<p1 MAIN>\n<H 12 0>\n<r 99 3>\n<Q 4>\n";
+    return m_options.programmingTrack == 'A' ? 'B' : 'A';
 }
 
-std::string Simulator::answer(std::string_view command)
+std::string Simulator::diagnostic(const std::string& text) const
 {
-    if (command == "s")
-        return "<iDCC-EX V-5.4.0 / MEGA / STANDARD_MOTOR_SHIELD G-simulee>\n<p0>\n";
-    if (command == "0 PROG") {
-        m_programmingPower = false;
-        return "<p0 PROG>\n";
+    if (!m_options.diagnostics)
+        return {};
+    // 3.0 wrote its diagnostics as bare lines (StringFormatter::diag).
+    if (m_options.version < framedDiagnostics)
+        return "\n*** " + text + " ***\n";
+    return "<* " + text + " *>\n";
+}
+
+std::string Simulator::noise() const
+{
+    // Answers for CV1 and CV37 that are not the client's: the plain forms, and the callback form
+    // with numbers of another request.
+    return diagnostic("LCD3:Ready") + "<p1 MAIN>\n<H 12 0>\n<r 99 3>\n<v 1 99>\n<r 37 99>\n<r310|0|37 99>\n<Q 4>\n";
+}
+
+std::string Simulator::identity() const
+{
+    const std::string version = m_options.version.text();
+    if (m_options.version < framedDiagnostics)
+        return "<iDCC-EX-API / V-" + version + " G-simulee>";
+    return "<iDCC-EX V-" + version + " / MEGA / STANDARD_MOTOR_SHIELD G-simulee>\n";
+}
+
+// The tracks' power as the station tells it after <s> or a power command (CommandDistributor.cpp's
+// broadcastPower from 4.2; DCCEXParser.cpp before).
+std::string Simulator::power(std::string_view command)
+{
+    const auto flag = [](bool on) { return std::string(on ? "1" : "0"); };
+    if (command != "s") {
+        const bool on = command[0] == '1';
+        const std::string_view track = command.size() > 2 ? command.substr(2) : std::string_view();
+        if (track.empty() || track == "MAIN" || track == "JOIN")
+            m_mainPower = on;
+        if (track.empty() || track == "PROG" || track == "JOIN")
+            m_programmingPower = on;
+        if (m_options.version < trackManager)
+            return "<p" + flag(on) + (track.empty() ? "" : " " + std::string(track)) + ">\n";
     }
-    if (command == "1 PROG") {
-        m_programmingPower = true;
+    if (m_options.version < trackManager)
+        return "<p" + flag(m_mainPower) + ">" + (m_options.version < framedDiagnostics ? "" : "\n");
+    std::string out;
+    if (m_options.version >= powerByTrack) {
+        for (char track = 'A'; track <= 'B'; ++track)
+            out += "<p" + flag(track == mainTrack() ? m_mainPower : m_programmingPower) + " " + track + ">\n";
+        if (m_mainPower)
+            out += "<p1 MAIN>\n";
+        if (m_programmingPower)
+            out += "<p1 PROG>\n";
+        if (m_mainPower == m_programmingPower)
+            out += "<p" + flag(m_mainPower) + ">\n";
+        return out;
+    }
+    if (m_mainPower && m_programmingPower)
+        return "<p1>\n";
+    if (m_mainPower)
+        return "<p1 MAIN>\n";
+    if (m_programmingPower)
         return "<p1 PROG>\n";
-    }
-    if (command.empty() || (command[0] != 'R' && command[0] != 'W'))
+    return "<p0>\n";
+}
+
+// What the board prints when a track's current goes beyond its limit (DCCWaveform.cpp before 4.2,
+// MotorDriver.cpp's checkPowerOverload from 4.2; 5.x first puts the track in ALERT).
+std::string Simulator::overload(char track, bool onMain) const
+{
+    const std::string current = onMain ? "3100" : "420";
+    const std::string limit = onMain ? "3000" : "250";
+    if (m_options.version < trackManager)
+        return diagnostic(std::string(onMain ? "MAIN" : "PROG") + " TRACK POWER OVERLOAD current=" + current +
+                          " max=" + limit + " offtime=40");
+    std::string out;
+    if (m_options.version >= alerts)
+        out += diagnostic(std::string("TRACK ") + track + " ALERT  " + current + "mA");
+    return out + diagnostic(std::string("TRACK ") + track + " POWER OVERLOAD " + current + "mA (max " + limit +
+                            "mA) detected after   12ms. Pause   40ms");
+}
+
+std::string Simulator::serviceMode(char opcode, const std::vector<int>& p)
+{
+    const bool read = opcode == 'R';
+    // <R CV CALLBACKNUM CALLBACKSUB> and <W CV VALUE CALLBACKNUM CALLBACKSUB> on every version;
+    // <R CV> from 4.1 only, <W CV VALUE> on every version.
+    const bool callback = p.size() == (read ? 3u : 4u);
+    const bool plain = p.size() == (read ? 1u : 2u);
+    if (!callback && !plain)
         return "<X>\n";
-    bool ok = false;
-    const std::vector<int> p = numbers(command.substr(1), ok);
-    const bool read = command[0] == 'R';
-    if (!ok || (read && p.size() != 1 && p.size() != 3) || (!read && p.size() != 2 && p.size() != 4) || p[0] < 1 ||
-        p[0] > simulation::Card::lastCv || (!read && (p[1] < 0 || p[1] > 255)))
+    if (read && plain && m_options.version < oneNumberRead)
+        return "<X>\n";
+    if (p[0] < 1 || p[0] > simulation::Card::lastCv || (!read && (p[1] < 0 || p[1] > 255)))
         return "<X>\n";
     ++m_requests;
-    // The station powers its programming track for the operation, and keeps it on until told.
-    m_programmingPower = true;
-    const simulation::Outcome outcome = read ? m_card.read(p[0]) : m_card.write(p[0], static_cast<std::uint8_t>(p[1]));
-    const char kind = read && p.size() == 1 ? 'v' : 'r';
-    const bool older = p.size() == (read ? 3u : 4u);
-    std::string out = m_chatty ? noise() : std::string();
+    const int cv = p[0];
+    // The answer's form (DCCEXParser.cpp: callback_R, callback_W4, callback_Vbyte, callback_W). Before
+    // 4.1, <W CV VALUE> answered in the callback form with the two numbers it was not given: zeros.
+    const auto answer = [&](int value) {
+        if (callback) {
+            const std::size_t first = p.size() - 2;
+            return "<r" + std::to_string(p[first]) + "|" + std::to_string(p[first + 1]) + "|" + std::to_string(cv) +
+                   " " + std::to_string(value) + ">\n";
+        }
+        if (!read && m_options.version < oneNumberRead)
+            return "<r0|0|" + std::to_string(cv) + " " + std::to_string(value) + ">\n";
+        return std::string(read ? "<v " : "<r ") + std::to_string(cv) + " " + std::to_string(value) + ">\n";
+    };
+    std::string out = m_options.chatty ? noise() : std::string();
+    // DCCACK.cpp's Setup: without a programming track, or one that cannot measure current, nothing
+    // is sent to the card and the track's power stays as it was.
+    if (m_options.negativeAnswer < 0)
+        return out + answer(m_options.negativeAnswer);
+    if (m_options.mainTrackOverload && m_mainPower)
+        out += overload(mainTrack(), true);
+    // A programming track found off is powered for the operation and switched off again once it is
+    // answered (autoPowerOff, in DCC.cpp then DCCACK.cpp): m_programmingPower does not change.
+    const simulation::Outcome outcome = read ? m_card.read(cv) : m_card.write(cv, static_cast<std::uint8_t>(p[1]));
     switch (outcome.kind) {
     case simulation::Outcome::Kind::Done:
-        return out + cvAnswer(kind, older, p, read ? outcome.value : p[1]);
+        return out + answer(read ? outcome.value : p[1]);
     case simulation::Outcome::Kind::NoAcknowledge:
-        return out + cvAnswer(kind, older, p, -1);
+        return out + answer(-1);
     case simulation::Outcome::Kind::ShortCircuit:
-        return out + "<* TRACK B POWER OVERLOAD 420mA (max 250mA) detected after 12ms. Pause 40ms *>\n" +
-               cvAnswer(kind, older, p, -1);
+        return out + overload(m_options.programmingTrack, false) + answer(-1);
     case simulation::Outcome::Kind::Busy:
         return out + "<X>\n";
     case simulation::Outcome::Kind::Silence:
         return out;
     }
     return out;
+}
+
+std::string Simulator::answer(std::string_view command)
+{
+    if (command == "s") {
+        // Before 4.2 the power came first, then the identity.
+        if (m_options.version < trackManager)
+            return power(command) + identity();
+        return identity() + power(command);
+    }
+    if (command == "=") {
+        if (m_options.version < trackManager)
+            return "<X>\n";
+        const std::string programming = m_options.negativeAnswer == -3 ? "NONE" : "PROG";
+        std::string out;
+        for (char track = 'A'; track <= 'B'; ++track)
+            out += std::string("<= ") + track + " " + (track == mainTrack() ? "MAIN" : programming) + ">\n";
+        return out;
+    }
+    if (command == "0" || command == "1" ||
+        ((command.starts_with("0 ") || command.starts_with("1 ")) &&
+         (command.substr(2) == "MAIN" || command.substr(2) == "PROG" || command.substr(2) == "JOIN")))
+        return power(command);
+    if (command.empty() || (command[0] != 'R' && command[0] != 'W'))
+        return "<X>\n";
+    bool ok = false;
+    const std::vector<int> p = numbers(command.substr(1), ok);
+    if (!ok || p.empty())
+        return "<X>\n";
+    return serviceMode(command[0], p);
 }
 
 std::string Simulator::receive(std::string_view bytes)

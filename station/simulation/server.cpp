@@ -146,6 +146,26 @@ void Server::onBytes(const QByteArray& bytes, const std::function<void(const QBy
     }
 }
 
+void Server::push(const QByteArray& bytes)
+{
+    if (m_cut || bytes.isEmpty())
+        return;
+    if (m_faults.answerDelay <= 0)
+        sendToClient(bytes);
+    else
+        QTimer::singleShot(m_faults.answerDelay, this, [this, bytes] { sendToClient(bytes); });
+}
+
+void Server::sendToClient(const QByteArray& bytes)
+{
+    if (m_cut)
+        return;
+    if (m_client && m_client->state() == QAbstractSocket::ConnectedState)
+        m_client->write(bytes);
+    else if (m_master >= 0 && ::write(m_master, bytes.constData(), static_cast<std::size_t>(bytes.size())) < 0)
+        return;
+}
+
 void Server::cut()
 {
     m_cut = true;

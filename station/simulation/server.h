@@ -52,6 +52,10 @@ public:
     // What a person or a test types as the station's address.
     QString url(const QString& protocol) const;
 
+    // Sends bytes nobody asked for to the station's client on a stream (TCP or pseudo-terminal), as
+    // late as the answers; nothing when no client is there.
+    void push(const QByteArray& bytes);
+
     // Cuts the link now, as a pulled cable or a station switched off does.
     void cut();
 
@@ -61,6 +65,7 @@ signals:
 private:
     void onBytes(const QByteArray& bytes, const std::function<void(const QByteArray&)>& reply);
     void onTerminalReadable();
+    void sendToClient(const QByteArray& bytes);
 
     Answer m_answer;
     Count m_requests;

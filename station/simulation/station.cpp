@@ -19,7 +19,7 @@ SimulatedStation::SimulatedStation(StationOptions options, QObject* parent)
                 {z21::reply::systemState(state), z21::reply::trackPowerOn(), z21::reply::cvResult(99, 3)});
         }
     } else if (m_options.protocol == QLatin1String("xpressnet")) {
-        m_xpressnet = std::make_unique<xpressnet::Simulator>(m_card);
+        m_xpressnet = std::make_unique<xpressnet::Simulator>(m_card, m_options.xpressnet);
         if (m_options.chatty) {
             xpressnet::Bytes noise = xpressnet::reply::serviceModeResult(99, 3);
             const xpressnet::Bytes version = xpressnet::reply::interfaceVersion(1, 9);
@@ -27,11 +27,42 @@ SimulatedStation::SimulatedStation(StationOptions options, QObject* parent)
             m_xpressnet->setUnsolicited(noise);
         }
     } else {
-        m_dccex = std::make_unique<dccex::Simulator>(m_card);
-        m_dccex->setChatty(m_options.chatty);
+        const DccExOptions& dccex = m_options.dccex;
+        dccex::SimulatorOptions options;
+        options.version = dccex::Version::parse(dccex.version.toStdString()).value_or(dccex::Version());
+        options.negativeAnswer = dccex.negativeAnswer;
+        options.diagnostics = m_options.link != QLatin1String("tcp");
+        options.mainTrackOverload = dccex.mainTrackOverload;
+        options.powerOn = dccex.powerOn;
+        options.programmingTrack = dccex.programmingTrack;
+        options.chatty = m_options.chatty;
+        m_dccex = std::make_unique<dccex::Simulator>(m_card, options);
     }
     m_server = std::make_unique<Server>([this](std::string_view bytes) { return answer(bytes); },
                                         [this] { return serviceModeRequests(); }, m_options.linkFaults);
+    // The XpressNet station's clock runs from here; what it sends by itself goes out when it is due.
+    m_clock.start();
+    m_nextXpressNet.setSingleShot(true);
+    m_nextXpressNet.setTimerType(Qt::PreciseTimer);
+    connect(&m_nextXpressNet, &QTimer::timeout, this, [this] {
+        const xpressnet::Bytes out = catchUpXpressNet();
+        scheduleXpressNet();
+        m_server->push(QByteArray(reinterpret_cast<const char*>(out.data()), static_cast<qsizetype>(out.size())));
+    });
+}
+
+xpressnet::Bytes SimulatedStation::catchUpXpressNet()
+{
+    return m_xpressnet->advance(static_cast<int>(m_clock.elapsed() - m_xpressnet->now()));
+}
+
+void SimulatedStation::scheduleXpressNet()
+{
+    const int next = m_xpressnet->untilNext();
+    if (next < 0)
+        m_nextXpressNet.stop();
+    else
+        m_nextXpressNet.start(next);
 }
 
 SimulatedStation::~SimulatedStation() = default;
@@ -42,6 +73,10 @@ bool SimulatedStation::start(QString* error)
     const bool datagrams = m_z21 != nullptr;
     if ((link == QLatin1String("udp")) != datagrams) {
         *error = QStringLiteral("une centrale Z21 se joint en UDP, les autres en TCP ou sur un port série");
+        return false;
+    }
+    if (m_dccex && !dccex::Version::parse(m_options.dccex.version.toStdString())) {
+        *error = QStringLiteral("version DCC-EX illisible : %1").arg(m_options.dccex.version);
         return false;
     }
     bool ok = false;
@@ -75,8 +110,14 @@ bool SimulatedStation::programmingLeft() const
     if (m_z21)
         return !m_z21->programmingMode() && m_z21->trackPowerOn() && m_z21->loggedOff();
     if (m_xpressnet)
-        return !m_xpressnet->serviceMode() && m_xpressnet->trackPowerOn();
-    return !m_dccex->programmingTrackPowered();
+        return m_xpressnet->leftAsFound();
+    // DCC-EX powers its programming track for each operation and restores it after: as it was found.
+    return m_dccex->programmingTrackPowered() == m_options.dccex.powerOn;
+}
+
+bool SimulatedStation::mainTrackPowered() const
+{
+    return m_dccex && m_dccex->mainTrackPowered();
 }
 
 std::size_t SimulatedStation::unfinished() const
@@ -96,8 +137,13 @@ std::vector<std::string> SimulatedStation::answer(std::string_view bytes)
             out.push_back(text(datagram));
         return out;
     }
-    if (m_xpressnet)
-        return {text(m_xpressnet->receive({data, bytes.size()}))};
+    if (m_xpressnet) {
+        xpressnet::Bytes out = catchUpXpressNet();
+        const xpressnet::Bytes answers = m_xpressnet->receive({data, bytes.size()});
+        out.insert(out.end(), answers.begin(), answers.end());
+        scheduleXpressNet();
+        return {text(out)};
+    }
     return {m_dccex->receive(bytes)};
 }
 

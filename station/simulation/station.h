@@ -6,9 +6,12 @@
 
 #include "station/simulation/card.h"
 #include "station/simulation/server.h"
+#include "station/xpressnet/simulator.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
 #include <memory>
 
@@ -18,11 +21,20 @@ class Simulator;
 namespace station::z21 {
 class Simulator;
 }
-namespace station::xpressnet {
-class Simulator;
-}
 
 namespace station::simulation {
+
+// What a DCC-EX station's firmware does beyond the card's own answers (station/dccex/simulator.h
+// names the firmware's files each follows). Its diagnostics reach the pseudo-terminal, as they reach
+// a board's USB port, and never a TCP client.
+struct DccExOptions
+{
+    QString version = QStringLiteral("5.4.0"); // as <s> names it: 3.0.0 ... 5.6.0
+    int negativeAnswer = 0;                    // -2, -3, -4...: every operation's answer (0: the card's)
+    bool mainTrackOverload = false;            // the main track overloads during each operation
+    bool powerOn = false;                      // the tracks are powered when the station starts
+    char programmingTrack = 'B';               // the track set to PROG, the other being MAIN
+};
 
 struct StationOptions
 {
@@ -35,6 +47,8 @@ struct StationOptions
     std::uint8_t stuckMask = 0x02;
     bool chatty = false; // frames nobody asked for between the answers
     LinkFaults linkFaults;
+    xpressnet::Behaviour xpressnet; // the interface and command station, when the protocol is xpressnet
+    DccExOptions dccex;
 };
 
 class SimulatedStation : public QObject
@@ -52,12 +66,20 @@ public:
     int serviceModeRequests() const;
     // The programming track is off or back to normal operation, as the station was told at the end.
     bool programmingLeft() const;
+    // The main track's power (DCC-EX): a programming run leaves it as it found it.
+    bool mainTrackPowered() const;
     // Bytes of a request not complete yet.
     std::size_t unfinished() const;
     Server& server() { return *m_server; }
+    // The XpressNet interface and its command station, when that is the protocol; null otherwise.
+    const xpressnet::Simulator* xpressnet() const { return m_xpressnet.get(); }
 
 private:
     std::vector<std::string> answer(std::string_view bytes);
+    // The XpressNet station's clock brought to now: what it sent by itself meanwhile.
+    xpressnet::Bytes catchUpXpressNet();
+    // Wakes up when the XpressNet station next sends something by itself.
+    void scheduleXpressNet();
 
     StationOptions m_options;
     Card m_card;
@@ -65,6 +87,8 @@ private:
     std::unique_ptr<z21::Simulator> m_z21;
     std::unique_ptr<xpressnet::Simulator> m_xpressnet;
     std::unique_ptr<Server> m_server;
+    QElapsedTimer m_clock;
+    QTimer m_nextXpressNet;
 };
 
 } // namespace station::simulation

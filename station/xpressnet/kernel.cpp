@@ -4,18 +4,32 @@
 
 namespace station::xpressnet {
 
+namespace {
+
+// The interface's errors, as Lenz's LI-USB documentation names them (quoted in JMRI's
+// jmrix/lenz/XNetReply.java and XNetMessageFormattersBundle.properties), with what to check.
+struct InterfaceError
+{
+    std::uint8_t code;
+    const char* text;
+};
+constexpr InterfaceError interfaceErrors[] = {
+    {interfaceCode::computerLinkError, "erreur de transmission entre l'ordinateur et l'interface (vérifiez le câble "
+                                       "USB ou le réseau, puis recommencez)"},
+    {interfaceCode::stationLinkError, "erreur de transmission entre l'interface et la centrale (vérifiez le câble "
+                                      "XpressNet, puis recommencez)"},
+    {interfaceCode::unknownError, "erreur de communication inconnue (recommencez ; si elle revient, débranchez puis "
+                                  "rebranchez l'interface)"},
+    {interfaceCode::bufferOverflow, "la mémoire de l'interface a débordé (recommencez)"},
+};
+
+} // namespace
+
 Kernel::Kernel(std::unique_ptr<io::Transport> transport, Bounds bounds, QObject* parent)
     : station::Kernel(std::move(transport), bounds, parent)
 {
     m_again.setSingleShot(true);
-    connect(&m_again, &QTimer::timeout, this, [this] {
-        if (phase() == Phase::Greeting) {
-            send(requestCommandStationVersion());
-            m_again.start(this->bounds().retry);
-        } else if (phase() == Phase::Operating && m_step == Step::Polling) {
-            poll();
-        }
-    });
+    connect(&m_again, &QTimer::timeout, this, &Kernel::onAgain);
 }
 
 QString Kernel::name() const
@@ -25,19 +39,63 @@ QString Kernel::name() const
 
 void Kernel::send(const Bytes& bytes)
 {
+    m_last = bytes;
+    m_lost = !m_timeslot;
+    if (m_lost)
+        return;
     station::Kernel::send(QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size())));
 }
 
 void Kernel::greet()
 {
     // The interface answers for itself; the command station's version shows the station is there.
+    m_timeslot = true;
+    m_lost = false;
+    m_leftByOthers = false;
+    m_noServiceMode = false;
+    m_resumeWhenTimeslot = false;
+    m_interruption.reset();
+    m_step = Step::Version;
+    m_statusRequests = 0;
     send(requestCommandStationVersion());
     m_again.start(bounds().retry);
 }
 
 void Kernel::stopWaiting()
 {
+    // A message held back for the timeslot belonged to the wait that ends.
     m_again.stop();
+    m_lost = false;
+}
+
+void Kernel::onAgain()
+{
+    if (!m_timeslot)
+        return;
+    switch (m_step) {
+    case Step::Version:
+        if (phase() != Phase::Greeting)
+            return;
+        send(requestCommandStationVersion());
+        m_again.start(bounds().retry);
+        break;
+    case Step::Status:
+        if (phase() != Phase::Greeting)
+            return;
+        // A station that gives its version but not its status is a station: its power is not known.
+        if (m_statusRequests >= 2)
+            return greeted();
+        ++m_statusRequests;
+        send(requestCommandStationStatus());
+        m_again.start(bounds().retry);
+        break;
+    case Step::Polling:
+        if (phase() == Phase::Operating)
+            poll();
+        break;
+    case Step::Requested:
+        break;
+    }
 }
 
 void Kernel::start(int cv, int value, const Bytes& request)
@@ -47,6 +105,17 @@ void Kernel::start(int cv, int value, const Bytes& request)
     m_value = value;
     m_busy = false;
     operating();
+    if (m_interruption) {
+        // Said between two operations: this one ends with it, unsent, once the caller is back.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (phase() == Phase::Operating && m_interruption)
+                    fail(m_interruption->failure, m_interruption->detail);
+            },
+            Qt::QueuedConnection);
+        return;
+    }
     send(request);
 }
 
@@ -70,8 +139,22 @@ void Kernel::poll()
 
 void Kernel::takeLeave(bool programming)
 {
-    if (programming)
-        send(resumeOperations());
+    // Resuming operations switches the track power on: not when it was off before the run, nor when
+    // another device changed it meanwhile (JMRI issue #12212: the layout's power is the person's),
+    // nor when the station never entered service mode.
+    if (!programming || m_leftByOthers || m_noServiceMode || trackPowerAtStart() == false)
+        return closeLink(bounds().close);
+    if (m_timeslot)
+        return resume();
+    // The station is still busy with the card: the request waits for the interface's timeslot.
+    m_resumeWhenTimeslot = true;
+    startBound(bounds().operation);
+}
+
+void Kernel::resume()
+{
+    m_resumeWhenTimeslot = false;
+    send(resumeOperations());
     closeLink(bounds().close);
 }
 
@@ -82,31 +165,135 @@ void Kernel::receive(const QByteArray& bytes)
         onMessage(message);
 }
 
+void Kernel::onInterface(std::uint8_t code)
+{
+    switch (code) {
+    case interfaceCode::noTimeslot:
+        m_timeslot = false;
+        m_again.stop();
+        return;
+    case interfaceCode::sentWithoutTimeslot:
+        // The last message did not reach the station: it goes again once the timeslot is back.
+        m_timeslot = false;
+        m_lost = true;
+        m_again.stop();
+        return;
+    case interfaceCode::timeslotRestored:
+        m_timeslot = true;
+        return onTimeslotBack();
+    case interfaceCode::sent:
+        // Passed on once the station took it: an LZV100 says so when it is done with the card (JMRI
+        // issue #6471), and its result can be asked for.
+        if (phase() == Phase::Operating && m_step == Step::Requested)
+            poll();
+        return;
+    default:
+        break;
+    }
+    // The interface reports an error between the station and itself when the station withdraws its
+    // timeslot to program (JMRI issue #4666): part of the gap, not a failure.
+    if (!m_timeslot || phase() != Phase::Operating)
+        return;
+    for (const InterfaceError& error : interfaceErrors) {
+        if (error.code == code)
+            return fail(Failure::InterfaceError, QString::fromUtf8(error.text));
+    }
+}
+
+void Kernel::onTimeslotBack()
+{
+    if (m_resumeWhenTimeslot && phase() == Phase::Leaving)
+        return resume();
+    if (m_lost) {
+        send(m_last);
+        if (phase() == Phase::Greeting || m_step == Step::Polling)
+            m_again.start(bounds().retry);
+        return;
+    }
+    if (phase() == Phase::Greeting) {
+        send(m_last);
+        m_again.start(bounds().retry);
+    } else if (phase() == Phase::Operating && m_step == Step::Requested) {
+        // The station took the request before it withdrew the timeslot, and is done with it.
+        poll();
+    } else if (phase() == Phase::Operating && m_step == Step::Polling) {
+        // A request for the result sent before the gap is answered now, or asked again later.
+        m_again.start(bounds().retry);
+    }
+}
+
+void Kernel::onGreeting(const Message& message)
+{
+    if (m_step == Step::Version && std::holds_alternative<CommandStationVersion>(message)) {
+        // Then its status: whether the layout runs, so that the run leaves it as it found it.
+        m_step = Step::Status;
+        m_statusRequests = 1;
+        send(requestCommandStationStatus());
+        m_again.start(bounds().retry);
+        return;
+    }
+    if (m_step != Step::Status)
+        return;
+    if (const auto* status = std::get_if<CommandStationStatus>(&message)) {
+        // Emergency off, emergency stop or service mode: the layout is not running, and resuming
+        // operations at the end would start it.
+        constexpr std::uint8_t stopped = commandStationStatus::emergencyOff | commandStationStatus::emergencyStop |
+                                         commandStationStatus::serviceMode;
+        setTrackPowerAtStart((status->status & stopped) == 0);
+        return greeted();
+    }
+    // Older stations do not know the status request: the power is not known.
+    if (std::holds_alternative<InstructionNotSupported>(message))
+        return greeted();
+}
+
+void Kernel::interrupted(Failure failure, const QString& detail)
+{
+    m_leftByOthers = true;
+    if (phase() == Phase::Operating)
+        return fail(failure, detail);
+    if (phase() == Phase::Idle && !m_interruption)
+        m_interruption = Interruption{failure, detail};
+}
+
 void Kernel::onMessage(const Message& message)
 {
-    if (phase() == Phase::Greeting && std::holds_alternative<CommandStationVersion>(message))
-        return greeted();
+    if (const auto* status = std::get_if<InterfaceStatus>(&message))
+        return onInterface(status->code);
+    if (phase() == Phase::Greeting)
+        return onGreeting(message);
+    if (phase() == Phase::Leaving || phase() == Phase::Closed)
+        return;
+    // From another handset or computer, in the middle of the run.
+    if (std::holds_alternative<TrackPowerOff>(message))
+        return interrupted(Failure::Interrupted,
+                           QStringLiteral("l'alimentation de la voie a été coupée depuis un autre appareil, ou par un "
+                                          "court-circuit sur la voie principale"));
+    if (std::holds_alternative<EmergencyStop>(message))
+        return interrupted(Failure::Interrupted,
+                           QStringLiteral("un arrêt d'urgence a été demandé depuis un autre appareil"));
+    if (std::holds_alternative<NormalOperationResumed>(message))
+        return interrupted(Failure::ServiceModeLeft, {});
     if (phase() != Phase::Operating)
         return;
-    // Feedback broadcasts, other devices' traffic and the interface's « sent » report answer nothing.
+    // Feedback broadcasts, other devices' traffic and the announcement of service mode answer nothing.
     if (std::holds_alternative<ShortCircuit>(message))
         return fail(Failure::ShortCircuit, {});
+    if (std::holds_alternative<InstructionNotSupported>(message)) {
+        m_noServiceMode = true;
+        return fail(Failure::NoServiceMode, {});
+    }
     if (std::holds_alternative<CommandStationBusy>(message)) {
         // Refused at once: the station is busy with something else. Busy while it works on the
-        // card: its result is asked for again a little later.
+        // card (OpenDCC): its result is asked for again a little later.
         if (m_step == Step::Requested)
             return fail(Failure::Busy, {});
         m_busy = true;
         m_again.start(bounds().poll);
         return;
     }
-    if (m_step == Step::Requested) {
-        if (std::holds_alternative<ServiceModeEntry>(message) ||
-            (std::holds_alternative<InterfaceStatus>(message) &&
-             std::get<InterfaceStatus>(message).code == interfaceCode::sent))
-            poll();
+    if (m_step != Step::Polling)
         return;
-    }
     if (const auto* result = std::get_if<ServiceModeResult>(&message); result && result->cv == m_cv)
         return answered(result->value);
     if (std::holds_alternative<CommandStationReady>(message) && m_value >= 0)

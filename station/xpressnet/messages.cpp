@@ -91,6 +91,11 @@ Bytes requestCommandStationVersion()
     return framed({0x21, 0x21});
 }
 
+Bytes requestCommandStationStatus()
+{
+    return framed({0x21, 0x24});
+}
+
 Bytes requestInterfaceVersion()
 {
     return framed({0xF0});
@@ -149,9 +154,24 @@ Bytes instructionNotSupported()
     return framed({0x61, 0x82});
 }
 
+Bytes emergencyStop()
+{
+    return framed({0x81, 0x00}, broadcastMark);
+}
+
 Bytes commandStationVersion(std::uint8_t version, std::uint8_t id)
 {
     return framed({0x63, 0x21, version, id});
+}
+
+Bytes commandStationVersion2(std::uint8_t version)
+{
+    return framed({0x62, 0x21, version});
+}
+
+Bytes commandStationStatus(std::uint8_t status)
+{
+    return framed({0x62, 0x22, status});
 }
 
 Bytes interfaceVersion(std::uint8_t hardware, std::uint8_t software)
@@ -200,6 +220,12 @@ Message decode(std::span<const std::uint8_t> m)
         default:
             return unknown;
         }
+    case 0x62:
+        if (m[1] == 0x21)
+            return CommandStationVersion{m[2], std::nullopt};
+        if (m[1] == 0x22)
+            return CommandStationStatus{m[2]};
+        return unknown;
     case 0x63:
         if (m[1] >= 0x14 && m[1] <= 0x17) {
             const int cv = ((m[1] & 0x03) << 8) | m[2];
@@ -237,7 +263,11 @@ std::string describe(const Message& message)
         std::string operator()(const EmergencyStop&) const { return "emergency stop"; }
         std::string operator()(const CommandStationVersion& m) const
         {
-            return "command station version " + hex(m.version) + " id " + hex(m.id);
+            return "command station version " + hex(m.version) + (m.id ? " id " + hex(*m.id) : " (XpressNet 2)");
+        }
+        std::string operator()(const CommandStationStatus& m) const
+        {
+            return "command station status " + hex(m.status);
         }
         std::string operator()(const InterfaceVersion& m) const
         {

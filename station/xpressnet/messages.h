@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <variant>
@@ -45,34 +46,51 @@ Bytes requestServiceModeResults();
 Bytes resumeOperations(); // leaves service mode, track power on
 Bytes stopOperations();   // emergency off: track power off
 Bytes requestCommandStationVersion();
+Bytes requestCommandStationStatus(); // 21 24: track power, emergency stop, service mode
 Bytes requestInterfaceVersion();
 
 // The answers and broadcasts, framed as the interface sends them, for a simulated station.
 namespace reply {
-Bytes serviceModeResult(int cv, std::uint8_t value); // 63 14..17
-Bytes trackPowerOff();                               // 61 00, broadcast
-Bytes normalOperationResumed();                      // 61 01, broadcast
-Bytes serviceModeEntry();                            // 61 02, broadcast
-Bytes commandStationReady();                         // 61 11
-Bytes shortCircuit();                                // 61 12
-Bytes dataNotFound();                                // 61 13
-Bytes commandStationBusy();                          // 61 1F, still programming
-Bytes stationBusy();                                 // 61 81, refusing any request
-Bytes instructionNotSupported();                     // 61 82
-Bytes commandStationVersion(std::uint8_t version, std::uint8_t id);
+Bytes serviceModeResult(int cv, std::uint8_t value);                // 63 14..17
+Bytes trackPowerOff();                                              // 61 00, broadcast
+Bytes normalOperationResumed();                                     // 61 01, broadcast
+Bytes serviceModeEntry();                                           // 61 02, broadcast
+Bytes commandStationReady();                                        // 61 11
+Bytes shortCircuit();                                               // 61 12
+Bytes dataNotFound();                                               // 61 13
+Bytes commandStationBusy();                                         // 61 1F, still programming
+Bytes stationBusy();                                                // 61 81, refusing any request
+Bytes instructionNotSupported();                                    // 61 82
+Bytes emergencyStop();                                              // 81 00, broadcast
+Bytes commandStationVersion(std::uint8_t version, std::uint8_t id); // 63 21, XpressNet 3
+Bytes commandStationVersion2(std::uint8_t version);                 // 62 21, XpressNet 2: no id
+Bytes commandStationStatus(std::uint8_t status);                    // 62 22, commandStationStatus bits
 Bytes interfaceVersion(std::uint8_t hardware, std::uint8_t software);
 Bytes interfaceStatus(std::uint8_t code); // 01 0N
 } // namespace reply
 
-// The interface's own reports (01 0N).
+// The interface's own reports (01 0N), as Lenz's LI-USB documentation names them (quoted in JMRI's
+// jmrix/lenz/XNetConstants.java and XNetReply.java).
 namespace interfaceCode {
-inline constexpr std::uint8_t computerLinkError = 0x01; // the message from the computer was garbled
+inline constexpr std::uint8_t computerLinkError = 0x01; // between the interface and the computer
 inline constexpr std::uint8_t stationLinkError = 0x02;  // between the interface and the command station
-inline constexpr std::uint8_t unknownError = 0x03;
-inline constexpr std::uint8_t sent = 0x04;       // the message went to the command station
-inline constexpr std::uint8_t noTimeslot = 0x05; // the command station no longer addresses it
+inline constexpr std::uint8_t unknownError = 0x03;      // an unknown communication error
+inline constexpr std::uint8_t sent = 0x04;              // the message went to the command station
+inline constexpr std::uint8_t noTimeslot = 0x05;        // the command station no longer gives it a timeslot
 inline constexpr std::uint8_t bufferOverflow = 0x06;
+inline constexpr std::uint8_t timeslotRestored = 0x07;    // LI-USB: the command station gives it one again
+inline constexpr std::uint8_t sentWithoutTimeslot = 0x08; // LI-USB: a message came meanwhile, and is lost
 } // namespace interfaceCode
+
+// The status byte of 62 22 (XpressNet 3, « command station status request »).
+namespace commandStationStatus {
+inline constexpr std::uint8_t emergencyOff = 0x01;  // track power off
+inline constexpr std::uint8_t emergencyStop = 0x02; // power on, every locomotive stopped
+inline constexpr std::uint8_t automaticStart = 0x04;
+inline constexpr std::uint8_t serviceMode = 0x08;
+inline constexpr std::uint8_t poweringUp = 0x40;
+inline constexpr std::uint8_t ramCheckError = 0x80;
+} // namespace commandStationStatus
 
 struct ServiceModeResult
 {
@@ -122,11 +140,17 @@ struct EmergencyStop
 {
     bool operator==(const EmergencyStop&) const = default;
 };
+// 63 21 from an XpressNet 3 station, 62 21 (no id) from an XpressNet 2 one.
 struct CommandStationVersion
 {
-    std::uint8_t version = 0; // 0x36 for 3.6
-    std::uint8_t id = 0;
+    std::uint8_t version = 0; // 0x36 for 3.6, 0x23 for 2.3
+    std::optional<std::uint8_t> id;
     bool operator==(const CommandStationVersion&) const = default;
+};
+struct CommandStationStatus
+{
+    std::uint8_t status = 0; // commandStationStatus bits
+    bool operator==(const CommandStationStatus&) const = default;
 };
 struct InterfaceVersion
 {
@@ -149,7 +173,7 @@ struct Unknown
 using Message =
     std::variant<ServiceModeResult, TrackPowerOff, NormalOperationResumed, ServiceModeEntry, CommandStationReady,
                  ShortCircuit, DataNotFound, CommandStationBusy, InstructionNotSupported, TransferError, EmergencyStop,
-                 CommandStationVersion, InterfaceVersion, InterfaceStatus, Unknown>;
+                 CommandStationVersion, CommandStationStatus, InterfaceVersion, InterfaceStatus, Unknown>;
 
 // One message, header to check byte, whose check byte is right and whose length agrees with its header.
 Message decode(std::span<const std::uint8_t> message);

@@ -66,6 +66,7 @@ INSTANTIATE_TEST_SUITE_P(
         BuilderCase{"resume operations", resumeOperations, "FF FE 21 81 A0"},
         BuilderCase{"stop operations", stopOperations, "FF FE 21 80 A1"},
         BuilderCase{"command station version", requestCommandStationVersion, "FF FE 21 21 00"},
+        BuilderCase{"command station status", requestCommandStationStatus, "FF FE 21 24 05"},
         BuilderCase{"interface version", requestInterfaceVersion, "FF FE F0 F0"}));
 
 INSTANTIATE_TEST_SUITE_P(
@@ -85,6 +86,10 @@ INSTANTIATE_TEST_SUITE_P(
         BuilderCase{"station busy", reply::stationBusy, "FF FE 61 81 E0"},
         BuilderCase{"not supported", reply::instructionNotSupported, "FF FE 61 82 E3"},
         BuilderCase{"version 3.6", [] { return reply::commandStationVersion(0x36, 0x00); }, "FF FE 63 21 36 00 74"},
+        BuilderCase{"version 2.3", [] { return reply::commandStationVersion2(0x23); }, "FF FE 62 21 23 60"},
+        BuilderCase{"status: emergency off, service mode", [] { return reply::commandStationStatus(0x09); },
+                    "FF FE 62 22 09 49"},
+        BuilderCase{"emergency stop", reply::emergencyStop, "FF FD 81 00 81"},
         BuilderCase{"interface: sent", [] { return reply::interfaceStatus(interfaceCode::sent); }, "FF FE 01 04 05"}));
 
 TEST(Builders, RefuseACvOutsideTheCardAndAMessageItsHeaderDoesNotCount)
@@ -163,9 +168,17 @@ INSTANTIATE_TEST_SUITE_P(
         StreamCase{"not supported", "FF FE 61 82 E3", {InstructionNotSupported{}}},
         StreamCase{"emergency stop", "FF FD 81 00 81", {EmergencyStop{}}},
         StreamCase{"station version", "FF FE 63 21 36 00 74", {CommandStationVersion{0x36, 0x00}}},
+        StreamCase{"XpressNet 2 station version", "FF FE 62 21 23 60", {CommandStationVersion{0x23, std::nullopt}}},
+        StreamCase{"station status", "FF FE 62 22 01 41", {CommandStationStatus{commandStationStatus::emergencyOff}}},
+        StreamCase{"unknown information", "FF FE 62 23 01 40", {Unknown{{0x62, 0x23, 0x01, 0x40}}}},
         StreamCase{"interface version", "FF FE 02 01 09 0A", {InterfaceVersion{0x01, 0x09}}},
         StreamCase{"interface: sent", "FF FE 01 04 05", {InterfaceStatus{interfaceCode::sent}}},
         StreamCase{"interface: garbled", "FF FE 01 01 00", {InterfaceStatus{interfaceCode::computerLinkError}}},
+        // The LI-USB-Ethernet's timeslot reports, as JMRI issues #2878 and #4666 show them.
+        StreamCase{"timeslot withdrawn, a request lost, timeslot restored",
+                   "FF FE 01 05 04 FF FE 01 08 09 FF FE 01 07 06",
+                   {InterfaceStatus{interfaceCode::noTimeslot}, InterfaceStatus{interfaceCode::sentWithoutTimeslot},
+                    InterfaceStatus{interfaceCode::timeslotRestored}}},
         StreamCase{"acknowledged, service mode, result",
                    "FF FE 01 04 05 FF FD 61 02 63 FF FE 63 14 01 03 75",
                    {InterfaceStatus{interfaceCode::sent}, ServiceModeEntry{}, ServiceModeResult{1, 3}}},

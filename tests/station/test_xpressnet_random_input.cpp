@@ -21,12 +21,20 @@ TEST(XpressNetRandomInput, NeverCrashesNorGivesABogusResult)
                                   resumeOperations(),
                                   stopOperations(),
                                   requestCommandStationVersion(),
+                                  requestCommandStationStatus(),
                                   requestInterfaceVersion(),
                                   reply::serviceModeResult(1024, 7),
                                   reply::serviceModeResult(1, 3),
                                   reply::serviceModeEntry(),
                                   reply::dataNotFound(),
-                                  reply::interfaceStatus(4)};
+                                  reply::interfaceStatus(interfaceCode::sent),
+                                  reply::interfaceStatus(interfaceCode::noTimeslot),
+                                  reply::interfaceStatus(interfaceCode::timeslotRestored),
+                                  reply::interfaceStatus(interfaceCode::sentWithoutTimeslot),
+                                  reply::commandStationVersion2(0x23),
+                                  reply::commandStationStatus(commandStationStatus::emergencyOff),
+                                  reply::emergencyStop(),
+                                  reply::instructionNotSupported()};
     std::mt19937 random(2026);
     for (int round = 0; round < 20000; ++round) {
         Bytes stream;

@@ -1,0 +1,284 @@
+// A whole card written and checked through a simulated DCC-EX station that behaves like each firmware
+// from 3.0 to 5.6 (DCC-EX/CommandStation-EX): the answer forms of each version, its own failure
+// values, a board that restarts and is deaf while it starts when its USB port opens, diagnostics that
+// reach the USB port only, a main track that overloads, a programming track powered by the station for
+// each operation. Every run ends with what the station said, within seconds, and leaves the tracks'
+// power as it found it.
+
+#include "programmation_simulee.h"
+
+#include <QElapsedTimer>
+
+namespace {
+
+// The station's own bound on an operation, as a person's run has it: a failure the station names
+// must come long before it. A board on its USB port has longer to start than one on the network.
+const station::Bounds bounds = {.connect = 1500, .retry = 200, .close = 300, .boot = 20000};
+
+std::unique_ptr<station::simulation::SimulatedStation> dccex(const QString& link,
+                                                             const station::simulation::StationOptions& options)
+{
+    return simulatedStation(QStringLiteral("dcc-ex/") + link, options, before);
+}
+
+} // namespace
+
+class TestProgrammationDccEx : public QObject
+{
+    Q_OBJECT
+private slots:
+    void wholeRun_data();
+    void wholeRun();
+    void stationFailure_data();
+    void stationFailure();
+    void boardStarting_data();
+    void boardStarting();
+    void overload_data();
+    void overload();
+};
+
+void TestProgrammationDccEx::wholeRun_data()
+{
+    QTest::addColumn<QString>("version");
+    QTest::addColumn<QString>("link");
+    QTest::addColumn<bool>("powerOn");
+    QTest::addColumn<bool>("chatty");
+    QTest::addColumn<bool>("mainOverload");
+    // Before 4.1 the station refuses the one-number read <R CV>.
+    QTest::newRow("3.0 on USB") << "3.0.0"
+                                << "pty" << false << false << false;
+    QTest::newRow("4.0 over the network") << "4.0.0"
+                                          << "tcp" << false << false << false;
+    QTest::newRow("4.0 on USB, powered, with frames nobody asked for") << "4.0.0"
+                                                                       << "pty" << true << true << false;
+    QTest::newRow("4.1 over the network") << "4.1.1"
+                                          << "tcp" << false << true << false;
+    QTest::newRow("5.4 on USB, powered") << "5.4.0"
+                                         << "pty" << true << false << false;
+    QTest::newRow("5.6 over the network, with frames nobody asked for") << "5.6.0"
+                                                                        << "tcp" << false << true << false;
+    // An overload of the main track is the layout's: the card is programmed all the same.
+    QTest::newRow("5.4 on USB, the main track overloading") << "5.4.0"
+                                                            << "pty" << true << false << true;
+    QTest::newRow("4.0 on USB, the main track overloading") << "4.0.0"
+                                                            << "pty" << true << false << true;
+}
+
+void TestProgrammationDccEx::wholeRun()
+{
+    QFETCH(QString, version);
+    QFETCH(QString, link);
+    QFETCH(bool, powerOn);
+    QFETCH(bool, chatty);
+    QFETCH(bool, mainOverload);
+    station::simulation::StationOptions options;
+    options.dccex.version = version;
+    options.dccex.powerOn = powerOn;
+    options.dccex.mainTrackOverload = mainOverload;
+    options.chatty = chatty;
+    const auto simulated = dccex(link, options);
+    Run run(simulated->url(), bounds);
+
+    run.session->write(target);
+    const station::Report report = run.wait(20000);
+
+    QVERIFY2(report.done, qPrintable(report.message));
+    for (const station::CvValue& value : target)
+        QCOMPARE(simulated->card().cv(value.cv), value.value);
+    QCOMPARE(simulated->card().writes(), 7);
+    QVERIFY2(report.message.contains(QStringLiteral("CV35, CV36, CV37, CV39, CV40, CV1, CV9 écrites et relues")),
+             qPrintable(report.message));
+    // The station puts its programming track back as it found it after each operation; the run
+    // switches neither track.
+    QVERIFY2(!report.message.contains(QStringLiteral("alimentation")), qPrintable(report.message));
+    QTest::qWait(300);
+    QVERIFY(simulated->programmingLeft());
+    QCOMPARE(simulated->mainTrackPowered(), powerOn);
+}
+
+void TestProgrammationDccEx::stationFailure_data()
+{
+    QTest::addColumn<QString>("version");
+    QTest::addColumn<QString>("link");
+    QTest::addColumn<int>("value");
+    QTest::addColumn<Failure>("failure");
+    QTest::addColumn<QString>("says");
+    const QString cannotMeasure = QStringLiteral(
+        "la voie de programmation de la centrale ne peut pas mesurer l'acquittement de la carte : le module de "
+        "puissance qui l'alimente n'en mesure pas le courant, ce qu'il faut pour lire et vérifier une CV.");
+    const QString noProgrammingTrack =
+        QStringLiteral("la centrale n'a pas de voie de programmation configurée : aucune de ses voies n'est réglée en "
+                       "PROG ; réglez-en une, par exemple avec la commande <= B PROG>.");
+    QTest::newRow("-2, 4.0 on USB") << "4.0.0"
+                                    << "pty" << -2 << Failure::CannotMeasure << cannotMeasure;
+    QTest::newRow("-2, 5.4 over the network") << "5.4.0"
+                                              << "tcp" << -2 << Failure::CannotMeasure << cannotMeasure;
+    QTest::newRow("-3, 5.4 on USB") << "5.4.0"
+                                    << "pty" << -3 << Failure::NoProgrammingTrack << noProgrammingTrack;
+    QTest::newRow("-3, 5.6 over the network") << "5.6.0"
+                                              << "tcp" << -3 << Failure::NoProgrammingTrack << noProgrammingTrack;
+    QTest::newRow("-4, 5.6") << "5.6.0"
+                             << "tcp" << -4 << Failure::StationError << "la centrale a refusé l'opération (code -4).";
+    QTest::newRow("a value no version sends yet")
+        << "5.6.0"
+        << "pty" << -9 << Failure::StationError << "la centrale a refusé l'opération (code -9).";
+    QTest::newRow("-1, 4.0 over the network")
+        << "4.0.0"
+        << "tcp" << -1 << Failure::NoAcknowledge
+        << "la carte n'a pas répondu (pas d'acquittement) : elle est absente, non alimentée, ou pas seule sur la voie "
+           "de programmation ; un court-circuit sur la voie de programmation est aussi possible : la centrale ne le "
+           "signale que sur son port USB.";
+}
+
+// Each value the station answers instead of a CV ends the run at once, named, long before the
+// operation's bound.
+void TestProgrammationDccEx::stationFailure()
+{
+    QFETCH(QString, version);
+    QFETCH(QString, link);
+    QFETCH(int, value);
+    QFETCH(Failure, failure);
+    QFETCH(QString, says);
+    station::simulation::StationOptions options;
+    options.dccex.version = version;
+    if (value == -1)
+        options.fault = Fault::NoAcknowledge;
+    else
+        options.dccex.negativeAnswer = value;
+    const auto simulated = dccex(link, options);
+    Run run(simulated->url(), bounds);
+
+    QElapsedTimer clock;
+    clock.start();
+    run.session->write(target);
+    const station::Report report = run.wait(20000);
+
+    QVERIFY2(report.failure == failure, qPrintable(report.message));
+    QVERIFY2(report.message.startsWith(QStringLiteral("Échec sur CV35 : ") + says), qPrintable(report.message));
+    QVERIFY2(report.message.contains(QStringLiteral("Aucune CV n'a été écrite.")), qPrintable(report.message));
+    QCOMPARE(simulated->card().writes(), 0);
+    QCOMPARE(simulated->serviceModeRequests(), 1);
+    QVERIFY2(clock.elapsed() < bounds.operation / 4, qPrintable(QString::number(clock.elapsed())));
+}
+
+void TestProgrammationDccEx::boardStarting_data()
+{
+    QTest::addColumn<QString>("link");
+    QTest::addColumn<bool>("done");
+    // A board on its USB port restarts when the port opens and, with WiFi, starts in up to 16 s.
+    QTest::newRow("USB, deaf for 8 s") << "pty" << true;
+    // A network station is running when it answers the connection: the short bound holds.
+    QTest::newRow("network, deaf for 8 s") << "tcp" << false;
+}
+
+void TestProgrammationDccEx::boardStarting()
+{
+    QFETCH(QString, link);
+    QFETCH(bool, done);
+    station::simulation::StationOptions options;
+    options.linkFaults.startDelay = 8000;
+    const auto simulated = dccex(link, options);
+    Run run(simulated->url(), bounds);
+
+    QElapsedTimer clock;
+    clock.start();
+    run.session->write(target);
+    const station::Report report = run.wait(30000);
+
+    if (done) {
+        QVERIFY2(report.done, qPrintable(report.message));
+        QVERIFY(clock.elapsed() >= 8000);
+        QCOMPARE(run.progress.count(QStringLiteral("La centrale démarre…")), 1);
+        for (const station::CvValue& value : target)
+            QCOMPARE(simulated->card().cv(value.cv), value.value);
+    } else {
+        QVERIFY2(report.failure == Failure::NoStation, qPrintable(report.message));
+        QVERIFY2(report.message.contains(QStringLiteral("aucune centrale n'a répondu sur la liaison en 1.5 s")),
+                 qPrintable(report.message));
+        QVERIFY(!run.progress.contains(QStringLiteral("La centrale démarre…")));
+        QVERIFY(clock.elapsed() < 8000);
+    }
+}
+
+void TestProgrammationDccEx::overload_data()
+{
+    QTest::addColumn<QString>("version");
+    QTest::addColumn<QString>("link");
+    QTest::addColumn<char>("programmingTrack");
+    QTest::addColumn<Fault>("fault");
+    QTest::addColumn<bool>("mainOverload");
+    QTest::addColumn<Failure>("failure");
+    QTest::addColumn<QString>("says");
+
+    const QString shortCircuit = QStringLiteral("court-circuit sur la voie de programmation.");
+    const QString noAcknowledge = QStringLiteral("la carte n'a pas répondu (pas d'acquittement) : elle est absente, "
+                                                 "non alimentée, ou pas seule sur la voie de programmation.");
+    // On its USB port the station says so: 3.0 in a bare line, 3.1 to 4.1 by the track's name, from
+    // 4.2 by its letter, which <=> gives; 5.x puts the track in ALERT first.
+    QTest::newRow("3.0 on USB") << "3.0.0"
+                                << "pty" << 'B' << Fault::ShortCircuit << false << Failure::ShortCircuit
+                                << shortCircuit;
+    QTest::newRow("4.0 on USB") << "4.0.0"
+                                << "pty" << 'B' << Fault::ShortCircuit << false << Failure::ShortCircuit
+                                << shortCircuit;
+    QTest::newRow("5.4 on USB") << "5.4.0"
+                                << "pty" << 'B' << Fault::ShortCircuit << false << Failure::ShortCircuit
+                                << shortCircuit;
+    QTest::newRow("5.4 on USB, PROG on track A")
+        << "5.4.0"
+        << "pty" << 'A' << Fault::ShortCircuit << false << Failure::ShortCircuit << shortCircuit;
+    // Over the network it cannot tell: no acknowledgement, a short circuit one possible cause.
+    QTest::newRow("5.4 over the network")
+        << "5.4.0"
+        << "tcp" << 'B' << Fault::ShortCircuit << false << Failure::NoAcknowledge
+        << "la carte n'a pas répondu (pas d'acquittement) : elle est absente, non alimentée, ou pas seule sur la voie "
+           "de programmation ; un court-circuit sur la voie de programmation est aussi possible : la centrale ne le "
+           "signale que sur son port USB.";
+    // On USB a card that does not answer is no short circuit, even with the main track overloading.
+    QTest::newRow("5.4 on USB, no acknowledgement")
+        << "5.4.0"
+        << "pty" << 'B' << Fault::NoAcknowledge << false << Failure::NoAcknowledge << noAcknowledge;
+    QTest::newRow("5.4 on USB, no acknowledgement, the main track overloading")
+        << "5.4.0"
+        << "pty" << 'B' << Fault::NoAcknowledge << true << Failure::NoAcknowledge << noAcknowledge;
+    QTest::newRow("5.4 on USB, PROG on track A, no acknowledgement, track B overloading")
+        << "5.4.0"
+        << "pty" << 'A' << Fault::NoAcknowledge << true << Failure::NoAcknowledge << noAcknowledge;
+    QTest::newRow("4.0 on USB, no acknowledgement, the main track overloading")
+        << "4.0.0"
+        << "pty" << 'B' << Fault::NoAcknowledge << true << Failure::NoAcknowledge << noAcknowledge;
+    QTest::newRow("3.0 on USB, no acknowledgement, the main track overloading")
+        << "3.0.0"
+        << "pty" << 'B' << Fault::NoAcknowledge << true << Failure::NoAcknowledge << noAcknowledge;
+}
+
+// A short circuit is named only where the station said so, and only on the programming track.
+void TestProgrammationDccEx::overload()
+{
+    QFETCH(QString, version);
+    QFETCH(QString, link);
+    QFETCH(char, programmingTrack);
+    QFETCH(Fault, fault);
+    QFETCH(bool, mainOverload);
+    QFETCH(Failure, failure);
+    QFETCH(QString, says);
+    station::simulation::StationOptions options;
+    options.dccex.version = version;
+    options.dccex.programmingTrack = programmingTrack;
+    options.dccex.mainTrackOverload = mainOverload;
+    options.dccex.powerOn = mainOverload;
+    options.fault = fault;
+    options.faultFrom = 9; // the first write, CV35, after the eight reads
+    const auto simulated = dccex(link, options);
+    Run run(simulated->url(), bounds);
+
+    run.session->write(target);
+    const station::Report report = run.wait(20000);
+
+    QVERIFY2(report.failure == failure, qPrintable(report.message));
+    QVERIFY2(report.message.startsWith(QStringLiteral("Échec sur CV35 : ") + says), qPrintable(report.message));
+    QCOMPARE(simulated->card().writes(), 0);
+}
+
+QTEST_GUILESS_MAIN(TestProgrammationDccEx)
+#include "test_programmation_dccex.moc"
