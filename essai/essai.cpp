@@ -90,8 +90,8 @@ void Essai::demarre(std::vector<Commande> commandes)
         return;
     }
     m_phase = Phase::Ouverture;
-    m_station.open();
     emit progression(0, true, QStringLiteral("Connexion à %1").arg(m_station.name()));
+    m_station.open();
 }
 
 void Essai::onReady()
@@ -112,14 +112,16 @@ void Essai::onReady()
     envoie();
 }
 
-// Sends the command at m_index, then says so: an « Arrêter » from the progress finds it sent whole.
+// Says which motor moves, then sends its command: a station that refuses it at once ends the run after
+// the person was told, never before.
 void Essai::envoie()
 {
     m_phase = Phase::Commande;
-    const Commande& commande = m_commandes.at(m_index);
-    m_station.accessory(commande.moteur.adresse, commande.droite);
+    const Commande commande = m_commandes.at(m_index);
     emit progression(commande.moteur.numero, commande.droite,
                      QStringLiteral("%1 sur %2").arg(nomDuMoteur(commande.moteur), nomDeLItineraire(commande.droite)));
+    if (m_phase == Phase::Commande)
+        m_station.accessory(commande.moteur.adresse, commande.droite);
 }
 
 void Essai::onDone()
