@@ -45,6 +45,16 @@ public:
     // The answers to the bytes received; a frame cut between two calls is completed by the next.
     std::string receive(std::string_view bytes);
 
+    // The accessory commands taken (<a ...>), in order, as the output of RCN-213's numbering that the
+    // packet reaches and its direction bit.
+    struct Accessory
+    {
+        int address = 0;
+        bool droite = true;
+        bool operator==(const Accessory&) const = default;
+    };
+    const std::vector<Accessory>& accessories() const { return m_accessories; }
+
     bool programmingTrackPowered() const { return m_programmingPower; }
     bool mainTrackPowered() const { return m_mainPower; }
     int serviceModeRequests() const { return m_requests; }
@@ -57,6 +67,7 @@ private:
     std::string identity() const;
     std::string power(std::string_view command);
     std::string serviceMode(char opcode, const std::vector<int>& p);
+    std::string accessory(const std::vector<int>& p);
     std::string overload(char track, bool onMain) const;
     std::string diagnostic(const std::string& text) const;
     std::string noise() const;
@@ -67,6 +78,7 @@ private:
     bool m_mainPower = false;
     bool m_programmingPower = false;
     int m_requests = 0;
+    std::vector<Accessory> m_accessories;
 };
 
 } // namespace station::dccex

@@ -38,8 +38,13 @@ SimulatedStation::SimulatedStation(StationOptions options, QObject* parent)
         options.chatty = m_options.chatty;
         m_dccex = std::make_unique<dccex::Simulator>(m_card, options);
     }
-    m_server = std::make_unique<Server>([this](std::string_view bytes) { return answer(bytes); },
-                                        [this] { return serviceModeRequests(); }, m_options.linkFaults);
+    m_server = std::make_unique<Server>(
+        [this](std::string_view bytes) {
+            std::vector<std::string> out = answer(bytes);
+            recordAccessories();
+            return out;
+        },
+        [this] { return serviceModeRequests(); }, m_options.linkFaults);
     // The XpressNet station's clock runs from here; what it sends by itself goes out when it is due.
     m_clock.start();
     m_nextXpressNet.setSingleShot(true);
@@ -145,6 +150,23 @@ std::vector<std::string> SimulatedStation::answer(std::string_view bytes)
         return {text(out)};
     }
     return {m_dccex->receive(bytes)};
+}
+
+// The accessory commands the protocol's simulator took since the last bytes, timed now.
+void SimulatedStation::recordAccessories()
+{
+    const qint64 now = m_clock.elapsed();
+    if (m_dccex) {
+        const auto& taken = m_dccex->accessories();
+        for (std::size_t i = m_accessoriesSeen; i < taken.size(); ++i)
+            m_accessories.push_back({now, taken[i].address, taken[i].droite, true});
+        m_accessoriesSeen = taken.size();
+    } else if (m_xpressnet) {
+        const auto& taken = m_xpressnet->accessories();
+        for (std::size_t i = m_accessoriesSeen; i < taken.size(); ++i)
+            m_accessories.push_back({now, taken[i].address, taken[i].droite, taken[i].activate});
+        m_accessoriesSeen = taken.size();
+    }
 }
 
 } // namespace station::simulation

@@ -71,6 +71,18 @@ public:
     // Bytes of a request not complete yet.
     std::size_t unfinished() const;
     Server& server() { return *m_server; }
+    // An accessory command the station took: when (milliseconds since it started), the output of
+    // RCN-213's numbering the packet reaches, its direction bit, and whether it switches the output on
+    // or off. A DCC-EX station switches it off by itself: only its « on » is recorded.
+    struct AccessoryCommand
+    {
+        qint64 at = 0;
+        int address = 0;
+        bool droite = true;
+        bool activate = true;
+    };
+    const std::vector<AccessoryCommand>& accessoryCommands() const { return m_accessories; }
+
     // The XpressNet interface and its command station, when that is the protocol; null otherwise.
     const xpressnet::Simulator* xpressnet() const { return m_xpressnet.get(); }
 
@@ -80,6 +92,7 @@ private:
     xpressnet::Bytes catchUpXpressNet();
     // Wakes up when the XpressNet station next sends something by itself.
     void scheduleXpressNet();
+    void recordAccessories();
 
     StationOptions m_options;
     Card m_card;
@@ -89,6 +102,8 @@ private:
     std::unique_ptr<Server> m_server;
     QElapsedTimer m_clock;
     QTimer m_nextXpressNet;
+    std::vector<AccessoryCommand> m_accessories;
+    std::size_t m_accessoriesSeen = 0; // of the protocol simulator's own list
 };
 
 } // namespace station::simulation

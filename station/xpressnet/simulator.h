@@ -103,6 +103,16 @@ public:
         bool withoutTimeslot = false;
     };
     const std::vector<Heard>& heard() const { return m_heard; }
+    // The accessory decoder operation requests passed on (52 ...), in order: the output of RCN-213's
+    // numbering, its direction bit, and whether it switches the output on or off.
+    struct Accessory
+    {
+        std::int64_t at = 0;
+        int address = 0;
+        bool droite = true;
+        bool activate = true;
+    };
+    const std::vector<Accessory>& accessories() const { return m_accessories; }
     int timeslotWithdrawals() const { return m_withdrawals; }
 
     // What the station has seen.
@@ -157,6 +167,7 @@ private:
     int m_programmingRequests = 0;
     int m_withdrawals = 0;
     std::vector<Heard> m_heard;
+    std::vector<Accessory> m_accessories;
 };
 
 } // namespace station::xpressnet
