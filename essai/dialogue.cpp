@@ -110,6 +110,8 @@ Dialogue::Dialogue(QWidget* parent, const configuration::Configuration& fenetre,
     page->addWidget(m_message);
 
     connect(m_station, &QLineEdit::textChanged, this, &Dialogue::stationChange);
+    connect(m_numerotation, &QComboBox::currentIndexChanged, this, &Dialogue::montreNumeros);
+    // Chosen by the person, it is remembered with the station.
     connect(m_numerotation, &QComboBox::activated, this, &Dialogue::numerotationChoisie);
     connect(m_toutEssayer, &QPushButton::clicked, this, [this] { essaie(m_moteurs, std::nullopt); });
     connect(m_arreter, &QPushButton::clicked, this, [this] {
@@ -150,7 +152,6 @@ void Dialogue::stationChange()
 
 void Dialogue::numerotationChoisie()
 {
-    montreNumeros();
     if (const std::optional<station::Address> choisie = adresse(nullptr)) {
         QSettings reglages;
         QVariantMap retenues = reglages.value(QLatin1String(cleNumerotations)).toMap();
