@@ -4,6 +4,7 @@
 
 #include "app/menu.h"
 #include "fenetre.h"
+#include "station/simulation/station.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -72,6 +73,8 @@ private slots:
     void numerotation_data();
     void numerotation();
     void numerotationRetenue();
+    void memeCommandeQuelleQueSoitLaNumerotation();
+    void voieHorsTension();
 
 private:
     QTemporaryDir m_reglages;
@@ -179,6 +182,65 @@ void TestDialogueEssai::numerotationRetenue()
     QVERIFY2(retenue.startsWith(QStringLiteral("Roco")), qPrintable(retenue));
     QVERIFY2(autre.startsWith(QStringLiteral("Standard")), qPrintable(autre));
     QCOMPARE(vus.first(), QStringLiteral("304"));
+}
+
+// The number shown follows the numbering chosen; what reaches the rails for M1 does not.
+void TestDialogueEssai::memeCommandeQuelleQueSoitLaNumerotation()
+{
+    Fenetre f;
+    configureExemple(f);
+    MenuFenetre menu(*f);
+    station::simulation::StationOptions options;
+    options.dccex.powerOn = true;
+    station::simulation::SimulatedStation simulee(options);
+    QString erreur;
+    QVERIFY2(simulee.start(&erreur), qPrintable(erreur));
+    QStringList vus, messages;
+    ouvreEtFait(f, menu, [&](QDialog* d) {
+        tapeStation(d, simulee.url());
+        QComboBox* numerotation = dans<QComboBox>(d, QStringLiteral("numerotation"));
+        for (const int choix : {0, 1}) {
+            numerotation->setCurrentIndex(choix);
+            vus << numeros(d).first();
+            QLabel* message = dans<QLabel>(d, QStringLiteral("message"));
+            QTest::mouseClick(dans<QPushButton>(d, QStringLiteral("droite_M1")), Qt::LeftButton);
+            QTRY_VERIFY_WITH_TIMEOUT(!message->text().isEmpty(), 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(dans<QPushButton>(d, QStringLiteral("fermer"))->isEnabled(), 5000);
+            messages << message->text();
+        }
+    });
+    QCOMPARE(vus, (QStringList{"300", "304"}));
+    for (const QString& message : messages)
+        QVERIFY2(message.contains(QStringLiteral("prise par la centrale")), qPrintable(message));
+    QCOMPARE(simulee.accessoryCommands().size(), std::size_t{2});
+    for (const auto& commande : simulee.accessoryCommands()) {
+        QCOMPARE(commande.address, 300);
+        QVERIFY(commande.droite);
+    }
+}
+
+void TestDialogueEssai::voieHorsTension()
+{
+    Fenetre f;
+    configureExemple(f);
+    MenuFenetre menu(*f);
+    station::simulation::StationOptions options;
+    options.protocol = QStringLiteral("xpressnet");
+    options.xpressnet.trackPowerOn = false;
+    station::simulation::SimulatedStation simulee(options);
+    QString erreur;
+    QVERIFY2(simulee.start(&erreur), qPrintable(erreur));
+    QString message;
+    ouvreEtFait(f, menu, [&](QDialog* d) {
+        tapeStation(d, simulee.url());
+        QTest::mouseClick(dans<QPushButton>(d, QStringLiteral("toutEssayer")), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!dans<QLabel>(d, QStringLiteral("message"))->text().isEmpty(), 10000);
+        message = dans<QLabel>(d, QStringLiteral("message"))->text();
+        QTRY_VERIFY_WITH_TIMEOUT(dans<QPushButton>(d, QStringLiteral("fermer"))->isEnabled(), 5000);
+    });
+    QVERIFY2(message.contains(QStringLiteral("coupée")), qPrintable(message));
+    QVERIFY(simulee.accessoryCommands().empty());
+    QVERIFY(!simulee.xpressnet()->trackPowerOn());
 }
 
 QTEST_MAIN(TestDialogueEssai)
