@@ -19,7 +19,8 @@ struct Bounds
     int connect = 5000;    // to reach the station and hear its first answer
     int operation = 20000; // one read or write on the programming track
     int retry = 1000;      // a greeting whose answer does not come is sent again (a board starting)
-    int resend = 2000;     // a datagram whose answer does not come is sent again (lost on the way)
+    int resend = 10000;    // a datagram unanswered for so long is sent again: longer than the station's slowest
+                           // operation, so that the first can no longer be answered (lost on the way)
     int poll = 200;        // a station busy with an operation is asked again for its result
     int close = 500;       // to send the last request before the link closes
     int boot = 20000;      // a board that restarts when its USB port opens, to start (DCC-EX with WiFi: 16 s)

@@ -34,7 +34,8 @@ if(BUILD_TESTING)
 endif()
 
 # One libFuzzer target per parser, with clang; their seed inputs are in tests/station/corpus_z21 and
-# tests/station/corpus_xpressnet (the first byte of each chooses the simulated card's fault).
+# tests/station/corpus_xpressnet (the first byte of each chooses the simulated card's fault, a Z21 input's second
+# byte the station's ways: how it serves its queue, its confirmations, its power, another client).
 if(KZR_FUZZ)
     foreach(protocol z21 xpressnet)
         add_executable(kzr_fuzz_${protocol} ${kzr_station_tests}/fuzz_${protocol}.cpp)

@@ -9,6 +9,7 @@
 #include <QRegularExpression>
 #include <QSocketNotifier>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <map>
@@ -32,6 +33,13 @@ const std::map<QString, station::xpressnet::Behaviour::Interruption> interruptio
     {QStringLiteral("sortie-mode-service"), station::xpressnet::Behaviour::Interruption::ServiceModeLeft},
     {QStringLiteral("coupure"), station::xpressnet::Behaviour::Interruption::TrackPowerOff},
     {QStringLiteral("arret-urgence"), station::xpressnet::Behaviour::Interruption::EmergencyStop},
+};
+
+// Z21 : comment la centrale sert ses demandes de CV.
+const std::map<QString, station::z21::Serving> services = {
+    {QStringLiteral("immediat"), station::z21::Serving::AtOnce},
+    {QStringLiteral("une-a-la-fois"), station::z21::Serving::OneAtATime},
+    {QStringLiteral("chacune-a-son-arrivee"), station::z21::Serving::EachOnArrival},
 };
 
 int refuse(const QString& texte)
@@ -104,9 +112,9 @@ int main(int argc, char** argv)
         {QStringLiteral("surcharge-voie-principale"),
          QStringLiteral("DCC-EX : la voie principale se met en surcharge pendant chaque opération.")},
         {QStringLiteral("sous-tension"), QStringLiteral("DCC-EX : les voies sont sous tension au départ.")},
-        // The XpressNet interface and command station.
+        // The XpressNet interface and command station, and the Z21.
         {QStringLiteral("duree-operation"),
-         QStringLiteral("XpressNet : millisecondes que la centrale passe sur chaque lecture ou écriture (0)."),
+         QStringLiteral("XpressNet, Z21 : millisecondes que la centrale passe sur chaque lecture ou écriture (0)."),
          QStringLiteral("ms"), QStringLiteral("0")},
         {QStringLiteral("creneau-retire"),
          QStringLiteral("XpressNet : la centrale retire son créneau à l'interface ce délai après chaque demande de "
@@ -116,13 +124,25 @@ int main(int argc, char** argv)
         {QStringLiteral("version-xpressnet"),
          QStringLiteral("XpressNet : la version que donne la centrale, 3.6 ou moins (2.x : XpressNet 2)."),
          QStringLiteral("version"), QStringLiteral("3.6")},
-        {QStringLiteral("hors-tension"), QStringLiteral("XpressNet : la voie hors tension au départ.")},
+        {QStringLiteral("hors-tension"), QStringLiteral("XpressNet, Z21 : la voie hors tension au départ.")},
         {QStringLiteral("interruption"),
-         QStringLiteral("XpressNet : aucune, sortie-mode-service, coupure ou arret-urgence, venue d'ailleurs pendant "
-                        "une opération."),
+         QStringLiteral("XpressNet, Z21 : aucune, sortie-mode-service (XpressNet), coupure ou arret-urgence, venue "
+                        "d'ailleurs pendant une opération."),
          QStringLiteral("nom"), QStringLiteral("aucune")},
-        {QStringLiteral("interruption-a"), QStringLiteral("XpressNet : l'opération que frappe l'interruption (1)."),
-         QStringLiteral("n"), QStringLiteral("1")},
+        {QStringLiteral("interruption-a"),
+         QStringLiteral("XpressNet, Z21 : l'opération que frappe l'interruption (1)."), QStringLiteral("n"),
+         QStringLiteral("1")},
+        // The Z21 alone.
+        {QStringLiteral("service"),
+         QStringLiteral("Z21 : immediat, une-a-la-fois (une vraie Z21) ou chacune-a-son-arrivee (le simulateur de "
+                        "ZIMO)."),
+         QStringLiteral("service"), QStringLiteral("immediat")},
+        {QStringLiteral("confirmation-gardee"),
+         QStringLiteral("Z21 : une écriture est confirmée avec la valeur que la carte a gardée, non celle demandée.")},
+        {QStringLiteral("numero-de-serie"), QStringLiteral("Z21 : le numéro de série (0 : pas de réponse)."),
+         QStringLiteral("n"), QStringLiteral("123456")},
+        {QStringLiteral("perte-reponses"), QStringLiteral("Z21 : perd une réponse à une demande de CV sur n (0)."),
+         QStringLiteral("n"), QStringLiteral("0")},
     });
     ligne.process(application);
 
@@ -179,6 +199,29 @@ int main(int argc, char** argv)
     if (interruption == interruptions.end())
         return refuse(QStringLiteral("interruption inconnue : %1").arg(ligne.value(QStringLiteral("interruption"))));
     xpressnet.interruption = interruption->second;
+
+    station::z21::Behaviour& z21 = options.z21;
+    const auto service = services.find(ligne.value(QStringLiteral("service")));
+    if (service == services.end())
+        return refuse(QStringLiteral("service inconnu : %1").arg(ligne.value(QStringLiteral("service"))));
+    z21.serving = service->second;
+    z21.operationTime = std::max(0, xpressnet.operationTime);
+    z21.trackPowerOn = xpressnet.trackPowerOn;
+    using Interruption = station::xpressnet::Behaviour::Interruption;
+    if (options.protocol == QLatin1String("z21") && xpressnet.interruption == Interruption::ServiceModeLeft)
+        return refuse(QStringLiteral("une centrale Z21 ne quitte le mode programmation que si l'on remet le courant"));
+    z21.interference = xpressnet.interruption == Interruption::TrackPowerOff ? station::z21::Interference::TrackPowerOff
+                       : xpressnet.interruption == Interruption::EmergencyStop
+                           ? station::z21::Interference::EmergencyStop
+                           : station::z21::Interference::None;
+    z21.interferenceAt = xpressnet.interruptionAt;
+    z21.confirmStored = ligne.isSet(QStringLiteral("confirmation-gardee"));
+    bool numeroLisible = false;
+    z21.serialNumber = ligne.value(QStringLiteral("numero-de-serie")).toUInt(&numeroLisible);
+    if (!numeroLisible)
+        return refuse(QStringLiteral("--numero-de-serie attend un nombre"));
+    if (!entier(ligne.value(QStringLiteral("perte-reponses")), 0, 1000000, z21.loseAnswerEvery))
+        return refuse(QStringLiteral("--perte-reponses attend un nombre"));
 
     station::simulation::SimulatedStation centrale(options);
     static const QRegularExpression forme(QStringLiteral("^CV(\\d{1,4})=(\\d{1,3})$"));

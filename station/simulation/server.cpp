@@ -80,6 +80,8 @@ bool Server::listenUdp(quint16 port)
                 continue;
             const QHostAddress sender = datagram.senderAddress();
             const quint16 senderPort = static_cast<quint16>(datagram.senderPort());
+            m_udpClient = sender;
+            m_udpClientPort = senderPort;
             onBytes(datagram.data(), [this, sender, senderPort](const QByteArray& out) {
                 if (m_udp)
                     m_udp->writeDatagram(out, sender, senderPort);
@@ -160,7 +162,9 @@ void Server::sendToClient(const QByteArray& bytes)
 {
     if (m_cut)
         return;
-    if (m_client && m_client->state() == QAbstractSocket::ConnectedState)
+    if (m_udp && m_udpClientPort != 0)
+        m_udp->writeDatagram(bytes, m_udpClient, m_udpClientPort);
+    else if (m_client && m_client->state() == QAbstractSocket::ConnectedState)
         m_client->write(bytes);
     else if (m_master >= 0 && ::write(m_master, bytes.constData(), static_cast<std::size_t>(bytes.size())) < 0)
         return;

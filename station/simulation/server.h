@@ -52,8 +52,9 @@ public:
     // What a person or a test types as the station's address.
     QString url(const QString& protocol) const;
 
-    // Sends bytes nobody asked for to the station's client on a stream (TCP or pseudo-terminal), as
-    // late as the answers; nothing when no client is there.
+    // Sends bytes nobody asked for to the station's client, as late as the answers: on a stream (TCP
+    // or pseudo-terminal), or as one datagram to whoever sent the last one; nothing when no client is
+    // there.
     void push(const QByteArray& bytes);
 
     // Cuts the link now, as a pulled cable or a station switched off does.
@@ -75,6 +76,8 @@ private:
     std::unique_ptr<QTcpServer> m_tcp;
     QTcpSocket* m_client = nullptr;
     std::unique_ptr<QUdpSocket> m_udp;
+    QHostAddress m_udpClient;
+    quint16 m_udpClientPort = 0;
     int m_master = -1;
     int m_slave = -1; // kept open so that the terminal lives between the program's openings
     std::unique_ptr<QSocketNotifier> m_notifier;

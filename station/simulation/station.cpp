@@ -10,13 +10,16 @@ SimulatedStation::SimulatedStation(StationOptions options, QObject* parent)
     : QObject(parent), m_options(std::move(options))
 {
     if (m_options.protocol == QLatin1String("z21")) {
-        m_z21 = std::make_unique<z21::Simulator>(m_card);
+        m_z21 = std::make_unique<z21::Simulator>(m_card, m_options.z21);
         if (m_options.chatty) {
+            // What a Z21 sends every client between the answers: its system state, and the answers
+            // to other clients' requests (a CV result for another CV). A track power broadcast is not
+            // noise: a Z21 sends one only when the power changes.
             z21::SystemState state;
             state.mainCurrent = 120;
             state.temperature = 31;
-            m_z21->setUnsolicited(
-                {z21::reply::systemState(state), z21::reply::trackPowerOn(), z21::reply::cvResult(99, 3)});
+            state.centralState = m_options.z21.trackPowerOn ? 0 : z21::centralState::trackVoltageOff;
+            m_z21->setUnsolicited({z21::reply::systemState(state), z21::reply::cvResult(99, 3)});
         }
     } else if (m_options.protocol == QLatin1String("xpressnet")) {
         m_xpressnet = std::make_unique<xpressnet::Simulator>(m_card, m_options.xpressnet);
@@ -45,7 +48,8 @@ SimulatedStation::SimulatedStation(StationOptions options, QObject* parent)
             return out;
         },
         [this] { return serviceModeRequests(); }, m_options.linkFaults);
-    // The XpressNet station's clock runs from here; what it sends by itself goes out when it is due.
+    // The XpressNet station's and the Z21's clock runs from here; what they send by themselves goes out
+    // when it is due.
     m_clock.start();
     m_nextXpressNet.setSingleShot(true);
     m_nextXpressNet.setTimerType(Qt::PreciseTimer);
@@ -53,6 +57,15 @@ SimulatedStation::SimulatedStation(StationOptions options, QObject* parent)
         const xpressnet::Bytes out = catchUpXpressNet();
         scheduleXpressNet();
         m_server->push(QByteArray(reinterpret_cast<const char*>(out.data()), static_cast<qsizetype>(out.size())));
+    });
+    m_nextZ21.setSingleShot(true);
+    m_nextZ21.setTimerType(Qt::PreciseTimer);
+    connect(&m_nextZ21, &QTimer::timeout, this, [this] {
+        const std::vector<z21::Bytes> out = m_z21->due(m_clock.elapsed());
+        scheduleZ21();
+        for (const z21::Bytes& datagram : out)
+            m_server->push(
+                QByteArray(reinterpret_cast<const char*>(datagram.data()), static_cast<qsizetype>(datagram.size())));
     });
 }
 
@@ -68,6 +81,14 @@ void SimulatedStation::scheduleXpressNet()
         m_nextXpressNet.stop();
     else
         m_nextXpressNet.start(next);
+}
+
+void SimulatedStation::scheduleZ21()
+{
+    if (const std::optional<std::int64_t> next = m_z21->nextDue())
+        m_nextZ21.start(static_cast<int>(std::max<std::int64_t>(0, *next - m_clock.elapsed())));
+    else
+        m_nextZ21.stop();
 }
 
 SimulatedStation::~SimulatedStation() = default;
@@ -113,7 +134,7 @@ int SimulatedStation::serviceModeRequests() const
 bool SimulatedStation::programmingLeft() const
 {
     if (m_z21)
-        return !m_z21->programmingMode() && m_z21->trackPowerOn() && m_z21->loggedOff();
+        return m_z21->leftAsFound();
     if (m_xpressnet)
         return m_xpressnet->leftAsFound();
     // DCC-EX powers its programming track for each operation and restores it after: as it was found.
@@ -138,8 +159,9 @@ std::vector<std::string> SimulatedStation::answer(std::string_view bytes)
     const auto text = [](const std::vector<std::uint8_t>& out) { return std::string(out.begin(), out.end()); };
     if (m_z21) {
         std::vector<std::string> out;
-        for (const z21::Bytes& datagram : m_z21->receive({data, bytes.size()}))
+        for (const z21::Bytes& datagram : m_z21->receive({data, bytes.size()}, m_clock.elapsed()))
             out.push_back(text(datagram));
+        scheduleZ21();
         return out;
     }
     if (m_xpressnet) {

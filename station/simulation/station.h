@@ -7,6 +7,7 @@
 #include "station/simulation/card.h"
 #include "station/simulation/server.h"
 #include "station/xpressnet/simulator.h"
+#include "station/z21/simulator.h"
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -16,9 +17,6 @@
 #include <memory>
 
 namespace station::dccex {
-class Simulator;
-}
-namespace station::z21 {
 class Simulator;
 }
 
@@ -49,6 +47,9 @@ struct StationOptions
     LinkFaults linkFaults;
     xpressnet::Behaviour xpressnet; // the interface and command station, when the protocol is xpressnet
     DccExOptions dccex;
+    // A Z21's own ways: its time per operation and its queue, its write confirmations, its serial
+    // number, its track power at start, another client's doing.
+    z21::Behaviour z21;
 };
 
 class SimulatedStation : public QObject
@@ -85,6 +86,8 @@ public:
 
     // The XpressNet interface and its command station, when that is the protocol; null otherwise.
     const xpressnet::Simulator* xpressnet() const { return m_xpressnet.get(); }
+    // The Z21, when that is the protocol; null otherwise.
+    const z21::Simulator* z21() const { return m_z21.get(); }
 
 private:
     std::vector<std::string> answer(std::string_view bytes);
@@ -93,6 +96,8 @@ private:
     // Wakes up when the XpressNet station next sends something by itself.
     void scheduleXpressNet();
     void recordAccessories();
+    // Wakes up when the Z21 next ends an operation or sees another client's doing.
+    void scheduleZ21();
 
     StationOptions m_options;
     Card m_card;
@@ -104,6 +109,7 @@ private:
     QTimer m_nextXpressNet;
     std::vector<AccessoryCommand> m_accessories;
     std::size_t m_accessoriesSeen = 0; // of the protocol simulator's own list
+    QTimer m_nextZ21;
 };
 
 } // namespace station::simulation

@@ -2,14 +2,23 @@
 
 #include "station/kernel.h"
 
+#include <QElapsedTimer>
+#include <QTimer>
+
 #include <cstdint>
+#include <optional>
+#include <set>
+#include <variant>
 #include <vector>
 
 namespace station::z21 {
 
-// A Z21-family station over UDP (port 21105). Datagrams get lost: a request whose answer does not
-// come is sent again until the operation's bound. At the end the track power is switched on, which
-// takes the station out of programming mode, and the program logs off.
+// A Z21-family station over UDP (port 21105). The station is known by its answer to LAN_X_GET_STATUS,
+// which also gives the track power before the first operation; the run subscribes to the station's
+// power broadcasts and ends at once when another device switches the power or stops the layout.
+// Each CV request goes alone and is sent again only once the station could no longer be serving it
+// (see kernel.cpp). At the end, a layout whose power was on gets it back (which takes the station out
+// of programming mode); one whose power was off stays off. Then the program logs off.
 class Kernel : public station::Kernel
 {
     Q_OBJECT
@@ -25,14 +34,35 @@ private:
     void receive(const QByteArray& datagram) override;
     void takeLeave(bool programming) override;
     void stopWaiting() override;
+    void operationTimedOut() override;
     void leavingTimedOut() override;
     void send(const std::vector<std::uint8_t>& datagram);
-    void start(const std::vector<std::uint8_t>& request);
+    // Sent now and again every retry until its answer comes (the greeting, the power at the end).
+    void repeat(const std::vector<std::uint8_t>& request);
+    void begin(const std::vector<std::uint8_t>& request);
+    void sendRequest();
+    void onCvAnswer(std::variant<int, Failure> answer);
+    void complete(int value);
     void logOff();
 
-    QTimer m_resend;
-    std::vector<std::uint8_t> m_request; // sent again while its answer does not come
+    QTimer m_repeat;
+    QTimer m_silence; // no answer since the request went: it can no longer come, the request goes again
+    QTimer m_settle;  // after an answer to a request sent twice: the other copy's answer may still come
+    std::vector<std::uint8_t> m_request;
     int m_cv = 0;
+    bool m_write = false;
+    int m_silenceBound = 0; // bounds().resend, or more once the station showed itself slower
+    int m_settleBound = 0;  // for the current request's copies
+    QElapsedTimer m_sentAt; // the current request's first copy
+    int m_firstAnswer = 0;  // milliseconds from the first copy to the first answer
+    int m_sends = 0;        // copies of the current request sent
+    int m_answers = 0;      // answers heard for them
+    bool m_settling = false;
+    int m_value = 0;                       // the first answer's value, while the others settle
+    std::optional<int> m_previousRead;     // a doubtful CV's read, to be confirmed by the next
+    int m_readsLeft = 0;                   // reads of a doubtful CV before its last value is taken as it is
+    std::set<int> m_doubtful;              // CVs for which a request was sent more than once in this run
+    std::optional<QString> m_interruption; // another device's doing, that ends the run
 };
 
 } // namespace station::z21

@@ -4,9 +4,15 @@
 
 namespace station::z21 {
 
+Simulator::Simulator(simulation::Card& card, Behaviour behaviour)
+    : m_card(card), m_behaviour(behaviour), m_trackPowerOn(behaviour.trackPowerOn)
+{}
+
 std::uint8_t Simulator::centralStateBits() const
 {
     std::uint8_t state = 0;
+    if (m_emergencyStop)
+        state |= centralState::emergencyStop;
     if (!m_trackPowerOn)
         state |= centralState::trackVoltageOff;
     if (m_programming || m_busy)
@@ -14,10 +20,42 @@ std::uint8_t Simulator::centralStateBits() const
     return state;
 }
 
-void Simulator::answerCv(bool write, int cv, std::uint8_t value, std::vector<Bytes>& out)
+void Simulator::trackPower(bool on)
 {
-    ++m_cvRequests;
-    const simulation::Outcome outcome = write ? m_card.write(cv, value) : m_card.read(cv);
+    // Switching the track power either way ends the programming track's operations (base.hpp,
+    // lanXBcTrackPowerOn/Off: _cv_request_deque.clear()); only power on leaves programming mode.
+    m_queue.clear();
+    m_busy = false;
+    m_trackPowerOn = on;
+    if (on) {
+        m_programming = false;
+        m_emergencyStop = false;
+    }
+}
+
+void Simulator::interfere(std::vector<Bytes>& out)
+{
+    // Another client's doing reaches this one only through the broadcasts it subscribed to.
+    switch (m_behaviour.interference) {
+    case Interference::TrackPowerOff:
+        trackPower(false);
+        if (subscribed())
+            out.push_back(reply::trackPowerOff());
+        break;
+    case Interference::EmergencyStop:
+        m_emergencyStop = true;
+        if (subscribed())
+            out.push_back(reply::stopped());
+        break;
+    case Interference::None:
+        break;
+    }
+}
+
+void Simulator::answerCv(const Operation& operation, std::vector<Bytes>& out)
+{
+    const simulation::Outcome outcome =
+        operation.write ? m_card.write(operation.cv, operation.value) : m_card.read(operation.cv);
     using Kind = simulation::Outcome::Kind;
     if (outcome.kind == Kind::Silence)
         return;
@@ -26,27 +64,90 @@ void Simulator::answerCv(bool write, int cv, std::uint8_t value, std::vector<Byt
         return;
     }
     m_busy = false;
-    // The station enters programming mode and says so before its answer.
-    m_programming = true;
-    out.push_back(reply::programmingMode());
+    if (m_behaviour.serving == Serving::AtOnce) {
+        // The station enters programming mode and says so before its answer.
+        m_programming = true;
+        out.push_back(reply::programmingMode());
+    }
+    Bytes answer;
     switch (outcome.kind) {
     case Kind::Done:
-        // After a write the station confirms the value it sent; only a read shows what the card holds.
-        out.push_back(reply::cvResult(cv, write ? value : outcome.value));
+        // Only a read is sure to show what the card holds: a write's confirmation may carry the value
+        // asked for.
+        answer = reply::cvResult(operation.cv,
+                                 operation.write && !m_behaviour.confirmStored ? operation.value : outcome.value);
         break;
     case Kind::NoAcknowledge:
-        out.push_back(reply::cvNack());
+        answer = reply::cvNack();
         break;
     case Kind::ShortCircuit:
-        out.push_back(reply::cvNackShortCircuit());
+        answer = reply::cvNackShortCircuit();
         break;
     case Kind::Busy:
     case Kind::Silence:
-        break;
+        return;
     }
+    ++m_cvAnswers;
+    if (m_behaviour.loseAnswerEvery > 0 && m_cvAnswers % m_behaviour.loseAnswerEvery == 0)
+        return;
+    out.push_back(std::move(answer));
 }
 
-void Simulator::answerXBus(std::span<const std::uint8_t> m, std::vector<Bytes>& out)
+void Simulator::acceptCv(bool write, int cv, std::uint8_t value, std::int64_t now, std::vector<Bytes>& out)
+{
+    ++m_cvRequests;
+    const bool interfering =
+        m_behaviour.interference != Interference::None && m_cvRequests == m_behaviour.interferenceAt;
+    if (m_behaviour.serving == Serving::AtOnce) {
+        if (interfering) {
+            interfere(out);
+            if (m_behaviour.interference == Interference::TrackPowerOff)
+                return;
+        }
+        return answerCv({write, cv, value, now}, out);
+    }
+    const std::int64_t start =
+        m_behaviour.serving == Serving::OneAtATime && !m_queue.empty() ? std::max(now, m_queue.back().due) : now;
+    m_queue.push_back({write, cv, value, start + m_behaviour.operationTime});
+    m_mostQueued = std::max(m_mostQueued, static_cast<int>(m_queue.size()));
+    if (interfering)
+        m_interferenceDue = start + m_behaviour.operationTime / 2;
+    // base.hpp broadcasts LAN_X_BC_PROGRAMMING_MODE when it takes the request, to the subscribed
+    // clients only (lanXCvRead/lanXCvWrite call lanXBcProgrammingMode() with no socket).
+    m_programming = true;
+    if (subscribed())
+        out.push_back(reply::programmingMode());
+}
+
+std::optional<std::int64_t> Simulator::nextDue() const
+{
+    std::optional<std::int64_t> next = m_interferenceDue;
+    if (!m_queue.empty() && (!next || m_queue.front().due < *next))
+        next = m_queue.front().due;
+    return next;
+}
+
+std::vector<Bytes> Simulator::due(std::int64_t now)
+{
+    std::vector<Bytes> out;
+    // In the order of their times; the answers go out in the order of the requests (base.hpp answers
+    // the front of its deque).
+    while (const std::optional<std::int64_t> next = nextDue()) {
+        if (*next > now)
+            break;
+        if (m_interferenceDue && *m_interferenceDue == *next) {
+            m_interferenceDue.reset();
+            interfere(out);
+            continue;
+        }
+        const Operation operation = m_queue.front();
+        m_queue.pop_front();
+        answerCv(operation, out);
+    }
+    return out;
+}
+
+void Simulator::answerXBus(std::span<const std::uint8_t> m, std::int64_t now, std::vector<Bytes>& out)
 {
     // A Z21 ignores an X-bus message whose check byte is wrong.
     if (!validXBus(m))
@@ -56,25 +157,24 @@ void Simulator::answerXBus(std::span<const std::uint8_t> m, std::vector<Bytes>& 
     };
     if (is({0x21, 0x81})) {
         ++m_trackPowerOnRequests;
-        m_programming = false;
-        m_trackPowerOn = true;
+        trackPower(true);
         out.push_back(reply::trackPowerOn());
     } else if (is({0x21, 0x80})) {
-        m_programming = false;
-        m_trackPowerOn = false;
+        ++m_trackPowerOffRequests;
+        trackPower(false);
         out.push_back(reply::trackPowerOff());
     } else if (is({0x21, 0x24})) {
         out.push_back(reply::statusChanged(centralStateBits()));
     } else if (is({0x23, 0x11})) {
-        answerCv(false, ((m[2] << 8) | m[3]) + 1, 0, out);
+        acceptCv(false, ((m[2] << 8) | m[3]) + 1, 0, now, out);
     } else if (is({0x24, 0x12})) {
-        answerCv(true, ((m[2] << 8) | m[3]) + 1, m[4], out);
+        acceptCv(true, ((m[2] << 8) | m[3]) + 1, m[4], now, out);
     } else {
         out.push_back(reply::unknownCommand());
     }
 }
 
-std::vector<Bytes> Simulator::receive(std::span<const std::uint8_t> datagram)
+std::vector<Bytes> Simulator::receive(std::span<const std::uint8_t> datagram, std::int64_t now)
 {
     if (m_lostRequests > 0) {
         --m_lostRequests;
@@ -86,11 +186,11 @@ std::vector<Bytes> Simulator::receive(std::span<const std::uint8_t> datagram)
             break;
         switch (set.header) {
         case header::xBus:
-            answerXBus(set.data, answers);
+            answerXBus(set.data, now, answers);
             break;
         case header::serialNumber:
-            if (set.data.empty())
-                answers.push_back(reply::serialNumber(serialNumber));
+            if (set.data.empty() && m_behaviour.serialNumber != 0)
+                answers.push_back(reply::serialNumber(m_behaviour.serialNumber));
             break;
         case header::logoff:
             if (set.data.empty())

@@ -26,7 +26,10 @@ TEST(Z21RandomInput, NeverCrashesNorGivesABogusResult)
                                   getSerialNumber(),
                                   setBroadcastFlags(1),
                                   getStatus(),
-                                  logoff()};
+                                  logoff(),
+                                  reply::trackPowerOff(),
+                                  reply::stopped(),
+                                  setTrackPowerOff()};
     std::mt19937 random(2026);
     for (int round = 0; round < 20000; ++round) {
         Bytes datagram;
@@ -51,7 +54,7 @@ TEST(Z21RandomInput, NeverCrashesNorGivesABogusResult)
                 break;
             }
         }
-        datagram.insert(datagram.begin(), static_cast<std::uint8_t>(random()));
+        datagram.insert(datagram.begin(), {static_cast<std::uint8_t>(random()), static_cast<std::uint8_t>(random())});
         ASSERT_EQ(LLVMFuzzerTestOneInput(datagram.data(), datagram.size()), 0);
     }
 }
