@@ -23,6 +23,7 @@ std::unique_ptr<SimulatedStation> centrale(const QString& genre, bool alimentee,
     options.link = genre.section('/', 1, 1);
     options.dccex.powerOn = alimentee;
     options.xpressnet.trackPowerOn = alimentee;
+    options.z21.trackPowerOn = alimentee;
     auto simulee = std::make_unique<SimulatedStation>(options);
     QString erreur;
     if (!simulee->start(&erreur))
@@ -60,7 +61,7 @@ essai::Bilan essaie(SimulatedStation& simulee, const std::vector<essai::Moteur>&
     return fin.at(0).at(0).value<essai::Bilan>();
 }
 
-const QStringList genres = {"dcc-ex/tcp", "dcc-ex/pty", "xpressnet/tcp", "xpressnet/pty"};
+const QStringList genres = {"dcc-ex/tcp", "dcc-ex/pty", "z21/udp", "xpressnet/tcp", "xpressnet/pty"};
 
 } // namespace
 
@@ -129,6 +130,9 @@ void TestEssaiCentrales::chaqueMoteur()
         }
     }
     QCOMPARE(i, recues.size());
+    // A Z21 is never given queued and unqueued commands together: all go unqueued.
+    if (const auto* z21 = simulee->z21())
+        QVERIFY(!z21->queuedTurnouts());
 }
 
 void TestEssaiCentrales::voieHorsTension_data()
@@ -155,6 +159,8 @@ void TestEssaiCentrales::voieHorsTension()
     // The layout's power is the person's: still off.
     if (genre.startsWith(QLatin1String("dcc-ex")))
         QVERIFY(!simulee->mainTrackPowered());
+    else if (genre.startsWith(QLatin1String("z21")))
+        QVERIFY(!simulee->z21()->trackPowerOn());
     else
         QVERIFY(!simulee->xpressnet()->trackPowerOn());
 }

@@ -153,6 +153,8 @@ void TestLigneEssai::commandesPrises_data()
     const QStringList m2 = {"--motor", "2", "--route", "Gauche"};
     const QStringList tous = {"--motor", "all"};
     QTest::newRow("one motor, DCC-EX") << "dcc-ex/tcp" << true << m2 << 0 << 1 << "prise par la centrale";
+    QTest::newRow("one motor, Z21") << "z21/udp" << true << m2 << 0 << 2 << "prise par la centrale";
+    QTest::newRow("power off, Z21") << "z21/udp" << false << m2 << 1 << 0 << "coupée";
     QTest::newRow("one motor, XpressNet") << "xpressnet/tcp" << true << m2 << 0 << 2 << "prise par la centrale";
     // At a pace a person follows, 1.5 s between commands: a card with two DCC motors keeps it short.
     QTest::newRow("all, DCC-EX") << "dcc-ex/tcp" << true << tous << 0 << 4 << "2 moteurs essayés";
@@ -174,6 +176,7 @@ void TestLigneEssai::commandesPrises()
     options.link = genre.section('/', 1, 1);
     options.dccex.powerOn = alimentee;
     options.xpressnet.trackPowerOn = alimentee;
+    options.z21.trackPowerOn = alimentee;
     station::simulation::SimulatedStation simulee(options);
     QString erreur;
     QVERIFY2(simulee.start(&erreur), qPrintable(erreur));

@@ -51,6 +51,7 @@ public:
     {
         int address = 0;
         bool droite = true;
+        bool activate = true; // the station switches the output off by itself
         bool operator==(const Accessory&) const = default;
     };
     const std::vector<Accessory>& accessories() const { return m_accessories; }

@@ -177,18 +177,18 @@ std::vector<std::string> SimulatedStation::answer(std::string_view bytes)
 // The accessory commands the protocol's simulator took since the last bytes, timed now.
 void SimulatedStation::recordAccessories()
 {
-    const qint64 now = m_clock.elapsed();
-    if (m_dccex) {
-        const auto& taken = m_dccex->accessories();
-        for (std::size_t i = m_accessoriesSeen; i < taken.size(); ++i)
-            m_accessories.push_back({now, taken[i].address, taken[i].droite, true});
-        m_accessoriesSeen = taken.size();
-    } else if (m_xpressnet) {
-        const auto& taken = m_xpressnet->accessories();
+    const auto take = [this](const auto& taken) {
+        const qint64 now = m_clock.elapsed();
         for (std::size_t i = m_accessoriesSeen; i < taken.size(); ++i)
             m_accessories.push_back({now, taken[i].address, taken[i].droite, taken[i].activate});
         m_accessoriesSeen = taken.size();
-    }
+    };
+    if (m_dccex)
+        take(m_dccex->accessories());
+    else if (m_z21)
+        take(m_z21->accessories());
+    else if (m_xpressnet)
+        take(m_xpressnet->accessories());
 }
 
 } // namespace station::simulation

@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <optional>
 #include <span>
 #include <vector>
@@ -107,6 +108,19 @@ public:
     {
         return m_loggedOff && m_trackPowerOn == m_behaviour.trackPowerOn && (!m_trackPowerOn || !m_programming);
     }
+    // The LAN_X_SET_TURNOUT requests taken, in order: when, the output of RCN-213's numbering their
+    // function address reaches (FAdr − 3), P (« Droite ») and A (on or off).
+    struct Accessory
+    {
+        std::int64_t at = 0;
+        int address = 0;
+        bool droite = true;
+        bool activate = true;
+    };
+    const std::vector<Accessory>& accessories() const { return m_accessories; }
+    // Whether a request was queued (Q = 1): a Z21 must never be given both kinds.
+    bool queuedTurnouts() const { return m_queuedTurnouts; }
+
     // The most CV requests the station held at once, the one being served included.
     int mostQueued() const { return m_mostQueued; }
 
@@ -142,6 +156,9 @@ private:
     bool m_trackPowerOn = true;
     bool m_emergencyStop = false;
     bool m_loggedOff = false;
+    std::vector<Accessory> m_accessories;
+    std::map<int, int> m_turnouts; // each function address's position, as LAN_X_TURNOUT_INFO gives it
+    bool m_queuedTurnouts = false;
     int m_trackPowerOnRequests = 0;
     int m_trackPowerOffRequests = 0;
     int m_cvRequests = 0;
