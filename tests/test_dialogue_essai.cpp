@@ -75,6 +75,7 @@ private slots:
     void numerotationRetenue();
     void memeCommandeQuelleQueSoitLaNumerotation();
     void voieHorsTension();
+    void toutEssayerPuisArreter();
 
 private:
     QTemporaryDir m_reglages;
@@ -241,6 +242,50 @@ void TestDialogueEssai::voieHorsTension()
     QVERIFY2(message.contains(QStringLiteral("coupée")), qPrintable(message));
     QVERIFY(simulee.accessoryCommands().empty());
     QVERIFY(!simulee.xpressnet()->trackPowerOn());
+}
+
+// « Tout essayer » shows which motor moves; « Arrêter » pressed while M1 is on « Gauche » lets it come
+// back to « Droite », and no other motor gets a command.
+void TestDialogueEssai::toutEssayerPuisArreter()
+{
+    Fenetre f;
+    configureExemple(f);
+    MenuFenetre menu(*f);
+    station::simulation::StationOptions options;
+    options.protocol = QStringLiteral("xpressnet");
+    station::simulation::SimulatedStation simulee(options);
+    QString erreur;
+    QVERIFY2(simulee.start(&erreur), qPrintable(erreur));
+    QString enCours, message;
+    bool grasM1 = false, grasM2 = true, arreterActif = false, fermerActif = true;
+    ouvreEtFait(f, menu, [&](QDialog* d) {
+        tapeStation(d, simulee.url());
+        QTest::mouseClick(dans<QPushButton>(d, QStringLiteral("toutEssayer")), Qt::LeftButton);
+        QLabel* etat = dans<QLabel>(d, QStringLiteral("enCours"));
+        QTRY_VERIFY_WITH_TIMEOUT(etat->text().startsWith(QStringLiteral("M1 ")), 10000);
+        enCours = etat->text();
+        const QTableWidget* table = dans<QTableWidget>(d, QStringLiteral("moteurs"));
+        grasM1 = table->item(0, 0)->font().bold();
+        grasM2 = table->item(1, 0)->font().bold();
+        arreterActif = dans<QPushButton>(d, QStringLiteral("arreter"))->isEnabled();
+        fermerActif = dans<QPushButton>(d, QStringLiteral("fermer"))->isEnabled();
+        QTest::mouseClick(dans<QPushButton>(d, QStringLiteral("arreter")), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!dans<QLabel>(d, QStringLiteral("message"))->text().isEmpty(), 10000);
+        message = dans<QLabel>(d, QStringLiteral("message"))->text();
+    });
+    QCOMPARE(enCours, QStringLiteral("M1 (aiguille 12a, adresse 300) sur « Gauche »"));
+    QVERIFY(grasM1);
+    QVERIFY(!grasM2);
+    QVERIFY(arreterActif);
+    QVERIFY(!fermerActif);
+    QVERIFY2(message.startsWith(QStringLiteral("Essai arrêté : 1 moteur essayé sur 10")), qPrintable(message));
+    // M1 to « Gauche » and back to « Droite », each on then off; nothing for M2.
+    const auto& recues = simulee.accessoryCommands();
+    QCOMPARE(recues.size(), std::size_t{4});
+    for (const auto& commande : recues)
+        QCOMPARE(commande.address, 300);
+    QVERIFY(!recues[0].droite);
+    QVERIFY(recues[3].droite);
 }
 
 QTEST_MAIN(TestDialogueEssai)
