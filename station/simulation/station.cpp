@@ -179,8 +179,10 @@ void SimulatedStation::recordAccessories()
 {
     const auto take = [this](const auto& taken) {
         const qint64 now = m_clock.elapsed();
-        for (std::size_t i = m_accessoriesSeen; i < taken.size(); ++i)
+        for (std::size_t i = m_accessoriesSeen; i < taken.size(); ++i) {
             m_accessories.push_back({now, taken[i].address, taken[i].droite, taken[i].activate});
+            emit accessoryCommandTaken(m_accessories.back());
+        }
         m_accessoriesSeen = taken.size();
     };
     if (m_dccex)

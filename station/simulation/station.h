@@ -84,6 +84,11 @@ public:
     };
     const std::vector<AccessoryCommand>& accessoryCommands() const { return m_accessories; }
 
+signals:
+    // Each accessory command as the station takes it, for a person watching the simulated station.
+    void accessoryCommandTaken(const station::simulation::SimulatedStation::AccessoryCommand& command);
+
+public:
     // The XpressNet interface and its command station, when that is the protocol; null otherwise.
     const xpressnet::Simulator* xpressnet() const { return m_xpressnet.get(); }
     // The Z21, when that is the protocol; null otherwise.
