@@ -139,14 +139,14 @@ std::optional<station::Address> Dialogue::adresse(QString* erreur) const
 
 void Dialogue::stationChange()
 {
-    // The numbering chosen for this station before, otherwise the one of its own handsets.
-    const std::optional<station::Address> choisie = adresse(nullptr);
-    if (!choisie)
-        return;
-    const QVariantMap retenues = QSettings().value(QLatin1String(cleNumerotations)).toMap();
-    const std::optional<Numerotation> retenue = numerotationDeCle(retenues.value(choisie->url()).toString());
-    const Numerotation numerotation = retenue.value_or(numerotationParDefaut(choisie->protocol));
-    m_numerotation->setCurrentIndex(m_numerotation->findData(cleNumerotation(numerotation)));
+    // The numbering chosen for this station before, otherwise the one of its own handsets; while no
+    // station is named, the numbering stays as it is.
+    if (const std::optional<station::Address> choisie = adresse(nullptr)) {
+        const QVariantMap retenues = QSettings().value(QLatin1String(cleNumerotations)).toMap();
+        const std::optional<Numerotation> retenue = numerotationDeCle(retenues.value(choisie->url()).toString());
+        const Numerotation numerotation = retenue.value_or(numerotationParDefaut(choisie->protocol));
+        m_numerotation->setCurrentIndex(m_numerotation->findData(cleNumerotation(numerotation)));
+    }
     montreNumeros();
 }
 

@@ -93,7 +93,7 @@ void TestDialogueEssai::lignes()
     Fenetre f;
     configureExemple(f);
     MenuFenetre menu(*f);
-    QStringList moteurs, aiguilles, adresses;
+    QStringList moteurs, aiguilles, adresses, aTaper;
     bool boutonsM1 = false, boutonsM3 = true, levierM3 = false, levierM3Actif = true, m3Grise = false;
     ouvreEtFait(f, menu, [&](QDialog* d) {
         const QTableWidget* table = dans<QTableWidget>(d, QStringLiteral("moteurs"));
@@ -102,6 +102,7 @@ void TestDialogueEssai::lignes()
             aiguilles << table->item(ligne, 1)->text();
             adresses << table->item(ligne, 2)->text();
         }
+        aTaper = numeros(d);
         boutonsM1 =
             dans<QPushButton>(d, QStringLiteral("droite_M1")) && dans<QPushButton>(d, QStringLiteral("gauche_M1"));
         boutonsM3 =
@@ -116,6 +117,8 @@ void TestDialogueEssai::lignes()
     QCOMPARE(aiguilles, (QStringList{"12a", "", "", "", "", "", "", "", "", "5", "", ""}));
     QCOMPARE(adresses,
              (QStringList{"300", "301", "302", "303", "304", "305", "306", "307", "308", "309", "310", "311"}));
+    // No station named yet: the numbers in the standard numbering, the motors' addresses.
+    QCOMPARE(aTaper, adresses);
     QVERIFY(boutonsM1);
     QVERIFY(!boutonsM3);
     QVERIFY(levierM3);
