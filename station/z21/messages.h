@@ -186,7 +186,9 @@ bool validXBus(std::span<const std::uint8_t> message);
 namespace station::z21 {
 
 // The Z21's function address of an accessory output of RCN-213's numbering (station/accessory.h):
-// 4 × decoder address + output, so output N is FAdr N + 3. The Z21's app and handsets show FAdr + 1,
+// 4 × decoder address + output, so output N is FAdr N + 3 (the LAN protocol's own example, as the Z21
+// emulation of Philipp Gahtow's DCCInterfaceMaster quotes it: FAdr 4 is DCC decoder address 1, port 0;
+// JMRI's Z21XNetMessage sends its turnout T as FAdr T − 1). The Z21's app and handsets show FAdr + 1,
 // which is why the same output carries a number 4 higher there. The packet on the rails depends on
 // the FAdr alone, never on the number a person types.
 int functionAddress(int address);
