@@ -234,7 +234,7 @@ int main(int argc, char** argv)
     }
     // Each accessory command the station takes, for the person trying the motors against it.
     QObject::connect(&centrale, &station::simulation::SimulatedStation::accessoryCommandTaken,
-                     [](const station::simulation::SimulatedStation::AccessoryCommand& commande) {
+                     [](const station::simulation::AccessoryCommand& commande) {
                          std::fprintf(stderr, "%s\n",
                                       QStringLiteral("%1 ms : sortie %2 sur « %3 »%4")
                                           .arg(commande.at)

@@ -194,7 +194,7 @@ std::string Simulator::accessory(const std::vector<int>& p)
     if (decoder < 0 || decoder > 511 || output < 0 || output > 3 || (activate != 0 && activate != 1) ||
         (linear && p[0] < 1))
         return m_options.version >= framedDiagnostics ? "<X>\n" : "";
-    m_accessories.push_back({(decoder - 1) * 4 + output + 1, activate == 1});
+    m_accessories.push_back({0, (decoder - 1) * 4 + output + 1, activate == 1, true});
     return {};
 }
 

@@ -7,6 +7,7 @@
 // CommandDistributor.cpp, StringFormatter.cpp), versions 3.0 to 5.6.
 
 #include "station/dccex/codec.h"
+#include "station/simulation/accessory.h"
 #include "station/simulation/card.h"
 
 #include <string>
@@ -45,16 +46,9 @@ public:
     // The answers to the bytes received; a frame cut between two calls is completed by the next.
     std::string receive(std::string_view bytes);
 
-    // The accessory commands taken (<a ...>), in order, as the output of RCN-213's numbering that the
-    // packet reaches and its direction bit.
-    struct Accessory
-    {
-        int address = 0;
-        bool droite = true;
-        bool activate = true; // the station switches the output off by itself
-        bool operator==(const Accessory&) const = default;
-    };
-    const std::vector<Accessory>& accessories() const { return m_accessories; }
+    // The accessory commands taken (<a ...>), in order, untimed; each an « on », the station switching
+    // the output off by itself.
+    const std::vector<simulation::AccessoryCommand>& accessories() const { return m_accessories; }
 
     bool programmingTrackPowered() const { return m_programmingPower; }
     bool mainTrackPowered() const { return m_mainPower; }
@@ -79,7 +73,7 @@ private:
     bool m_mainPower = false;
     bool m_programmingPower = false;
     int m_requests = 0;
-    std::vector<Accessory> m_accessories;
+    std::vector<simulation::AccessoryCommand> m_accessories;
 };
 
 } // namespace station::dccex

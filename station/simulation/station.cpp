@@ -180,7 +180,8 @@ void SimulatedStation::recordAccessories()
     const auto take = [this](const auto& taken) {
         const qint64 now = m_clock.elapsed();
         for (std::size_t i = m_accessoriesSeen; i < taken.size(); ++i) {
-            m_accessories.push_back({now, taken[i].address, taken[i].droite, taken[i].activate});
+            m_accessories.push_back(taken[i]);
+            m_accessories.back().at = now;
             emit accessoryCommandTaken(m_accessories.back());
         }
         m_accessoriesSeen = taken.size();

@@ -4,6 +4,7 @@
 // served on a real link of this machine (a TCP or UDP port of the loopback, or a pseudo-terminal).
 // The tests start it in their own process; kzr-station-simulee starts it for a person.
 
+#include "station/simulation/accessory.h"
 #include "station/simulation/card.h"
 #include "station/simulation/server.h"
 #include "station/xpressnet/simulator.h"
@@ -72,21 +73,14 @@ public:
     // Bytes of a request not complete yet.
     std::size_t unfinished() const;
     Server& server() { return *m_server; }
-    // An accessory command the station took: when (milliseconds since it started), the output of
-    // RCN-213's numbering the packet reaches, its direction bit, and whether it switches the output on
-    // or off. A DCC-EX station switches it off by itself: only its « on » is recorded.
-    struct AccessoryCommand
-    {
-        qint64 at = 0;
-        int address = 0;
-        bool droite = true;
-        bool activate = true;
-    };
+    // The accessory commands the station took, each timed when its bytes came. A DCC-EX station
+    // switches the output off by itself: only its « on » is recorded.
+    using AccessoryCommand = simulation::AccessoryCommand;
     const std::vector<AccessoryCommand>& accessoryCommands() const { return m_accessories; }
 
 signals:
     // Each accessory command as the station takes it, for a person watching the simulated station.
-    void accessoryCommandTaken(const station::simulation::SimulatedStation::AccessoryCommand& command);
+    void accessoryCommandTaken(const station::simulation::AccessoryCommand& command);
 
 public:
     // The XpressNet interface and its command station, when that is the protocol; null otherwise.

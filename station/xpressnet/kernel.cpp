@@ -116,18 +116,23 @@ void Kernel::start(int cv, int value, const Bytes& request)
     m_value = value;
     m_busy = false;
     operating();
-    if (m_interruption) {
-        // Said between two operations: this one ends with it, unsent, once the caller is back.
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                if (phase() == Phase::Operating && m_interruption)
-                    fail(m_interruption->failure, m_interruption->detail);
-            },
-            Qt::QueuedConnection);
-        return;
-    }
-    send(request);
+    if (!endsInterrupted())
+        send(request);
+}
+
+bool Kernel::endsInterrupted()
+{
+    if (!m_interruption)
+        return false;
+    // Said between two operations: this one ends with it, unsent, once the caller is back.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (phase() == Phase::Operating && m_interruption)
+                fail(m_interruption->failure, m_interruption->detail);
+        },
+        Qt::QueuedConnection);
+    return true;
 }
 
 void Kernel::accessory(int address, bool droite)
@@ -136,17 +141,8 @@ void Kernel::accessory(int address, bool droite)
     m_accessory = address;
     m_droite = droite;
     operatingOnMain();
-    if (m_interruption) {
-        // Said since the last command: this one ends with it, unsent, once the caller is back.
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                if (phase() == Phase::Operating && m_interruption)
-                    fail(m_interruption->failure, m_interruption->detail);
-            },
-            Qt::QueuedConnection);
+    if (endsInterrupted())
         return;
-    }
     m_outputOn = true;
     send(accessoryOperation(address, droite, true));
 }

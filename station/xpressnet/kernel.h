@@ -60,6 +60,8 @@ private:
     // The message goes out, or waits for the interface's timeslot.
     void send(const Bytes& bytes);
     void start(int cv, int value, const Bytes& request);
+    // Another device acted since the last operation: the one starting fails with it, unsent.
+    bool endsInterrupted();
     void poll();
     void resume();
     void switchOff();

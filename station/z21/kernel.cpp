@@ -157,14 +157,8 @@ void Kernel::accessory(int address, bool droite)
     m_droite = droite;
     m_switchings = 0;
     operatingOnMain();
-    if (m_interruption) {
-        QTimer::singleShot(0, this, [this] {
-            if (phase() == Phase::Operating)
-                fail(Failure::Interrupted, *m_interruption);
-        });
-        return;
-    }
-    switchOn();
+    if (!endsInterrupted())
+        switchOn();
 }
 
 void Kernel::switchOn()
@@ -214,16 +208,21 @@ void Kernel::begin(const std::vector<std::uint8_t>& request)
     m_answers = 0;
     m_settling = false;
     operating();
-    if (m_interruption) {
-        // Another device acted between two operations: this one is not sent, and fails as soon as
-        // the run listens.
-        QTimer::singleShot(0, this, [this] {
-            if (phase() == Phase::Operating)
-                fail(Failure::Interrupted, *m_interruption);
-        });
-        return;
-    }
-    sendRequest();
+    if (!endsInterrupted())
+        sendRequest();
+}
+
+bool Kernel::endsInterrupted()
+{
+    if (!m_interruption)
+        return false;
+    // Another device acted between two operations: this one is not sent, and fails as soon as the run
+    // listens.
+    QTimer::singleShot(0, this, [this] {
+        if (phase() == Phase::Operating)
+            fail(Failure::Interrupted, *m_interruption);
+    });
+    return true;
 }
 
 void Kernel::sendRequest()

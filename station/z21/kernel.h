@@ -43,6 +43,8 @@ private:
     // Sent now and again every retry until its answer comes (the greeting, the power at the end).
     void repeat(const std::vector<std::uint8_t>& request);
     void begin(const std::vector<std::uint8_t>& request);
+    // Another device acted since the last operation: the one starting fails with it, unsent.
+    bool endsInterrupted();
     void sendRequest();
     void onCvAnswer(std::variant<int, Failure> answer);
     void complete(int value);

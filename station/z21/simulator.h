@@ -14,6 +14,7 @@
 // by cvAck()/cvNack()). The station's clock is the caller's: receive() and due() take the time in
 // milliseconds, nextDue() says when an answer will be ready.
 
+#include "station/simulation/accessory.h"
 #include "station/simulation/card.h"
 #include "station/z21/messages.h"
 
@@ -108,16 +109,9 @@ public:
     {
         return m_loggedOff && m_trackPowerOn == m_behaviour.trackPowerOn && (!m_trackPowerOn || !m_programming);
     }
-    // The LAN_X_SET_TURNOUT requests taken, in order: when, the output of RCN-213's numbering their
-    // function address reaches (FAdr − 3), P (« Droite ») and A (on or off).
-    struct Accessory
-    {
-        std::int64_t at = 0;
-        int address = 0;
-        bool droite = true;
-        bool activate = true;
-    };
-    const std::vector<Accessory>& accessories() const { return m_accessories; }
+    // The LAN_X_SET_TURNOUT requests taken, in order; their function address less 3 is the output of
+    // RCN-213's numbering.
+    const std::vector<simulation::AccessoryCommand>& accessories() const { return m_accessories; }
     // Whether a request was queued (Q = 1): a Z21 must never be given both kinds.
     bool queuedTurnouts() const { return m_queuedTurnouts; }
 
@@ -156,7 +150,7 @@ private:
     bool m_trackPowerOn = true;
     bool m_emergencyStop = false;
     bool m_loggedOff = false;
-    std::vector<Accessory> m_accessories;
+    std::vector<simulation::AccessoryCommand> m_accessories;
     std::map<int, int> m_turnouts; // each function address's position, as LAN_X_TURNOUT_INFO gives it
     bool m_queuedTurnouts = false;
     int m_trackPowerOnRequests = 0;
