@@ -50,6 +50,8 @@ essai::Bilan essaie(SimulatedStation& simulee, const std::vector<essai::Moteur>&
         qFatal("%s", qPrintable(erreur));
     station::Bounds bornes;
     bornes.operation = 5000;
+    bornes.retry = 200; // a lost datagram asked again sooner than a person's station would
+
     std::unique_ptr<station::Station> station = station::makeStation(*adresse, bornes, &erreur);
     if (!station)
         qFatal("%s", qPrintable(erreur));
@@ -71,6 +73,8 @@ class TestEssaiCentrales : public QObject
 private slots:
     void chaqueMoteur_data();
     void chaqueMoteur();
+    void datagrammesPerdus_data();
+    void datagrammesPerdus();
     void voieHorsTension_data();
     void voieHorsTension();
 };
@@ -127,12 +131,66 @@ void TestEssaiCentrales::chaqueMoteur()
             // A tenth of a second after, with room for a loaded machine: never a coil left on.
             QVERIFY2(recues[i].at - recues[i - 1].at < 1000, qPrintable(QString::number(recues[i].at)));
             ++i;
+            // The Z21's « off » goes twice, for a datagram lost on the way.
+            if (genre.startsWith(QLatin1String("z21"))) {
+                QVERIFY(i < recues.size() && recues[i].address == moteur.adresse && !recues[i].activate);
+                ++i;
+            }
         }
     }
     QCOMPARE(i, recues.size());
     // A Z21 is never given queued and unqueued commands together: all go unqueued.
     if (const auto* z21 = simulee->z21())
         QVERIFY(!z21->queuedTurnouts());
+}
+
+void TestEssaiCentrales::datagrammesPerdus_data()
+{
+    QTest::addColumn<int>("requetes"); // one datagram to the station lost in so many
+    QTest::addColumn<int>("reponses"); // one answer lost in so many
+    QTest::newRow("requests lost") << 3 << 0;
+    QTest::newRow("answers lost") << 0 << 2;
+}
+
+// A Z21 over UDP: a lost « on » shows in the position asked back, and the turnout is switched again; a
+// lost answer is asked again. Every motor still reaches its route, and no output is ever left on.
+void TestEssaiCentrales::datagrammesPerdus()
+{
+    QFETCH(int, requetes);
+    QFETCH(int, reponses);
+    station::simulation::StationOptions options;
+    options.protocol = QStringLiteral("z21");
+    options.link = QStringLiteral("udp");
+    options.linkFaults.loseEvery = requetes;
+    options.z21.loseAnswerEvery = reponses;
+    SimulatedStation simulee(options);
+    QString erreur;
+    QVERIFY2(simulee.start(&erreur), qPrintable(erreur));
+    const std::vector<essai::Moteur> moteurs = essai::moteursDeLaCarte(carte(configuration::Carte::kzr300_8, 300));
+    const essai::Bilan bilan = essaie(simulee, moteurs);
+    QVERIFY2(bilan.fait, qPrintable(bilan.message));
+    const auto& recues = simulee.accessoryCommands();
+    std::optional<int> allumee;
+    std::vector<std::pair<int, bool>> positions; // each « on », in order, without the repeats
+    for (const auto& commande : recues) {
+        if (commande.activate) {
+            QVERIFY2(!allumee, "two outputs on at once");
+            allumee = commande.address;
+            if (positions.empty() || positions.back() != std::pair{commande.address, commande.droite})
+                positions.emplace_back(commande.address, commande.droite);
+        } else {
+            allumee.reset();
+        }
+    }
+    QVERIFY(!allumee);
+    std::vector<std::pair<int, bool>> attendues;
+    for (const essai::Moteur& moteur : moteurs) {
+        if (moteur.dcc) {
+            attendues.emplace_back(moteur.adresse, false);
+            attendues.emplace_back(moteur.adresse, true);
+        }
+    }
+    QCOMPARE(positions, attendues);
 }
 
 void TestEssaiCentrales::voieHorsTension_data()

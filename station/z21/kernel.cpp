@@ -113,10 +113,8 @@ void Kernel::stopWaiting()
     m_settle.stop();
     // An output switched on is switched off whatever ends the wait: a coil left powered burns.
     m_held.stop();
-    if (m_outputOn) {
-        m_outputOn = false;
-        send(setTurnout(m_accessory, m_droite, false));
-    }
+    if (m_outputOn)
+        sendOff();
 }
 
 void Kernel::greet()
@@ -174,11 +172,20 @@ void Kernel::switchOff()
 {
     if (phase() != Phase::Operating || m_accessoryStep != AccessoryStep::Held)
         return;
-    m_outputOn = false;
-    send(setTurnout(m_accessory, m_droite, false));
+    sendOff();
     // The position asked, again every retry: a datagram or its answer may be lost on the way.
     m_accessoryStep = AccessoryStep::Asked;
     repeat(getTurnoutInfo(m_accessory));
+}
+
+void Kernel::sendOff()
+{
+    // Nothing tells whether the « off » arrived, and a datagram may be lost on the way: it goes twice,
+    // as the log-off does. Switching off an output that is off changes nothing.
+    m_outputOn = false;
+    const std::vector<std::uint8_t> off = setTurnout(m_accessory, m_droite, false);
+    send(off);
+    send(off);
 }
 
 void Kernel::onTurnoutInfo(const std::vector<std::uint8_t>& datagram)

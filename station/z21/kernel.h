@@ -51,6 +51,7 @@ private:
     void logOff();
     void switchOn();
     void switchOff();
+    void sendOff();
     void onTurnoutInfo(const std::vector<std::uint8_t>& datagram);
 
     QTimer m_repeat;
