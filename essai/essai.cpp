@@ -99,17 +99,23 @@ void Essai::onReady()
     if (m_phase != Phase::Ouverture)
         return;
     // The layout's power is the person's to switch on: with it off, no command goes out at all.
-    if (m_station.trackPowerAtStart() == false) {
-        Bilan bilan;
-        bilan.alimentationCoupee = true;
-        bilan.message = QStringLiteral("L’alimentation de la voie est coupée sur %1 : aucune commande n’a été envoyée, "
-                                       "et la voie est restée hors tension. Remettez la voie sous tension depuis "
-                                       "la centrale, puis recommencez.")
-                            .arg(m_station.name());
-        finit(bilan);
-        return;
-    }
+    if (m_station.trackPowerAtStart() == false)
+        return finit(alimentationCoupee());
     envoie();
+}
+
+Bilan Essai::alimentationCoupee() const
+{
+    Bilan bilan;
+    bilan.alimentationCoupee = true;
+    bilan.echec = station::Failure::PowerOff;
+    bilan.moteursEssayes = m_moteursEssayes;
+    bilan.message = QStringLiteral("L’alimentation de la voie est coupée sur %1 : %2, et la voie est restée hors "
+                                   "tension. Remettez la voie sous tension depuis la centrale, puis recommencez.")
+                        .arg(m_station.name(), m_index == 0 ? QStringLiteral("aucune commande n’a été envoyée")
+                                                            : QStringLiteral("les commandes suivantes n’ont pas été "
+                                                                             "envoyées"));
+    return bilan;
 }
 
 // Says which motor moves, then sends its command: a station that refuses it at once ends the run after
@@ -194,6 +200,9 @@ void Essai::onFailed(station::Failure echec, const QString& detail)
 {
     if (m_phase == Phase::Repos || m_phase == Phase::Fermeture)
         return;
+    // A station that sees its main track unpowered only when asked says so instead of sending.
+    if (echec == station::Failure::PowerOff)
+        return finit(alimentationCoupee());
     Bilan bilan;
     bilan.echec = echec;
     bilan.moteursEssayes = m_moteursEssayes;

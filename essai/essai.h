@@ -65,6 +65,7 @@ private:
     void envoie();
     void finit(Bilan bilan);
     void finitArrete();
+    Bilan alimentationCoupee() const;
 
     station::Station& m_station;
     QTimer m_pause;

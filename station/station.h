@@ -49,17 +49,7 @@ public:
     // bit 1) or « Gauche » (0), then switched off the protocol's way: done(address) once the station
     // took the command, or failed(). Asked only of a station that is ready and whose track power was
     // not off at the start: the station never switches the layout on for it.
-    virtual void accessory(int address, [[maybe_unused]] bool droite)
-    {
-        // A station that does not know the command refuses it, after the call returns like any answer.
-        QMetaObject::invokeMethod(
-            this,
-            [this, address] {
-                emit failed(Failure::StationError,
-                            QStringLiteral("commande d’accessoire %1 non prise en charge").arg(address));
-            },
-            Qt::QueuedConnection);
-    }
+    virtual void accessory(int address, bool droite) = 0;
     // Whether the layout's track power was on when the station was first asked, before any
     // operation; unknown when the station does not say. The run leaves the power as it found it.
     virtual std::optional<bool> trackPowerAtStart() const { return std::nullopt; }

@@ -4,6 +4,7 @@
 
 #include "app/menu.h"
 #include "fenetre.h"
+#include "station/simulation/station.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -72,6 +73,9 @@ private slots:
     void numerotation_data();
     void numerotation();
     void numerotationRetenue();
+    void memeCommandeQuelleQueSoitLaNumerotation();
+    void voieHorsTension();
+    void toutEssayerPuisArreter();
 
 private:
     QTemporaryDir m_reglages;
@@ -182,6 +186,109 @@ void TestDialogueEssai::numerotationRetenue()
     QVERIFY2(retenue.startsWith(QStringLiteral("Roco")), qPrintable(retenue));
     QVERIFY2(autre.startsWith(QStringLiteral("Standard")), qPrintable(autre));
     QCOMPARE(vus.first(), QStringLiteral("304"));
+}
+
+// The number shown follows the numbering chosen; what reaches the rails for M1 does not.
+void TestDialogueEssai::memeCommandeQuelleQueSoitLaNumerotation()
+{
+    Fenetre f;
+    configureExemple(f);
+    MenuFenetre menu(*f);
+    station::simulation::StationOptions options;
+    options.dccex.powerOn = true;
+    station::simulation::SimulatedStation simulee(options);
+    QString erreur;
+    QVERIFY2(simulee.start(&erreur), qPrintable(erreur));
+    QStringList vus, messages;
+    ouvreEtFait(f, menu, [&](QDialog* d) {
+        tapeStation(d, simulee.url());
+        QComboBox* numerotation = dans<QComboBox>(d, QStringLiteral("numerotation"));
+        for (const int choix : {0, 1}) {
+            numerotation->setCurrentIndex(choix);
+            vus << numeros(d).first();
+            QLabel* message = dans<QLabel>(d, QStringLiteral("message"));
+            QTest::mouseClick(dans<QPushButton>(d, QStringLiteral("droite_M1")), Qt::LeftButton);
+            QTRY_VERIFY_WITH_TIMEOUT(!message->text().isEmpty(), 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(dans<QPushButton>(d, QStringLiteral("fermer"))->isEnabled(), 5000);
+            messages << message->text();
+        }
+    });
+    QCOMPARE(vus, (QStringList{"300", "304"}));
+    for (const QString& message : messages)
+        QVERIFY2(message.contains(QStringLiteral("prise par la centrale")), qPrintable(message));
+    QCOMPARE(simulee.accessoryCommands().size(), std::size_t{2});
+    for (const auto& commande : simulee.accessoryCommands()) {
+        QCOMPARE(commande.address, 300);
+        QVERIFY(commande.droite);
+    }
+}
+
+void TestDialogueEssai::voieHorsTension()
+{
+    Fenetre f;
+    configureExemple(f);
+    MenuFenetre menu(*f);
+    station::simulation::StationOptions options;
+    options.protocol = QStringLiteral("xpressnet");
+    options.xpressnet.trackPowerOn = false;
+    station::simulation::SimulatedStation simulee(options);
+    QString erreur;
+    QVERIFY2(simulee.start(&erreur), qPrintable(erreur));
+    QString message;
+    ouvreEtFait(f, menu, [&](QDialog* d) {
+        tapeStation(d, simulee.url());
+        QTest::mouseClick(dans<QPushButton>(d, QStringLiteral("toutEssayer")), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!dans<QLabel>(d, QStringLiteral("message"))->text().isEmpty(), 10000);
+        message = dans<QLabel>(d, QStringLiteral("message"))->text();
+        QTRY_VERIFY_WITH_TIMEOUT(dans<QPushButton>(d, QStringLiteral("fermer"))->isEnabled(), 5000);
+    });
+    QVERIFY2(message.contains(QStringLiteral("coupée")), qPrintable(message));
+    QVERIFY(simulee.accessoryCommands().empty());
+    QVERIFY(!simulee.xpressnet()->trackPowerOn());
+}
+
+// « Tout essayer » shows which motor moves; « Arrêter » pressed while M1 is on « Gauche » lets it come
+// back to « Droite », and no other motor gets a command.
+void TestDialogueEssai::toutEssayerPuisArreter()
+{
+    Fenetre f;
+    configureExemple(f);
+    MenuFenetre menu(*f);
+    station::simulation::StationOptions options;
+    options.protocol = QStringLiteral("xpressnet");
+    station::simulation::SimulatedStation simulee(options);
+    QString erreur;
+    QVERIFY2(simulee.start(&erreur), qPrintable(erreur));
+    QString enCours, message;
+    bool grasM1 = false, grasM2 = true, arreterActif = false, fermerActif = true;
+    ouvreEtFait(f, menu, [&](QDialog* d) {
+        tapeStation(d, simulee.url());
+        QTest::mouseClick(dans<QPushButton>(d, QStringLiteral("toutEssayer")), Qt::LeftButton);
+        QLabel* etat = dans<QLabel>(d, QStringLiteral("enCours"));
+        QTRY_VERIFY_WITH_TIMEOUT(etat->text().startsWith(QStringLiteral("M1 ")), 10000);
+        enCours = etat->text();
+        const QTableWidget* table = dans<QTableWidget>(d, QStringLiteral("moteurs"));
+        grasM1 = table->item(0, 0)->font().bold();
+        grasM2 = table->item(1, 0)->font().bold();
+        arreterActif = dans<QPushButton>(d, QStringLiteral("arreter"))->isEnabled();
+        fermerActif = dans<QPushButton>(d, QStringLiteral("fermer"))->isEnabled();
+        QTest::mouseClick(dans<QPushButton>(d, QStringLiteral("arreter")), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!dans<QLabel>(d, QStringLiteral("message"))->text().isEmpty(), 10000);
+        message = dans<QLabel>(d, QStringLiteral("message"))->text();
+    });
+    QCOMPARE(enCours, QStringLiteral("M1 (aiguille 12a, adresse 300) sur « Gauche »"));
+    QVERIFY(grasM1);
+    QVERIFY(!grasM2);
+    QVERIFY(arreterActif);
+    QVERIFY(!fermerActif);
+    QVERIFY2(message.startsWith(QStringLiteral("Essai arrêté : 1 moteur essayé sur 10")), qPrintable(message));
+    // M1 to « Gauche » and back to « Droite », each on then off; nothing for M2.
+    const auto& recues = simulee.accessoryCommands();
+    QCOMPARE(recues.size(), std::size_t{4});
+    for (const auto& commande : recues)
+        QCOMPARE(commande.address, 300);
+    QVERIFY(!recues[0].droite);
+    QVERIFY(recues[3].droite);
 }
 
 QTEST_MAIN(TestDialogueEssai)

@@ -61,6 +61,8 @@ private slots:
     void usage_data();
     void usage();
     void centraleInjoignable();
+    void commandesPrises_data();
+    void commandesPrises();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dossier;
@@ -138,6 +140,60 @@ void TestLigneEssai::centraleInjoignable()
     QVERIFY2(sortie.sortie.startsWith(QStringLiteral("moteur\taiguille\tadresse\tà taper (numérotation standard)\n"
                                                      "M1\t12a\t300\t300\nM2\t\t301\t301\nM4\t\t303\t303\n")),
              qPrintable(sortie.sortie));
+}
+
+void TestLigneEssai::commandesPrises_data()
+{
+    QTest::addColumn<QString>("genre");
+    QTest::addColumn<bool>("alimentee");
+    QTest::addColumn<QStringList>("moteur");
+    QTest::addColumn<int>("statut");
+    QTest::addColumn<int>("commandes");
+    QTest::addColumn<QString>("dit");
+    const QStringList m2 = {"--motor", "2", "--route", "Gauche"};
+    const QStringList tous = {"--motor", "all"};
+    QTest::newRow("one motor, DCC-EX") << "dcc-ex/tcp" << true << m2 << 0 << 1 << "prise par la centrale";
+    // On, then off twice: a datagram may be lost.
+    QTest::newRow("one motor, Z21") << "z21/udp" << true << m2 << 0 << 3 << "prise par la centrale";
+    QTest::newRow("power off, Z21") << "z21/udp" << false << m2 << 1 << 0 << "coupée";
+    QTest::newRow("one motor, XpressNet") << "xpressnet/tcp" << true << m2 << 0 << 2 << "prise par la centrale";
+    // At a pace a person follows, 1.5 s between commands: a card with two DCC motors keeps it short.
+    QTest::newRow("all, DCC-EX") << "dcc-ex/tcp" << true << tous << 0 << 4 << "2 moteurs essayés";
+    QTest::newRow("power off, DCC-EX") << "dcc-ex/tcp" << false << m2 << 1 << 0 << "coupée";
+    QTest::newRow("power off, XpressNet") << "xpressnet/tcp" << false << tous << 1 << 0 << "coupée";
+}
+
+// Exit status 0 when the station took every command, 1 when its track power is off: nothing sent then.
+void TestLigneEssai::commandesPrises()
+{
+    QFETCH(QString, genre);
+    QFETCH(bool, alimentee);
+    QFETCH(QStringList, moteur);
+    QFETCH(int, statut);
+    QFETCH(int, commandes);
+    QFETCH(QString, dit);
+    station::simulation::StationOptions options;
+    options.protocol = genre.section('/', 0, 0);
+    options.link = genre.section('/', 1, 1);
+    options.dccex.powerOn = alimentee;
+    options.xpressnet.trackPowerOn = alimentee;
+    options.z21.trackPowerOn = alimentee;
+    station::simulation::SimulatedStation simulee(options);
+    QString erreur;
+    QVERIFY2(simulee.start(&erreur), qPrintable(erreur));
+    configuration::Configuration deux = carte();
+    for (std::size_t i = 2; i < deux.moteurs.size(); ++i)
+        deux.moteurs[i].dcc = false;
+    configuration::enregistre(deux, m_fichier.toStdString());
+    const Sortie sortie =
+        lance(QStringList{"--throw", m_fichier, "--station", simulee.url()} + moteur, m_dossier->path());
+    QCOMPARE(sortie.statut, statut);
+    QVERIFY2(sortie.erreurs.contains(dit), qPrintable(sortie.erreurs));
+    QCOMPARE(static_cast<int>(simulee.accessoryCommands().size()), commandes);
+    if (commandes > 0) {
+        QCOMPARE(simulee.accessoryCommands().front().address, moteur.at(1) == QLatin1String("2") ? 301 : 300);
+        QCOMPARE(simulee.accessoryCommands().front().droite, false);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestLigneEssai)

@@ -108,4 +108,10 @@ namespace station::dccex {
 // 1..2040.
 std::string accessory(int address, bool droite);
 
+// The main track's power as one of the station's power frames tells it: <p0> and <p1> (before 4.2 the
+// main track's; from 4.2 every track's, sent only when all agree), <p0 MAIN>, <p1 MAIN> and <p1 JOIN>,
+// and from 5.4 <p0 A>, <p1 A> for the track of that letter, mainTrack ('A' unless <=> said otherwise;
+// CommandDistributor.cpp's broadcastPower, TrackManager.cpp). nullopt for any other frame.
+std::optional<bool> mainTrackPower(const Frame& frame, char mainTrack);
+
 } // namespace station::dccex

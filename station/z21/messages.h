@@ -197,7 +197,8 @@ int functionAddress(int address);
 // deactivate A = 0. Always unqueued (Q = 0): a Z21 must never be given both kinds. Raises
 // std::out_of_range for an address outside 1..2040.
 Bytes setTurnout(int address, bool droite, bool activate);
-// LAN_X_GET_TURNOUT_INFO: the station answers LAN_X_TURNOUT_INFO.
+// LAN_X_GET_TURNOUT_INFO: the station answers LAN_X_TURNOUT_INFO. Published as 08 00 40 00 43 FAdr_MSB
+// FAdr_LSB XOR: two data bytes under an X-header that counts three, the only such request.
 Bytes getTurnoutInfo(int address);
 
 // LAN_X_TURNOUT_INFO, the answer to LAN_X_GET_TURNOUT_INFO and the broadcast of a turnout's change
