@@ -93,8 +93,11 @@ extern "C" int kzr_programme_sans_fenetre(const LigneDeCommande* ligneDonnee, in
                           .arg(QString::fromLocal8Bit(std::strerror(errno))));
         return 1;
     }
-    if (ligne.action == LigneDeCommande::Action::essayer)
-        return essaieSansFenetre(ligne, argc, argv, tubeDesSignaux[0]);
+    if (ligne.action == LigneDeCommande::Action::essayer) {
+        const int statut = essaieSansFenetre(ligne, argc, argv, tubeDesSignaux[0]);
+        // Stopped by a signal, as a programming run: 128 + the signal's number.
+        return signalRecu != 0 ? 128 + signalRecu : statut;
+    }
     // No display: the core of Qt and its event loop only.
     QCoreApplication application(argc, argv);
     const bool ecriture = ligne.action == LigneDeCommande::Action::ecrire;

@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
+
 namespace {
 
 struct Sortie
@@ -20,11 +22,21 @@ struct Sortie
     QString erreurs;
 };
 
-// Runs the program with the event loop turning, so that a station of this process answers it.
-Sortie lance(const QStringList& arguments, const QString& dossier)
+// Runs the program with the event loop turning, so that a station of this process answers it. With a
+// signal, sends it to the program once its progress on stderr holds `quand`.
+Sortie lance(const QStringList& arguments, const QString& dossier, int signal = 0, const QString& quand = {})
 {
     QProcess programme;
     programme.setWorkingDirectory(dossier);
+    QByteArray erreurs;
+    bool envoye = false;
+    QObject::connect(&programme, &QProcess::readyReadStandardError, [&] {
+        erreurs += programme.readAllStandardError();
+        if (signal != 0 && !envoye && QString::fromUtf8(erreurs).contains(quand)) {
+            envoye = true;
+            ::kill(static_cast<pid_t>(programme.processId()), signal);
+        }
+    });
     QSignalSpy fin(&programme, &QProcess::finished);
     programme.start(QStringLiteral(KZR_PROGRAMME), arguments);
     if (!fin.wait(30000)) {
@@ -35,7 +47,7 @@ Sortie lance(const QStringList& arguments, const QString& dossier)
     Sortie sortie;
     sortie.statut = programme.exitStatus() == QProcess::NormalExit ? programme.exitCode() : -1;
     sortie.sortie = QString::fromUtf8(programme.readAllStandardOutput());
-    sortie.erreurs = QString::fromUtf8(programme.readAllStandardError());
+    sortie.erreurs = QString::fromUtf8(erreurs + programme.readAllStandardError());
     return sortie;
 }
 
@@ -63,6 +75,7 @@ private slots:
     void centraleInjoignable();
     void commandesPrises_data();
     void commandesPrises();
+    void signalDeFin();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dossier;
@@ -194,6 +207,28 @@ void TestLigneEssai::commandesPrises()
         QCOMPARE(simulee.accessoryCommands().front().address, moteur.at(1) == QLatin1String("2") ? 301 : 300);
         QCOMPARE(simulee.accessoryCommands().front().droite, false);
     }
+}
+
+// An end signal stops « --motor all » as « Arrêter » does: the motor moving comes back to « Droite »,
+// no other gets a command, and the program ends with 128 + the signal.
+void TestLigneEssai::signalDeFin()
+{
+    station::simulation::StationOptions options;
+    options.protocol = QStringLiteral("xpressnet");
+    station::simulation::SimulatedStation simulee(options);
+    QString erreur;
+    QVERIFY2(simulee.start(&erreur), qPrintable(erreur));
+    const Sortie sortie = lance({"--throw", m_fichier, "--motor", "all", "--station", simulee.url()}, m_dossier->path(),
+                                SIGINT, QStringLiteral("M1 (aiguille 12a, adresse 300) sur « Gauche »"));
+    QVERIFY2(sortie.statut == 128 + SIGINT, qPrintable(QString::number(sortie.statut) + '\n' + sortie.erreurs));
+    QVERIFY2(sortie.erreurs.contains(QStringLiteral("Essai arrêté : 1 moteur essayé sur 7")),
+             qPrintable(sortie.erreurs));
+    const auto& recues = simulee.accessoryCommands();
+    QCOMPARE(recues.size(), std::size_t{4});
+    for (const auto& commande : recues)
+        QCOMPARE(commande.address, 300);
+    QVERIFY(recues.back().droite);
+    QVERIFY(!recues.back().activate);
 }
 
 QTEST_GUILESS_MAIN(TestLigneEssai)
