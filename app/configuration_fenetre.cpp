@@ -32,18 +32,18 @@ int adresseAcceptee(const TForm1& form, Carte carte, const std::string& refus)
 {
     const std::string texte = form.saisie_adresse->text();
     const int maximum = configuration::adresseMaximale(carte);
-    const std::string debut = refus + " : ";
+    const std::string debut = refus + " : ";
     const std::string fin = "tapez une adresse de base de 1 à " + std::to_string(maximum) + ".";
     if (texte.empty())
-        throw Refus(debut + "la case de l'adresse de base est vide ; " + fin);
+        throw Refus(debut + "la case de l’adresse de base est vide ; " + fin);
     std::int32_t adresse = 0;
     try {
         adresse = toolkit::strToInt(texte);
     } catch (const toolkit::ConversionError&) {
-        throw Refus(debut + "la case de l'adresse de base ne contient pas un nombre ; " + fin);
+        throw Refus(debut + "la case de l’adresse de base ne contient pas un nombre ; " + fin);
     }
     if (adresse < 1 || adresse > maximum)
-        throw Refus(debut + "l'adresse de base " + texte + " n'est pas une adresse de la carte ; " + fin);
+        throw Refus(debut + "l’adresse de base " + texte + " n’est pas une adresse de la carte ; " + fin);
     return adresse;
 }
 

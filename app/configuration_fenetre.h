@@ -10,7 +10,7 @@ class TForm1;
 // The window's state. Raises configuration::Refus, in French, when the address box does not hold
 // a base address the window accepts: the window's values would then not match its text. The
 // refusal starts with `refus`, which names what the person asked for and did not get:
-// "La configuration n'a pas été enregistrée".
+// "La configuration n’a pas été enregistrée".
 configuration::Configuration configurationDeLaFenetre(const TForm1& form, const std::string& refus);
 
 // The card the window is set for.

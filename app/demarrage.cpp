@@ -42,7 +42,7 @@ int kzrcalcul(int argc, char** argv)
         std::printf("KZRcalcul %s\n", versionKzrcalcul().c_str());
         return 0;
     case LigneDeCommande::Action::erreur:
-        std::fprintf(stderr, "KZRcalcul : %s\n« %s --help » en donne l'usage.\n", ligne.erreur.c_str(),
+        std::fprintf(stderr, "KZRcalcul : %s\n« %s --help » en donne l’usage.\n", ligne.erreur.c_str(),
                      configuration::nomAffiche(programme).c_str());
         return 2;
     case LigneDeCommande::Action::ecrire:
@@ -52,7 +52,7 @@ int kzrcalcul(int argc, char** argv)
         const auto programme =
             reinterpret_cast<ProgrammeSansFenetre>(fonctionDuModuleStation("kzr_programme_sans_fenetre", &erreur));
         if (!programme) {
-            std::fprintf(stderr, "KZRcalcul : %s\nRien n'a été lu ni écrit.\n", erreur.c_str());
+            std::fprintf(stderr, "KZRcalcul : %s\nRien n’a été lu ni écrit.\n", erreur.c_str());
             return 2;
         }
         return programme(&ligne, argc, argv);

@@ -117,7 +117,7 @@ LigneDeCommande verifiee(LigneDeCommande ligne, bool optionsDeCarte, const std::
     }
     if (ligne.action == Action::verifier) {
         if (optionsDeCarte)
-            return erreur("--check ne prend que des fichiers : un réseau .kzrr ou des cartes .kzr");
+            return erreur("--check ne prend que des fichiers : un réseau .kzrr ou des cartes .kzr");
         if (ligne.fichiers.empty())
             return erreur("--check attend un réseau .kzrr ou des cartes .kzr");
         return ligne;
@@ -125,7 +125,7 @@ LigneDeCommande verifiee(LigneDeCommande ligne, bool optionsDeCarte, const std::
     if (ligne.action == Action::plan) {
         if (!ligne.station.empty() || !ligne.carte.empty() || ligne.attenteConnexion != 0 ||
             ligne.attenteOperation != 0)
-            return erreur("--plan ne prend que --output : --station, --card et les délais vont avec --write ou --read");
+            return erreur("--plan ne prend que --output : --station, --card et les délais vont avec --write ou --read");
         if (ligne.sortie.empty())
             return erreur("--output PLAN.pdf manque");
         return ligne;
@@ -138,17 +138,17 @@ LigneDeCommande verifiee(LigneDeCommande ligne, bool optionsDeCarte, const std::
         return erreur("--motor et --route vont avec --throw");
     if (ligne.action == Action::ecrire) {
         if (!ligne.carte.empty() || !ligne.sortie.empty())
-            return erreur("--card et --output vont avec --read : --write prend la carte dans son fichier");
+            return erreur("--card et --output vont avec --read : --write prend la carte dans son fichier");
         return ligne;
     }
     if (!ligne.fichier.empty())
-        return erreur("--read lit la carte dans le fichier de --output, pas dans « " + nomAffiche(ligne.fichier) +
-                      " »");
+        return erreur("--read lit la carte dans le fichier de --output, pas dans « " + nomAffiche(ligne.fichier) +
+                      " »");
     if (ligne.carte.empty())
         return erreur("--card KZR-300, --card KZR-300-8 ou --card KZR-300-ECO manque");
     // The ECO is an 8-motor card, as the window's choice « KZR-300-8  ou  KZR-300-ECO » says.
     if (ligne.carte != "KZR-300" && ligne.carte != "KZR-300-8" && ligne.carte != "KZR-300-ECO")
-        return erreur("carte inconnue : « " + nomAffiche(ligne.carte) + " » (KZR-300, KZR-300-8 ou KZR-300-ECO)");
+        return erreur("carte inconnue : « " + nomAffiche(ligne.carte) + " » (KZR-300, KZR-300-8 ou KZR-300-ECO)");
     if (ligne.sortie.empty())
         return erreur("--output FICHIER.kzr manque");
     return ligne;
@@ -225,8 +225,8 @@ LigneDeCommande lueLigneDeCommande(const std::vector<std::string>& arguments)
                     result.action = voulue;
                     if (avantEgal != "read") {
                         if (!result.fichier.empty())
-                            return erreur("un seul fichier à la fois : « " + nomAffiche(result.fichier) + " » et « " +
-                                          nomAffiche(valeur) + " »");
+                            return erreur("un seul fichier à la fois : « " + nomAffiche(result.fichier) + " » et « " +
+                                          nomAffiche(valeur) + " »");
                         result.fichier = valeur;
                     }
                     continue;
@@ -244,8 +244,8 @@ LigneDeCommande lueLigneDeCommande(const std::vector<std::string>& arguments)
                     *champ = valeur;
                 } else if (!secondes(valeur, avantEgal == "connect-timeout" ? result.attenteConnexion
                                                                             : result.attenteOperation)) {
-                    return erreur("--" + std::string(avantEgal) + " attend un nombre de secondes : « " +
-                                  nomAffiche(valeur) + " »");
+                    return erreur("--" + std::string(avantEgal) + " attend un nombre de secondes : « " +
+                                  nomAffiche(valeur) + " »");
                 }
                 continue;
             }
@@ -256,18 +256,18 @@ LigneDeCommande lueLigneDeCommande(const std::vector<std::string>& arguments)
                     ++i; // its value follows
                 continue;
             }
-            return erreur("option inconnue : " + nomAffiche(argument));
+            return erreur("option inconnue : " + nomAffiche(argument));
         }
         if (result.action == LigneDeCommande::Action::verifier) {
             result.fichiers.push_back(argument);
             continue;
         }
         if (!result.fichier.empty())
-            return erreur("un seul fichier à la fois : « " + nomAffiche(result.fichier) + " » et « " +
-                          nomAffiche(argument) + " »");
+            return erreur("un seul fichier à la fois : « " + nomAffiche(result.fichier) + " » et « " +
+                          nomAffiche(argument) + " »");
         if (result.action == LigneDeCommande::Action::ecrire || result.action == LigneDeCommande::Action::lire ||
             result.action == LigneDeCommande::Action::plan || result.action == LigneDeCommande::Action::essayer)
-            return erreur("argument de trop : « " + nomAffiche(argument) + " »");
+            return erreur("argument de trop : « " + nomAffiche(argument) + " »");
         result.fichier = argument;
     }
     return verifiee(result, carteDemandee, moteur, itineraire);
@@ -275,20 +275,20 @@ LigneDeCommande lueLigneDeCommande(const std::vector<std::string>& arguments)
 
 std::string aide(const std::string& programme)
 {
-    return "Usage : " + programme +
+    return "Usage : " + programme +
            " [FICHIER.kzr]\n"
-           "Calcule les CVs de la carte KZR-310 et imprime sa feuille de configuration.\n"
+           "Calcule les CV de la carte KZR-310 et imprime sa feuille de configuration.\n"
            "\n"
-           "  FICHIER.kzr   ouvre la configuration d'une carte enregistrée dans ce fichier\n"
-           "  FICHIER.kzrr  ouvre un réseau (toutes ses cartes) dans la fenêtre « Réseau »\n"
-           "  -h, --help    affiche cette aide et s'arrête\n"
-           "  --version     affiche la version et s'arrête\n"
+           "  FICHIER.kzr   ouvre la configuration d’une carte enregistrée dans ce fichier\n"
+           "  FICHIER.kzrr  ouvre un réseau (toutes ses cartes) dans la fenêtre « Réseau »\n"
+           "  -h, --help    affiche cette aide et s’arrête\n"
+           "  --version     affiche la version et s’arrête\n"
            "\n"
-           "Sans fenêtre, par une centrale DCC (voie de programmation, la carte seule dessus) :\n"
+           "Sans fenêtre, par une centrale DCC (voie de programmation, la carte seule dessus) :\n"
            "  " +
            programme +
            " --write FICHIER.kzr --station URL\n"
-           "      écrit dans la carte les CVs de la configuration, puis les relit pour les vérifier\n"
+           "      écrit dans la carte les CV de la configuration, puis les relit pour les vérifier\n"
            "  " +
            programme +
            " --read --station URL --card KZR-300|KZR-300-8|KZR-300-ECO --output FICHIER.kzr\n"
@@ -304,21 +304,21 @@ std::string aide(const std::string& programme)
            "      met chaque moteur DCC sur « Gauche » puis sur « Droite », l’un après l’autre\n"
            "  --connect-timeout S    délai pour joindre la centrale (5 s)\n"
            "  --operation-timeout S  délai pour une lecture ou une écriture de CV (20 s)\n"
-           "URL : dcc-ex:/dev/ttyACM0, dcc-ex://192.168.4.1:2560, z21://192.168.0.111,\n"
+           "URL : dcc-ex:/dev/ttyACM0, dcc-ex://192.168.4.1:2560, z21://192.168.0.111,\n"
            "      xpressnet:/dev/ttyUSB0, xpressnet://192.168.0.200:5550\n"
            "Sortie : 0 écrit et vérifié (ou lu, ou chaque commande prise par la centrale), 1 échec de la centrale\n"
            "ou de la carte, ou voie hors tension, 2 erreur d’usage ou\n"
-           "fichier refusé. La progression va sur la sortie d'erreur, le tableau des CVs sur la sortie standard.\n"
+           "fichier refusé. La progression va sur la sortie d’erreur, le tableau des CV sur la sortie standard.\n"
            "\n"
-           "Un réseau, sans fenêtre :\n"
+           "Un réseau, sans fenêtre :\n"
            "  " +
            programme + " --check FICHIER.kzrr   ou   " + programme +
            " --check A.kzr B.kzr ...\n"
-           "      écrit chaque conflit d'adresses sur une ligne, puis chaque numéro d'aiguille en double\n"
-           "      (« Attention : »). Sortie : 0 aucun conflit d'adresses, 1 au moins un, 2 fichier refusé ou\n"
-           "      erreur d'usage\n"
+           "      écrit chaque conflit d’adresses sur une ligne, puis chaque numéro d’aiguille en double\n"
+           "      (« Attention : »). Sortie : 0 aucun conflit d’adresses, 1 au moins un, 2 fichier refusé ou\n"
+           "      erreur d’usage\n"
            "  " +
            programme +
            " --plan FICHIER.kzrr --output PLAN.pdf\n"
-           "      écrit le plan du réseau en PDF. Sortie : 0 écrit, 2 fichier refusé ou erreur d'usage\n";
+           "      écrit le plan du réseau en PDF. Sortie : 0 écrit, 2 fichier refusé ou erreur d’usage\n";
 }

@@ -21,7 +21,7 @@ const char* const cleDossier = "dernier_dossier";
 const char* const cleRecents = "fichiers_recents";
 constexpr std::size_t nombreDeRecents = 5;
 // What saving says when the window's address box holds no base address.
-const char* const nonEnregistree = "La configuration n'a pas été enregistrée";
+const char* const nonEnregistree = "La configuration n’a pas été enregistrée";
 
 // « Programmer la carte… » over a window: the station code is loaded now, not at the start (see
 // module_station.h).
@@ -33,7 +33,7 @@ void programmeLaCarte(QWidget* parent, const configuration::Configuration& carte
     const auto programme =
         reinterpret_cast<ProgrammeLaCarte>(fonctionDuModuleStation("kzr_programme_la_carte", &erreur));
     if (!programme)
-        throw configuration::Refus("La carte ne peut pas être programmée : " + erreur + ".");
+        throw configuration::Refus("La carte ne peut pas être programmée : " + erreur + ".");
     programme(parent, &carte, &rienAEcrire, &applique);
 }
 
@@ -48,9 +48,9 @@ std::string texteAPropos()
 {
     return "KZRcalcul version " + versionKzrcalcul() +
            "\n"
-           "Calcul des CVs de la carte KZR-310 pour moteurs d'aiguillage.\n"
+           "Calcul des CV de la carte KZR-310 pour moteurs d’aiguillage.\n"
            "\n"
-           "Licence : GNU GPL, version 3 ou (à votre choix) toute version ultérieure.\n"
+           "Licence : GNU GPL, version 3 ou (à votre choix) toute version ultérieure.\n"
            "Ce programme est fourni sans aucune garantie.";
 }
 
@@ -108,7 +108,7 @@ bool MenuFenetre::peutRemplacer(const std::string& action)
     const std::string ou = m_fichier.empty() ? std::string("Cette carte n’a jamais été enregistrée.")
                                              : "Elle a changé depuis son dernier enregistrement dans " +
                                                    configuration::nomAffiche(m_fichier) + ".";
-    switch (toolkit::askSaveChanges(m_form, action, "Enregistrer les modifications de la carte ?",
+    switch (toolkit::askSaveChanges(m_form, action, "Enregistrer les modifications de la carte ?",
                                     ou + " Sans enregistrement, les modifications seront perdues.")) {
     case toolkit::UnsavedChoice::save:
         // A failure is reported by the dispatch point, and the action does not go on.
@@ -329,7 +329,7 @@ void MenuFenetre::ouvre(const std::string& chemin)
     try {
         lue = configuration::ouvre(chemin);
     } catch (const configuration::Refus& refus) {
-        throw configuration::Refus(std::string(refus.what()) + " La fenêtre n'a pas changé.");
+        throw configuration::Refus(std::string(refus.what()) + " La fenêtre n’a pas changé.");
     }
     appliqueConfiguration(m_form, lue);
     m_fichier = chemin;

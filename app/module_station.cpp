@@ -43,7 +43,7 @@ void* module(std::string* erreur)
         if (charge)
             return charge;
         const char* raison = ::dlerror();
-        raisons += std::string(" ; ") + (raison ? raison : candidat);
+        raisons += std::string(" ; ") + (raison ? raison : candidat);
     }
     if (erreur)
         *erreur = "le module de programmation " KZR_MODULE_STATION " est introuvable ou illisible (" + candidats[2] +
@@ -60,6 +60,6 @@ void* fonctionDuModuleStation(const char* nom, std::string* erreur)
         return nullptr;
     void* fonction = ::dlsym(charge, nom);
     if (!fonction && erreur)
-        *erreur = std::string("le module de programmation n'a pas ") + nom;
+        *erreur = std::string("le module de programmation n’a pas ") + nom;
     return fonction;
 }

@@ -88,8 +88,8 @@ extern "C" int kzr_programme_sans_fenetre(const LigneDeCommande* ligneDonnee, in
     const LigneDeCommande& ligne = *ligneDonnee;
     // From the start, so that a signal that comes before the run stops it as soon as it starts.
     if (!ecouteLesSignauxDeFin()) {
-        ecrit(stderr, QStringLiteral("KZRcalcul : les signaux de fin ne peuvent pas être attendus (pipe2 : %1). "
-                                     "Rien n'a été lu ni écrit dans la carte.\n")
+        ecrit(stderr, QStringLiteral("KZRcalcul : les signaux de fin ne peuvent pas être attendus (pipe2 : %1). "
+                                     "Rien n’a été lu ni écrit dans la carte.\n")
                           .arg(QString::fromLocal8Bit(std::strerror(errno))));
         return 1;
     }
@@ -106,7 +106,7 @@ extern "C" int kzr_programme_sans_fenetre(const LigneDeCommande* ligneDonnee, in
     const std::optional<station::Address> adresse =
         station::parseAddress(QString::fromStdString(ligne.station), &erreur);
     if (!adresse) {
-        ecrit(stderr, QStringLiteral("KZRcalcul : %1\n").arg(erreur));
+        ecrit(stderr, QStringLiteral("KZRcalcul : %1\n").arg(erreur));
         return 2;
     }
     configuration::Configuration voulue;
@@ -116,7 +116,7 @@ extern "C" int kzr_programme_sans_fenetre(const LigneDeCommande* ligneDonnee, in
         try {
             voulue = configuration::ouvre(ligne.fichier);
         } catch (const configuration::Refus& refus) {
-            ecrit(stderr, QStringLiteral("KZRcalcul : %1\nRien n'a été écrit dans la carte.\n").arg(refus.what()));
+            ecrit(stderr, QStringLiteral("KZRcalcul : %1\nRien n’a été écrit dans la carte.\n").arg(refus.what()));
             return 2;
         }
         carte = voulue.carte;
@@ -125,7 +125,7 @@ extern "C" int kzr_programme_sans_fenetre(const LigneDeCommande* ligneDonnee, in
         try {
             configuration::verifieDestination(ligne.sortie, "La configuration");
         } catch (const configuration::Refus& refus) {
-            ecrit(stderr, QStringLiteral("KZRcalcul : %1\nLa carte n'a pas été lue.\n").arg(refus.what()));
+            ecrit(stderr, QStringLiteral("KZRcalcul : %1\nLa carte n’a pas été lue.\n").arg(refus.what()));
             return 2;
         }
     }
@@ -137,7 +137,7 @@ extern "C" int kzr_programme_sans_fenetre(const LigneDeCommande* ligneDonnee, in
         bornes.operation = ligne.attenteOperation;
     std::unique_ptr<station::Station> centrale = station::makeStation(*adresse, bornes, &erreur);
     if (!centrale) {
-        ecrit(stderr, QStringLiteral("KZRcalcul : %1\n").arg(erreur));
+        ecrit(stderr, QStringLiteral("KZRcalcul : %1\n").arg(erreur));
         return 2;
     }
     station::Session session(*centrale);
@@ -157,7 +157,7 @@ extern "C" int kzr_programme_sans_fenetre(const LigneDeCommande* ligneDonnee, in
         QCoreApplication::exit(0);
     });
     if (ecriture) {
-        ecrit(stderr, QStringLiteral("Toute carte ou décodeur sur la voie de programmation reçoit ces valeurs : "
+        ecrit(stderr, QStringLiteral("Toute carte ou décodeur sur la voie de programmation reçoit ces valeurs : "
                                      "la carte doit y être seule.\n"));
         std::vector<station::CvValue> valeurs;
         for (const auto& [cv, valeur] : configuration::valeursDesCvs(voulue))
@@ -174,7 +174,7 @@ extern "C" int kzr_programme_sans_fenetre(const LigneDeCommande* ligneDonnee, in
     // a card read until then is not saved.
     if (signalRecu != 0) {
         if (!ecriture)
-            ecrit(stderr, QStringLiteral("Aucun fichier n'a été écrit.\n"));
+            ecrit(stderr, QStringLiteral("Aucun fichier n’a été écrit.\n"));
         return 128 + signalRecu;
     }
     if (!rapport.done)
@@ -191,13 +191,13 @@ extern "C" int kzr_programme_sans_fenetre(const LigneDeCommande* ligneDonnee, in
     try {
         lue = configuration::configurationLue(carte, lues);
     } catch (const configuration::Refus& refus) {
-        ecrit(stderr, QStringLiteral("KZRcalcul : %1. Aucun fichier n'a été écrit.\n").arg(refus.what()));
+        ecrit(stderr, QStringLiteral("KZRcalcul : %1. Aucun fichier n’a été écrit.\n").arg(refus.what()));
         return 1;
     }
     try {
         configuration::enregistre(lue, ligne.sortie);
     } catch (const configuration::Refus& refus) {
-        ecrit(stderr, QStringLiteral("KZRcalcul : %1\n").arg(refus.what()));
+        ecrit(stderr, QStringLiteral("KZRcalcul : %1\n").arg(refus.what()));
         return 2;
     }
     ecrit(stderr, QStringLiteral("Configuration enregistrée dans %1.\n")

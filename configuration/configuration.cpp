@@ -69,7 +69,7 @@ std::string nomItineraire(Itineraire itineraire)
 
 Lecteur lecteurDeConfiguration(const std::string& fichier)
 {
-    return Lecteur("La configuration " + guillemets(nomAffiche(fichier)) + " n'a pas été ouverte : ", ".");
+    return Lecteur("La configuration " + guillemets(nomAffiche(fichier)) + " n’a pas été ouverte : ", ".");
 }
 
 } // namespace
@@ -169,23 +169,23 @@ std::string texte(const Configuration& configuration)
 QJsonObject racine(const Lecteur& lecteur, const std::string& contenu, const char* format, const std::string& quoi)
 {
     if (contenu.size() > tailleMaximale)
-        lecteur.refuse("le fichier dépasse 1 Mio, ce n'est pas " + quoi);
+        lecteur.refuse("le fichier dépasse 1 Mio, ce n’est pas " + quoi);
     QJsonParseError erreur;
     const QJsonDocument document =
         QJsonDocument::fromJson(QByteArray(contenu.data(), static_cast<qsizetype>(contenu.size())), &erreur);
     if (erreur.error != QJsonParseError::NoError)
-        lecteur.refuse("ce n'est pas un texte JSON valide (erreur à l'octet " + std::to_string(erreur.offset + 1) +
+        lecteur.refuse("ce n’est pas un texte JSON valide (erreur à l’octet " + std::to_string(erreur.offset + 1) +
                        ")");
     if (!document.isObject())
-        lecteur.refuse("ce n'est pas " + quoi + " (un objet JSON est attendu)");
+        lecteur.refuse("ce n’est pas " + quoi + " (un objet JSON est attendu)");
     const QJsonObject objet = document.object();
     if (objet.value(QLatin1String("format")) != QJsonValue(QLatin1String(format)))
-        lecteur.refuse("ce n'est pas " + quoi + " (le champ « format » ne vaut pas " + guillemets(format) + ")");
+        lecteur.refuse("ce n’est pas " + quoi + " (le champ « format » ne vaut pas " + guillemets(format) + ")");
     const QJsonValue version = objet.value(QLatin1String("version"));
     if (version.isDouble() && version.toDouble() > versionDuFormat &&
         version.toDouble() == std::floor(version.toDouble()))
-        lecteur.refuse("le fichier vient d'un KZRcalcul plus récent (version " +
-                       s(QString::number(version.toDouble(), 'f', 0)) + " du format ; celui-ci lit la version " +
+        lecteur.refuse("le fichier vient d’un KZRcalcul plus récent (version " +
+                       s(QString::number(version.toDouble(), 'f', 0)) + " du format ; celui-ci lit la version " +
                        std::to_string(versionDuFormat) + ")");
     lecteur.entier(objet, "version", versionDuFormat, versionDuFormat, "seule la version 1 existe");
     return objet;
@@ -200,7 +200,7 @@ Configuration champsDeLaCarte(const Lecteur& lecteur, const QJsonObject& racine)
     else if (carte == "KZR-300-8")
         configuration.carte = Carte::kzr300_8;
     else
-        lecteur.refuse("le champ « carte » vaut " + guillemets(carte) + ", attendu « KZR-300 » ou « KZR-300-8 »");
+        lecteur.refuse("le champ « carte » vaut " + guillemets(carte) + ", attendu « KZR-300 » ou « KZR-300-8 »");
     configuration.numero_carte = lecteur.chaine(racine, "numero_carte");
     const int maximum = adresseMaximale(configuration.carte);
     configuration.adresse_base =
@@ -209,17 +209,17 @@ Configuration champsDeLaCarte(const Lecteur& lecteur, const QJsonObject& racine)
 
     const QJsonValue moteurs = lecteur.champ(racine, "moteurs", {});
     if (!moteurs.isArray())
-        lecteur.refuse("le champ « moteurs » doit être une liste");
+        lecteur.refuse("le champ « moteurs » doit être une liste");
     const QJsonArray liste = moteurs.toArray();
     const int nombre = nombreDeMoteurs(configuration.carte);
     if (liste.size() != nombre)
-        lecteur.refuse("le champ « moteurs » compte " + std::to_string(liste.size()) + " moteurs, la " + carte +
+        lecteur.refuse("le champ « moteurs » compte " + std::to_string(liste.size()) + " moteurs, la " + carte +
                        " en a " + std::to_string(nombre));
     for (int i = 0; i < nombre; ++i) {
         const std::string ou = " du moteur M" + std::to_string(i + 1);
         const QJsonValue entree = liste.at(i);
         if (!entree.isObject())
-            lecteur.refuse("le moteur M" + std::to_string(i + 1) + " du champ « moteurs » doit être un objet JSON");
+            lecteur.refuse("le moteur M" + std::to_string(i + 1) + " du champ « moteurs » doit être un objet JSON");
         const QJsonObject objet = entree.toObject();
         Moteur moteur;
         moteur.aiguille = lecteur.chaine(objet, "aiguille", ou);
@@ -230,11 +230,11 @@ Configuration champsDeLaCarte(const Lecteur& lecteur, const QJsonObject& racine)
             if (itineraire == "Gauche")
                 moteur.itineraire = Itineraire::gauche;
             else if (itineraire != "Droite")
-                lecteur.refuse("le champ « itineraire »" + ou + " vaut " + guillemets(itineraire) +
-                               ", attendu « Droite » ou « Gauche »");
+                lecteur.refuse("le champ « itineraire »" + ou + " vaut " + guillemets(itineraire) +
+                               ", attendu « Droite » ou « Gauche »");
         } else if (objet.contains(QLatin1String("inversion")) || objet.contains(QLatin1String("itineraire"))) {
             lecteur.refuse("le moteur M" + std::to_string(i + 1) +
-                           " est par levier (« dcc » vaut false) : il n'a ni « inversion » ni « itineraire »");
+                           " est par levier (« dcc » vaut false) : il n’a ni « inversion » ni « itineraire »");
         }
         configuration.moteurs.push_back(moteur);
     }

@@ -89,7 +89,7 @@ Configuration configurationLue(Carte carte, const std::map<int, int>& valeurs)
     };
     for (int cv : cvsDeLaCarte(carte)) {
         if (!valeurs.contains(cv))
-            refus.push_back("CV" + std::to_string(cv) + " n'a pas été lue");
+            refus.push_back("CV" + std::to_string(cv) + " n’a pas été lue");
         else if (valeur(cv) < 0 || valeur(cv) > 255)
             refus.push_back("CV" + std::to_string(cv) + " vaut " + std::to_string(valeur(cv)));
     }
@@ -99,7 +99,7 @@ Configuration configurationLue(Carte carte, const std::map<int, int>& valeurs)
     result.adresse_base = valeur(9) * 256 + valeur(1);
     const int maximale = adresseMaximale(carte);
     if (result.adresse_base < 1 || result.adresse_base > maximale)
-        refus.push_back("l'adresse de base " + std::to_string(result.adresse_base) + " (CV9 × 256 + CV1) sort de 1 à " +
+        refus.push_back("l’adresse de base " + std::to_string(result.adresse_base) + " (CV9 × 256 + CV1) sort de 1 à " +
                         std::to_string(maximale) + " pour la " + nomCarte(carte));
 
     const int moteurs = nombreDeMoteurs(carte);
@@ -133,12 +133,12 @@ Configuration configurationLue(Carte carte, const std::map<int, int>& valeurs)
         const Moteur& moteur = result.moteurs[static_cast<std::size_t>(numero - 1)];
         if (!moteur.dcc && (moteur.inversion || moteur.itineraire == Itineraire::gauche))
             refus.push_back("M" + std::to_string(numero) + " est par levier mais a " +
-                            (moteur.inversion ? "une inversion" : "l'itinéraire « Gauche »"));
+                            (moteur.inversion ? "une inversion" : "l’itinéraire « Gauche »"));
     }
     if (!refus.empty()) {
-        std::string texte = "la " + nomCarte(carte) + " ne peut pas tenir ces valeurs : ";
+        std::string texte = "la " + nomCarte(carte) + " ne peut pas tenir ces valeurs : ";
         for (std::size_t i = 0; i < refus.size(); ++i)
-            texte += (i == 0 ? "" : " ; ") + refus[i];
+            texte += (i == 0 ? "" : " ; ") + refus[i];
         throw Refus(texte);
     }
     for (const auto& [cv, lue] : valeursDesCvs(result))

@@ -14,7 +14,7 @@ namespace configuration {
 
 std::string guillemets(const std::string& texte)
 {
-    return "« " + texte + " »";
+    return "« " + texte + " »";
 }
 
 namespace {
@@ -23,14 +23,14 @@ namespace {
 std::string genre(mode_t mode)
 {
     if (S_ISDIR(mode))
-        return "c'est un dossier";
+        return "c’est un dossier";
     if (S_ISFIFO(mode))
-        return "c'est un tube nommé, pas un fichier ordinaire";
+        return "c’est un tube nommé, pas un fichier ordinaire";
     if (S_ISCHR(mode) || S_ISBLK(mode))
-        return "c'est un périphérique, pas un fichier ordinaire";
+        return "c’est un périphérique, pas un fichier ordinaire";
     if (S_ISSOCK(mode))
-        return "c'est une socket, pas un fichier ordinaire";
-    return "ce n'est pas un fichier ordinaire";
+        return "c’est une socket, pas un fichier ordinaire";
+    return "ce n’est pas un fichier ordinaire";
 }
 
 // The file a path names once its symbolic links are followed, even when the last one points to no
@@ -72,7 +72,7 @@ std::string destination(const std::string& chemin)
             std::string absolu = std::filesystem::absolute(dossier, ignore).lexically_normal().string();
             if (absolu.size() > 1 && absolu.back() == '/')
                 absolu.pop_back();
-            throw Refus("le dossier " + guillemets(nomAffiche(absolu)) + " n'existe plus");
+            throw Refus("le dossier " + guillemets(nomAffiche(absolu)) + " n’existe plus");
         }
         throw Refus(cause(erreur));
     }
@@ -227,15 +227,15 @@ std::string cause(int erreur)
     case EDQUOT:
         return "disque plein";
     case ENOENT:
-        return "le dossier n'existe plus";
+        return "le dossier n’existe plus";
     case ENOTDIR:
-        return "le chemin traverse un fichier qui n'est pas un dossier";
+        return "le chemin traverse un fichier qui n’est pas un dossier";
     case EROFS:
         return "le disque est en lecture seule";
     case EISDIR:
-        return "c'est un dossier";
+        return "c’est un dossier";
     case EIO:
-        return "erreur d'entrée-sortie du disque";
+        return "erreur d’entrée-sortie du disque";
     case ENAMETOOLONG:
         return "nom de fichier trop long";
     case EFBIG:
@@ -250,7 +250,7 @@ std::string cause(int erreur)
 std::string contenuDuFichier(const std::string& chemin, std::size_t maximum)
 {
     const auto illisible = [](int erreur) {
-        return Refus(erreur == ENOENT ? "ce fichier n'existe pas" : "il ne peut pas être lu (" + cause(erreur) + ")");
+        return Refus(erreur == ENOENT ? "ce fichier n’existe pas" : "il ne peut pas être lu (" + cause(erreur) + ")");
     };
     // A device is refused before it is opened: opening a serial port alone can reset the station behind
     // it. A named pipe goes on to the opening, which is what stands between the program and a pipe: one
@@ -295,8 +295,8 @@ namespace {
 // The sentence of a save refused for a cause.
 Refus nonEnregistree(const std::string& quoi, const std::string& chemin, const char* pourquoi)
 {
-    return Refus(quoi + " n'a pas été enregistrée dans " + guillemets(nomAffiche(chemin)) + " : " + pourquoi +
-                 ". Aucun fichier n'a été modifié.");
+    return Refus(quoi + " n’a pas été enregistrée dans " + guillemets(nomAffiche(chemin)) + " : " + pourquoi +
+                 ". Aucun fichier n’a été modifié.");
 }
 
 } // namespace

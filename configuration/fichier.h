@@ -29,7 +29,7 @@ std::string cause(int erreur);
 
 // The whole content of a regular file, at most `maximum` bytes and one more (the one more tells a file
 // that is too large, whatever its size claims). Never waits: a named pipe put in the file's place is
-// refused, not read. Raises Refus whose text is the cause alone ("ce fichier n'existe pas", "c'est un
+// refused, not read. Raises Refus whose text is the cause alone ("ce fichier n’existe pas", "c'est un
 // tube nommé, pas un fichier ordinaire"...), for the caller to put into its own sentence.
 std::string contenuDuFichier(const std::string& chemin, std::size_t maximum);
 

@@ -96,7 +96,7 @@ Dialogue::Dialogue(QWidget* parent, const configuration::Configuration& fenetre,
     m_message->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
     auto* formulaire = new QFormLayout;
-    formulaire->addRow(QStringLiteral("Centrale :"), m_station);
+    formulaire->addRow(QStringLiteral("Centrale :"), m_station);
     formulaire->addRow(QStringLiteral("Numérotation des accessoires :"), m_numerotation);
     auto* boutons = new QHBoxLayout;
     boutons->addWidget(m_toutEssayer);

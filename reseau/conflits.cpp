@@ -58,7 +58,7 @@ std::vector<Conflit> conflits(const Reseau& reseau)
             conflit.cartes = {ordre[i], ordre[j]};
             conflit.communes = {autreplage.premiere, std::min(sienne.derniere, autreplage.derniere)};
             conflit.texte = une.nom + " (" + texteDePlage(sienne) + ") et " + autre.nom + " (" +
-                            texteDePlage(autreplage) + ") : " + adresses(conflit.communes);
+                            texteDePlage(autreplage) + ") : " + adresses(conflit.communes);
             result.push_back(std::move(conflit));
         }
     }
@@ -78,7 +78,7 @@ std::vector<Conflit> conflits(const Reseau& reseau)
         Conflit conflit;
         conflit.genre = Conflit::Genre::aiguille;
         conflit.aiguille = aiguille;
-        conflit.texte = "Aiguille « " + aiguille + " » en double : ";
+        conflit.texte = "Aiguille « " + aiguille + " » en double : ";
         for (std::size_t k = 0; k < moteurs.size(); ++k) {
             const auto [carte, moteur] = moteurs[k];
             if (std::find(conflit.cartes.begin(), conflit.cartes.end(), carte) == conflit.cartes.end())

@@ -100,7 +100,7 @@ FenetreReseau::FenetreReseau(LienAvecLaFenetre lien, toolkit::Screen screen)
         }
     };
     rangee(boutonsDuReseau, 8, 130);
-    add<toolkit::TLabel>(props("LibelleNom", 430, 14, 40, 16, "Nom :"));
+    add<toolkit::TLabel>(props("LibelleNom", 430, 14, 40, 16, "Nom :"));
     m_nom = add<toolkit::TEdit>(props("nom", 472, 10, 180, 22));
     m_nom->OnChange = [this](toolkit::TObject*) {
         if (m_nom->text() != m_reseau.nom) {
@@ -109,7 +109,7 @@ FenetreReseau::FenetreReseau(LienAvecLaFenetre lien, toolkit::Screen screen)
         }
     };
     ordre.push_back(m_nom);
-    add<toolkit::TLabel>(props("LibelleNumerotation", 8, 44, 190, 16, "Numérotation de la centrale :"));
+    add<toolkit::TLabel>(props("LibelleNumerotation", 8, 44, 190, 16, "Numérotation de la centrale :"));
     auto radio = props("rcn213", 200, 42, 90, 20, "RCN-213");
     radio.checked = true;
     m_rcn213 = add<toolkit::TRadioButton>(radio);
@@ -173,7 +173,7 @@ void FenetreReseau::montre()
     for (const Conflit& conflit : m_conflitsDuReseau) {
         for (const std::size_t carte : conflit.cartes) {
             if (conflit.genre == Conflit::Genre::adresses)
-                etats[carte] = "Conflit d'adresses";
+                etats[carte] = "Conflit d’adresses";
             else if (etats[carte].empty())
                 etats[carte] = "Aiguille en double";
         }
@@ -198,7 +198,7 @@ void FenetreReseau::montre()
     }
     std::vector<std::vector<std::string>> textes;
     for (const Conflit& conflit : m_conflitsDuReseau)
-        textes.push_back({(conflit.genre == Conflit::Genre::adresses ? "" : "Attention : ") + conflit.texte});
+        textes.push_back({(conflit.genre == Conflit::Genre::adresses ? "" : "Attention : ") + conflit.texte});
     m_conflits->setRows(textes, std::vector<bool>(textes.size(), true));
     m_bande->invalidate();
 
@@ -231,7 +231,7 @@ std::size_t FenetreReseau::carteObligatoire(const char* action) const
 {
     const std::optional<std::size_t> choisie = carteChoisie();
     if (!choisie)
-        throw configuration::Refus(std::string(action) + " : aucune carte n'est choisie. Choisissez sa ligne dans le "
+        throw configuration::Refus(std::string(action) + " : aucune carte n’est choisie. Choisissez sa ligne dans le "
                                                          "tableau, puis recommencez.");
     return *choisie;
 }
@@ -252,7 +252,7 @@ void FenetreReseau::ouvrir()
     if (m_modifie &&
         !toolkit::askYesNo(
             *this, "Ouvrir un réseau",
-            "Le réseau affiché a des modifications non enregistrées. L'abandonner et en ouvrir un autre ?"))
+            "Le réseau affiché a des modifications non enregistrées. L’abandonner et en ouvrir un autre ?"))
         return;
     if (const auto chemin = toolkit::askOpenFileName(*this, "Ouvrir un réseau", dossier(), filtreReseau))
         ouvre(*chemin);
@@ -294,9 +294,9 @@ void FenetreReseau::enregistreDans(const std::string& chemin)
 
 void FenetreReseau::verifieNom(const std::string& nom) const
 {
-    const std::string debut = "La carte n'a pas été ajoutée au réseau : ";
+    const std::string debut = "La carte n’a pas été ajoutée au réseau : ";
     if (nom.empty())
-        throw configuration::Refus(debut + "son nom est vide. Donnez-lui un nom, par exemple « Gare nord ».");
+        throw configuration::Refus(debut + "son nom est vide. Donnez-lui un nom, par exemple « Gare nord ».");
     if (carteNommee(m_reseau, nom) != nullptr)
         throw configuration::Refus(debut + "le réseau a déjà une carte " + guillemets(nom) +
                                    ". Donnez-lui un autre nom.");
@@ -314,12 +314,12 @@ void FenetreReseau::nouvelleCarte()
 {
     configuration::Configuration carte = m_lien.carteActuelle();
     const auto nom = toolkit::askText(*this, "Nouvelle carte",
-                                      "Nom de la carte (la carte affichée dans la fenêtre principale) :", "");
+                                      "Nom de la carte (la carte affichée dans la fenêtre principale) :", "");
     if (!nom)
         return;
     // A name that cannot be taken is refused before any other question.
     verifieNom(*nom);
-    const auto emplacement = toolkit::askText(*this, "Nouvelle carte", "Emplacement de la carte (facultatif) :", "");
+    const auto emplacement = toolkit::askText(*this, "Nouvelle carte", "Emplacement de la carte (facultatif) :", "");
     if (!emplacement)
         return;
     const std::optional<int> libre = reseau::adresseLibre(m_reseau, carte.carte);
@@ -334,8 +334,8 @@ void FenetreReseau::nouvelleCarte()
         });
         if (conflit && toolkit::askYesNo(*this, "Nouvelle carte",
                                          "Les adresses de cette carte sont déjà prises par une autre carte du "
-                                         "réseau. Lui donner l'adresse libre " +
-                                             std::to_string(*libre) + " ?"))
+                                         "réseau. Lui donner l’adresse libre " +
+                                             std::to_string(*libre) + " ?"))
             carte.adresse_base = *libre;
     }
     ajoute(*nom, carte);
@@ -345,15 +345,15 @@ void FenetreReseau::nouvelleCarte()
 
 void FenetreReseau::nommer()
 {
-    const std::size_t place = carteObligatoire("La carte n'a pas été renommée");
+    const std::size_t place = carteObligatoire("La carte n’a pas été renommée");
     const CarteDuReseau& carte = m_reseau.cartes[place];
-    const auto nom = toolkit::askText(*this, "Nom et emplacement", "Nom de la carte :", carte.nom);
+    const auto nom = toolkit::askText(*this, "Nom et emplacement", "Nom de la carte :", carte.nom);
     if (!nom)
         return;
     if (*nom != carte.nom)
         verifieNom(*nom);
     const auto emplacement =
-        toolkit::askText(*this, "Nom et emplacement", "Emplacement de la carte (facultatif) :", carte.emplacement);
+        toolkit::askText(*this, "Nom et emplacement", "Emplacement de la carte (facultatif) :", carte.emplacement);
     if (!emplacement)
         return;
     renomme(place, *nom, *emplacement);
@@ -373,7 +373,7 @@ void FenetreReseau::renomme(std::size_t place, const std::string& nom, const std
 
 void FenetreReseau::modifierDansLaFenetre()
 {
-    const std::size_t place = carteObligatoire("La carte n'est pas affichée dans la fenêtre principale");
+    const std::size_t place = carteObligatoire("La carte n’est pas affichée dans la fenêtre principale");
     m_enModification = m_reseau.cartes[place].nom;
     m_lien.modifie(m_reseau.cartes[place].configuration, [this](const configuration::Configuration& enregistree) {
         // Found by its name, which follows a renaming; another layout opened meanwhile, or the card
@@ -382,10 +382,10 @@ void FenetreReseau::modifierDansLaFenetre()
             return !m_enModification.empty() && c.nom == m_enModification;
         });
         if (carte == m_reseau.cartes.end())
-            throw configuration::Refus("La carte n'a pas été enregistrée dans le réseau : elle n'est plus dans le "
-                                       "réseau affiché. Ajoutez-la par « Nouvelle carte » dans la fenêtre « Réseau », "
-                                       "ou enregistrez-la dans un fichier .kzr par « Enregistrer la configuration "
-                                       "sous… ».");
+            throw configuration::Refus("La carte n’a pas été enregistrée dans le réseau : elle n’est plus dans le "
+                                       "réseau affiché. Ajoutez-la par « Nouvelle carte » dans la fenêtre « Réseau », "
+                                       "ou enregistrez-la dans un fichier .kzr par « Enregistrer la configuration "
+                                       "sous… ».");
         carte->configuration = enregistree;
         m_modifie = true;
         if (!m_fichier.empty())
@@ -397,9 +397,9 @@ void FenetreReseau::modifierDansLaFenetre()
 
 void FenetreReseau::retirer()
 {
-    const std::size_t place = carteObligatoire("Aucune carte n'a été retirée");
+    const std::size_t place = carteObligatoire("Aucune carte n’a été retirée");
     if (!toolkit::askYesNo(*this, "Retirer",
-                           "Retirer la carte " + guillemets(m_reseau.cartes[place].nom) + " du réseau ?"))
+                           "Retirer la carte " + guillemets(m_reseau.cartes[place].nom) + " du réseau ?"))
         return;
     if (m_reseau.cartes[place].nom == m_enModification)
         m_enModification.clear();
@@ -415,7 +415,7 @@ void FenetreReseau::importe(const std::vector<std::string>& chemins)
         const std::string nom = std::filesystem::path(chemin).stem().string();
         const auto deja = [&nom](const CarteDuReseau& carte) { return carte.nom == nom; };
         if (carteNommee(m_reseau, nom) != nullptr || std::any_of(lues.begin(), lues.end(), deja))
-            throw configuration::Refus("Aucune carte n'a été importée : le réseau a déjà une carte " + guillemets(nom) +
+            throw configuration::Refus("Aucune carte n’a été importée : le réseau a déjà une carte " + guillemets(nom) +
                                        " (" + chemin + "). Renommez le fichier ou retirez cette carte.");
         lues.push_back({nom, {}, configuration::ouvre(chemin)});
     }
@@ -432,13 +432,13 @@ void FenetreReseau::importer()
 
 void FenetreReseau::exporteCarteDans(const std::string& chemin)
 {
-    const std::size_t place = carteObligatoire("La carte n'a pas été exportée");
+    const std::size_t place = carteObligatoire("La carte n’a pas été exportée");
     configuration::enregistre(avecSesCvs(m_reseau.cartes[place].configuration), chemin);
 }
 
 void FenetreReseau::exporterCarte()
 {
-    const std::size_t place = carteObligatoire("La carte n'a pas été exportée");
+    const std::size_t place = carteObligatoire("La carte n’a pas été exportée");
     const std::string depart =
         (std::filesystem::path(dossier()) / (m_reseau.cartes[place].nom + configuration::extension)).string();
     if (const auto chemin = toolkit::askSaveFileName(*this, "Exporter la carte", depart, filtreConfiguration, "kzr"))
@@ -447,7 +447,7 @@ void FenetreReseau::exporterCarte()
 
 void FenetreReseau::programmer()
 {
-    const std::size_t place = carteObligatoire("La carte n'a pas été programmée");
+    const std::size_t place = carteObligatoire("La carte n’a pas été programmée");
     if (!m_lien.programme)
         throw configuration::Refus("La carte ne peut pas être programmée depuis cette fenêtre.");
     const std::string nom = m_reseau.cartes[place].nom;
@@ -467,14 +467,14 @@ void FenetreReseau::adresseLibre()
     for (const configuration::Carte carte : {configuration::Carte::kzr300_8, configuration::Carte::kzr300}) {
         const std::optional<int> libre = reseau::adresseLibre(m_reseau, carte);
         texte += "Pour une " + configuration::nomCarte(carte) + " (" +
-                 std::to_string(configuration::nombreDeMoteurs(carte)) + " moteurs) : " +
+                 std::to_string(configuration::nombreDeMoteurs(carte)) + " moteurs) : " +
                  (libre ? "adresse de base " + std::to_string(*libre) + " (moteurs " + std::to_string(*libre) + " à " +
                               std::to_string(*libre + configuration::nombreDeMoteurs(carte) - 1) + ")"
                         : std::string("plus aucune place libre")) +
                  ".\n";
     }
     toolkit::showInformation(*this, "Adresse libre",
-                             texte + "\n« Nouvelle carte » propose cette adresse quand la carte de la fenêtre "
+                             texte + "\n« Nouvelle carte » propose cette adresse quand la carte de la fenêtre "
                                      "principale tombe sur une autre.");
 }
 

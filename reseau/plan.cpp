@@ -60,7 +60,7 @@ Bloc blocDeCarte(const Reseau& reseau, std::size_t place, const std::vector<Conf
                {1900, configuration::nomCarte(config.carte) + " n° " + config.numero_carte},
                {3000, "adresses " + std::to_string(prise.premiere) + " à " + std::to_string(prise.derniere)}}));
     if (!carte.emplacement.empty())
-        bloc.push_back(ligne(110, 10, false, {{gauche, "Emplacement : " + carte.emplacement}}));
+        bloc.push_back(ligne(110, 10, false, {{gauche, "Emplacement : " + carte.emplacement}}));
     std::vector<std::pair<int, std::string>> cvs;
     for (const auto& [cv, valeur] : configuration::valeursDesCvs(config))
         cvs.emplace_back(gauche + static_cast<int>(cvs.size()) * 470,
@@ -95,7 +95,7 @@ Bloc blocDeCarte(const Reseau& reseau, std::size_t place, const std::vector<Conf
     for (const Conflit& conflit : conflits) {
         if (std::find(conflit.cartes.begin(), conflit.cartes.end(), place) != conflit.cartes.end())
             bloc.push_back(ligne(110, 10, true,
-                                 {{gauche, (conflit.genre == Conflit::Genre::adresses ? "CONFLIT : " : "ATTENTION : ") +
+                                 {{gauche, (conflit.genre == Conflit::Genre::adresses ? "CONFLIT : " : "ATTENTION : ") +
                                                conflit.texte}}));
     }
     bloc.back().hauteur += 150; // the room before the next card
@@ -113,14 +113,14 @@ Plan::Plan(const Reseau& reseau, const std::string& date) : m_reseau(reseau), m_
     tete.push_back(
         ligne(120, 10, false,
               {{gauche, std::to_string(reseau.cartes.size()) + (reseau.cartes.size() > 1 ? " cartes" : " carte") +
-                            " ; numérotation de la centrale : " + nomNumerotation(reseau.numerotation)}}));
+                            " ; numérotation de la centrale : " + nomNumerotation(reseau.numerotation)}}));
     // The band is drawn below this title, at its own place: the next block begins under it.
     const int titre = haut + tete[0].hauteur + tete[1].hauteur;
     tete.push_back(ligne(bandeY + bandeHauteur + 150 - titre, 11, true, {{gauche, "Plan des adresses"}}));
     blocs.push_back(tete);
     if (m_conflits.empty()) {
         blocs.push_back({ligne(250, 10, false,
-                               {{gauche, "Aucun conflit : chaque adresse et chaque aiguille sert une "
+                               {{gauche, "Aucun conflit : chaque adresse et chaque aiguille sert une "
                                          "seule fois."}})});
     } else {
         blocs.push_back({ligne(130, 11, true, {{gauche, "Conflits"}})});

@@ -17,10 +17,10 @@ const char* const format = "KZRcalcul-reseau";
 
 std::string debutDuRefus(const std::string& fichier)
 {
-    return "Le réseau " + guillemets(fichier) + " n'a pas été ouvert : ";
+    return "Le réseau " + guillemets(fichier) + " n’a pas été ouvert : ";
 }
 
-const std::string finDuRefus = ". Rien n'a été modifié.";
+const std::string finDuRefus = ". Rien n’a été modifié.";
 
 } // namespace
 
@@ -76,11 +76,11 @@ Reseau lu(const std::string& contenu, const std::string& fichier)
     if (numerotation == "Roco")
         reseau.numerotation = Numerotation::roco;
     else if (numerotation != "RCN-213")
-        lecteur.refuse("le champ « numerotation » vaut " + guillemets(numerotation) +
-                       ", attendu « RCN-213 » ou « Roco »");
+        lecteur.refuse("le champ « numerotation » vaut " + guillemets(numerotation) +
+                       ", attendu « RCN-213 » ou « Roco »");
     const QJsonValue cartes = lecteur.champ(racine, "cartes", {});
     if (!cartes.isArray())
-        lecteur.refuse("le champ « cartes » doit être une liste");
+        lecteur.refuse("le champ « cartes » doit être une liste");
 
     // Where each name was first met, to name both cards of a name given twice.
     std::map<std::string, int> places;
@@ -91,16 +91,16 @@ Reseau lu(const std::string& contenu, const std::string& fichier)
         if (!entree.isObject())
             lecteur.refuse(numero + " doit être un objet JSON");
         const QJsonObject objet = entree.toObject();
-        const configuration::Lecteur parPlace(debutDuRefus(fichier) + numero + " : ", finDuRefus);
+        const configuration::Lecteur parPlace(debutDuRefus(fichier) + numero + " : ", finDuRefus);
         CarteDuReseau carte;
         carte.nom = parPlace.chaine(objet, "nom");
         if (carte.nom.empty())
-            parPlace.refuse("le champ « nom » est vide ; chaque carte a un nom");
+            parPlace.refuse("le champ « nom » est vide ; chaque carte a un nom");
         if (const auto [premiere, nouveau] = places.emplace(carte.nom, place); !nouveau)
             lecteur.refuse("les cartes n° " + std::to_string(premiere->second) + " et " + std::to_string(place) +
-                           " s'appellent toutes deux " + guillemets(carte.nom) +
-                           " ; chaque carte du réseau a son propre nom");
-        const configuration::Lecteur parNom(debutDuRefus(fichier) + "la carte " + guillemets(carte.nom) + " : ",
+                           " s’appellent toutes deux " + guillemets(carte.nom) +
+                           " ; chaque carte du réseau a son propre nom");
+        const configuration::Lecteur parNom(debutDuRefus(fichier) + "la carte " + guillemets(carte.nom) + " : ",
                                             finDuRefus);
         carte.emplacement = parNom.chaine(objet, "emplacement");
         carte.configuration = configuration::champsDeLaCarte(parNom, objet);

@@ -43,7 +43,7 @@ int verifie(const std::vector<std::string>& fichiers, std::FILE* sortie, std::FI
     try {
         reseau = reseauDesFichiers(fichiers);
     } catch (const configuration::Refus& refus) {
-        std::fprintf(erreurs, "KZRcalcul : %s\n", refus.what());
+        std::fprintf(erreurs, "KZRcalcul : %s\n", refus.what());
         return 2;
     }
     int adresses = 0;
@@ -51,14 +51,14 @@ int verifie(const std::vector<std::string>& fichiers, std::FILE* sortie, std::FI
     for (const Conflit& conflit : conflits(reseau)) {
         const bool adresse = conflit.genre == Conflit::Genre::adresses;
         (adresse ? adresses : aiguilles) += 1;
-        std::fprintf(sortie, "%s%s\n", adresse ? "" : "Attention : ", conflit.texte.c_str());
+        std::fprintf(sortie, "%s%s\n", adresse ? "" : "Attention : ", conflit.texte.c_str());
     }
     const std::size_t cartes = reseau.cartes.size();
-    std::fprintf(erreurs, "%zu carte%s vérifiée%s : %s\n", cartes, cartes > 1 ? "s" : "", cartes > 1 ? "s" : "",
+    std::fprintf(erreurs, "%zu carte%s vérifiée%s : %s\n", cartes, cartes > 1 ? "s" : "", cartes > 1 ? "s" : "",
                  adresses == 0 && aiguilles == 0
                      ? "aucun conflit."
-                     : (std::to_string(adresses) + " conflit" + (adresses > 1 ? "s" : "") + " d'adresses, " +
-                        std::to_string(aiguilles) + " numéro" + (aiguilles > 1 ? "s" : "") + " d'aiguille en double.")
+                     : (std::to_string(adresses) + " conflit" + (adresses > 1 ? "s" : "") + " d’adresses, " +
+                        std::to_string(aiguilles) + " numéro" + (aiguilles > 1 ? "s" : "") + " d’aiguille en double.")
                            .c_str());
     return adresses == 0 ? 0 : 1;
 }
@@ -73,7 +73,7 @@ int ecritLePlan(const std::string& fichier, const std::string& pdf, std::FILE* e
         configuration::ecritAtomiquement(pdf, document.content(), "La version PDF du plan");
         return 0;
     } catch (const std::exception& echec) {
-        std::fprintf(erreurs, "KZRcalcul : %s\n", echec.what());
+        std::fprintf(erreurs, "KZRcalcul : %s\n", echec.what());
         return 2;
     }
 }

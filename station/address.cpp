@@ -71,33 +71,33 @@ std::optional<Address> parseAddress(const QString& text, QString* error)
                                             "xpressnet:/dev/ttyUSB0, xpressnet://192.168.0.200:5550");
     const QUrl url(text.trimmed(), QUrl::StrictMode);
     if (!url.isValid() || url.scheme().isEmpty())
-        return refuse(QStringLiteral("adresse de centrale illisible : « %1 » (exemples : %2)").arg(text, examples));
+        return refuse(QStringLiteral("adresse de centrale illisible : « %1 » (exemples : %2)").arg(text, examples));
     const Kind* kind = nullptr;
     for (const Kind& candidate : kinds) {
         if (url.scheme() == QLatin1String(candidate.scheme))
             kind = &candidate;
     }
     if (!kind)
-        return refuse(QStringLiteral("protocole inconnu « %1 » (dcc-ex, z21 ou xpressnet)").arg(url.scheme()));
+        return refuse(QStringLiteral("protocole inconnu « %1 » (dcc-ex, z21 ou xpressnet)").arg(url.scheme()));
     if (!url.userInfo().isEmpty() || url.hasQuery() || url.hasFragment())
-        return refuse(QStringLiteral("adresse de centrale illisible : « %1 » (exemples : %2)").arg(text, examples));
+        return refuse(QStringLiteral("adresse de centrale illisible : « %1 » (exemples : %2)").arg(text, examples));
     Address address;
     address.protocol = kind->protocol;
     if (url.host().isEmpty()) {
         if (!kind->serial)
-            return refuse(QStringLiteral("une centrale %1 se joint par le réseau : %1://adresse").arg(kind->scheme));
+            return refuse(QStringLiteral("une centrale %1 se joint par le réseau : %1://adresse").arg(kind->scheme));
         if (!url.path().startsWith('/') || url.path().size() < 2 || url.port() != -1)
-            return refuse(QStringLiteral("port série illisible dans « %1 » (exemple : %2:/dev/ttyACM0)")
+            return refuse(QStringLiteral("port série illisible dans « %1 » (exemple : %2:/dev/ttyACM0)")
                               .arg(text, QString::fromLatin1(kind->scheme)));
         address.device = url.path();
         return address;
     }
     if (!url.path().isEmpty() && url.path() != QLatin1String("/"))
-        return refuse(QStringLiteral("adresse de centrale illisible : « %1 » (exemples : %2)").arg(text, examples));
+        return refuse(QStringLiteral("adresse de centrale illisible : « %1 » (exemples : %2)").arg(text, examples));
     address.host = url.host();
     address.port = url.port() == -1 ? kind->port : static_cast<quint16>(url.port());
     if (address.port == 0)
-        return refuse(QStringLiteral("port réseau 0 impossible dans « %1 »").arg(text));
+        return refuse(QStringLiteral("port réseau 0 impossible dans « %1 »").arg(text));
     return address;
 }
 

@@ -206,14 +206,14 @@ void Session::stop(std::optional<Failure> failure, const QString& detail)
     if (failure && *failure == Failure::Cancelled)
         m_report.message = QStringLiteral("Programmation annulée.");
     else if (failure && m_report.failedCv != 0)
-        m_report.message = QStringLiteral("Échec sur CV%1 : %2.").arg(m_report.failedCv).arg(cause);
+        m_report.message = QStringLiteral("Échec sur CV%1 : %2.").arg(m_report.failedCv).arg(cause);
     else if (failure)
-        m_report.message = QStringLiteral("Échec : %1.").arg(cause);
+        m_report.message = QStringLiteral("Échec : %1.").arg(cause);
     QString rest = summary();
     // The run leaves the layout's power as it found it: switched off, it stays off, and so does the
     // station's programming mode until the power comes back.
     if (m_station.trackPowerAtStart() == false && m_phase != Phase::Opening)
-        rest += QStringLiteral(" L'alimentation de la voie était coupée avant la programmation : elle le reste, et "
+        rest += QStringLiteral(" L’alimentation de la voie était coupée avant la programmation : elle le reste, et "
                                "la centrale quittera le mode programmation quand vous la rétablirez.");
     rest = rest.trimmed();
     if (!rest.isEmpty())
@@ -245,9 +245,9 @@ QString Session::summary() const
                 read << row.cv;
         }
         if (m_report.done)
-            sentences << QStringLiteral("Carte lue : %1.").arg(list(read));
+            sentences << QStringLiteral("Carte lue : %1.").arg(list(read));
         else if (!read.isEmpty())
-            sentences << QStringLiteral("CV lues : %1.").arg(list(read));
+            sentences << QStringLiteral("CV lues : %1.").arg(list(read));
         return sentences.join(' ');
     }
     QList<int> checked, unchecked, uncertain, notWritten, alreadyRight;
@@ -265,24 +265,24 @@ QString Session::summary() const
             notWritten << target.cv;
     }
     if (m_report.done && checked.isEmpty())
-        sentences << QStringLiteral("La carte avait déjà ces valeurs : aucune CV n'a été écrite.");
+        sentences << QStringLiteral("La carte avait déjà ces valeurs : aucune CV n’a été écrite.");
     else if (m_report.done)
-        sentences << QStringLiteral("Carte programmée : %1 écrites et relues.").arg(list(checked));
+        sentences << QStringLiteral("Carte programmée : %1 écrites et relues.").arg(list(checked));
     else if (checked.isEmpty() && unchecked.isEmpty() && uncertain.isEmpty())
-        sentences << QStringLiteral("Aucune CV n'a été écrite.");
+        sentences << QStringLiteral("Aucune CV n’a été écrite.");
     else if (!checked.isEmpty())
-        sentences << QStringLiteral("CV écrites et vérifiées : %1.").arg(list(checked));
+        sentences << QStringLiteral("CV écrites et vérifiées : %1.").arg(list(checked));
     if (!unchecked.isEmpty())
-        sentences << QStringLiteral("Écrites mais pas confirmées à la relecture : %1.").arg(list(unchecked));
+        sentences << QStringLiteral("Écrites mais pas confirmées à la relecture : %1.").arg(list(unchecked));
     if (!uncertain.isEmpty())
         sentences
-            << QStringLiteral("Envoyée sans réponse de la centrale, valeur incertaine : %1.").arg(list(uncertain));
+            << QStringLiteral("Envoyée sans réponse de la centrale, valeur incertaine : %1.").arg(list(uncertain));
     if (!notWritten.isEmpty())
-        sentences << QStringLiteral("CV non écrites : %1.").arg(list(notWritten));
+        sentences << QStringLiteral("CV non écrites : %1.").arg(list(notWritten));
     if (!alreadyRight.isEmpty() && !m_report.done)
-        sentences << QStringLiteral("Déjà à la bonne valeur : %1.").arg(list(alreadyRight));
+        sentences << QStringLiteral("Déjà à la bonne valeur : %1.").arg(list(alreadyRight));
     else if (!alreadyRight.isEmpty())
-        sentences << QStringLiteral("Déjà à la bonne valeur, non réécrites : %1.").arg(list(alreadyRight));
+        sentences << QStringLiteral("Déjà à la bonne valeur, non réécrites : %1.").arg(list(alreadyRight));
     return sentences.join(' ');
 }
 

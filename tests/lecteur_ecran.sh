@@ -123,7 +123,7 @@ question() {
     for child in $(children "$dialog"); do
         for inner in "$child" $(children "$child"); do
             case "$(text "$inner" Name)" in
-            "Enregistrer les modifications de la carte ?") asked=yes ;;
+            "Enregistrer les modifications de la carte ?") asked=yes ;;
             "$1") answer="$inner" ;;
             esac
         done

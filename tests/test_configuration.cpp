@@ -222,79 +222,79 @@ void TestConfiguration::refuse_data()
     QTest::addColumn<QString>("message"); // what the message says after the file's name
 
     const QString moteur = R"({"aiguille": "", "dcc": true, "inversion": false, "itineraire": "Droite"})";
-    QTest::newRow("not JSON") << QByteArray("carte = KZR-300") << "ce n'est pas un texte JSON valide";
-    QTest::newRow("JSON cut short") << QByteArray(exemple).left(200) << "ce n'est pas un texte JSON valide";
+    QTest::newRow("not JSON") << QByteArray("carte = KZR-300") << "ce n’est pas un texte JSON valide";
+    QTest::newRow("JSON cut short") << QByteArray(exemple).left(200) << "ce n’est pas un texte JSON valide";
     QTest::newRow("not UTF-8") << QByteArray(exemple).replace("\"7\"", "\"\xff\"")
-                               << "ce n'est pas un texte JSON valide";
-    QTest::newRow("a JSON list") << QByteArray("[1, 2]") << "ce n'est pas une configuration KZRcalcul";
+                               << "ce n’est pas un texte JSON valide";
+    QTest::newRow("a JSON list") << QByteArray("[1, 2]") << "ce n’est pas une configuration KZRcalcul";
     QTest::newRow("no format") << avec(R"("format": "KZRcalcul",)", "")
-                               << "ce n'est pas une configuration KZRcalcul (le champ « format »";
+                               << "ce n’est pas une configuration KZRcalcul (le champ « format »";
     QTest::newRow("another format") << avec(R"("KZRcalcul")", R"("KZRmoteur")")
-                                    << "ce n'est pas une configuration KZRcalcul (le champ « format »";
+                                    << "ce n’est pas une configuration KZRcalcul (le champ « format »";
     QTest::newRow("newer version") << avec(R"("version": 1)", R"("version": 2)")
-                                   << "le fichier vient d'un KZRcalcul plus récent (version 2 du format";
+                                   << "le fichier vient d’un KZRcalcul plus récent (version 2 du format";
     QTest::newRow("version as text") << avec(R"("version": 1)", R"("version": "1")")
-                                     << "le champ « version » doit être un nombre entier";
+                                     << "le champ « version » doit être un nombre entier";
     QTest::newRow("version 0") << avec(R"("version": 1)", R"("version": 0)")
-                               << "le champ « version » vaut 0, seule la version 1 existe";
-    QTest::newRow("no version") << avec(R"("version": 1,)", "") << "le champ « version » manque";
+                               << "le champ « version » vaut 0, seule la version 1 existe";
+    QTest::newRow("no version") << avec(R"("version": 1,)", "") << "le champ « version » manque";
     QTest::newRow("unknown card") << avec(R"("KZR-300")", R"("KZR-310")")
-                                  << "le champ « carte » vaut « KZR-310 », attendu « KZR-300 » ou « KZR-300-8 »";
+                                  << "le champ « carte » vaut « KZR-310 », attendu « KZR-300 » ou « KZR-300-8 »";
     QTest::newRow("card as a number") << avec(R"("KZR-300")", "300")
-                                      << "le champ « carte » doit être un texte entre guillemets";
+                                      << "le champ « carte » doit être un texte entre guillemets";
     QTest::newRow("card number as a number") << avec(R"("numero_carte": "7")", R"("numero_carte": 7)")
-                                             << "le champ « numero_carte » doit être un texte entre guillemets";
+                                             << "le champ « numero_carte » doit être un texte entre guillemets";
     QTest::newRow("address 0") << avec(R"("adresse_base": 300)", R"("adresse_base": 0)")
-                               << "le champ « adresse_base » vaut 0, hors de la plage de la KZR-300 (de 1 à 1012)";
+                               << "le champ « adresse_base » vaut 0, hors de la plage de la KZR-300 (de 1 à 1012)";
     QTest::newRow("address 1013 on the KZR-300")
         << avec(R"("adresse_base": 300)", R"("adresse_base": 1013)")
-        << "le champ « adresse_base » vaut 1013, hors de la plage de la KZR-300 (de 1 à 1012)";
+        << "le champ « adresse_base » vaut 1013, hors de la plage de la KZR-300 (de 1 à 1012)";
     QTest::newRow("address 1017 on the KZR-300-8")
-        << huitMoteurs(1017) << "le champ « adresse_base » vaut 1017, hors de la plage de la KZR-300-8 (de 1 à 1016)";
+        << huitMoteurs(1017) << "le champ « adresse_base » vaut 1017, hors de la plage de la KZR-300-8 (de 1 à 1016)";
     QTest::newRow("negative address") << avec(R"("adresse_base": 300)", R"("adresse_base": -300)")
-                                      << "le champ « adresse_base » vaut -300, hors de la plage";
+                                      << "le champ « adresse_base » vaut -300, hors de la plage";
     QTest::newRow("address with a fraction") << avec(R"("adresse_base": 300)", R"("adresse_base": 300.5)")
-                                             << "le champ « adresse_base » doit être un nombre entier";
+                                             << "le champ « adresse_base » doit être un nombre entier";
     QTest::newRow("address as text") << avec(R"("adresse_base": 300)", R"("adresse_base": "300")")
-                                     << "le champ « adresse_base » doit être un nombre entier";
+                                     << "le champ « adresse_base » doit être un nombre entier";
     QTest::newRow("huge address") << avec(R"("adresse_base": 300)", R"("adresse_base": 1e300)")
-                                  << "le champ « adresse_base » vaut 1";
+                                  << "le champ « adresse_base » vaut 1";
     QTest::newRow("motors not a list") << avec(R"("moteurs": [)", R"("moteurs": 12, "x": [)")
-                                       << "le champ « moteurs » doit être une liste";
+                                       << "le champ « moteurs » doit être une liste";
     QTest::newRow("8 motors on the KZR-300") << huitMoteurs(1, moteur, 8).replace("\"KZR-300-8\"", "\"KZR-300\"")
-                                             << "le champ « moteurs » compte 8 moteurs, la KZR-300 en a 12";
+                                             << "le champ « moteurs » compte 8 moteurs, la KZR-300 en a 12";
     QTest::newRow("12 motors on the KZR-300-8")
-        << huitMoteurs(1, moteur, 12) << "le champ « moteurs » compte 12 moteurs, la KZR-300-8 en a 8";
+        << huitMoteurs(1, moteur, 12) << "le champ « moteurs » compte 12 moteurs, la KZR-300-8 en a 8";
     QTest::newRow("a motor that is no object")
-        << huitMoteurs(1, "true") << "le moteur M1 du champ « moteurs » doit être un objet JSON";
+        << huitMoteurs(1, "true") << "le moteur M1 du champ « moteurs » doit être un objet JSON";
     QTest::newRow("turnout number as a number")
         << avec(R"({"aiguille": "14a")", R"({"aiguille": 14)")
-        << "le champ « aiguille » du moteur M2 doit être un texte entre guillemets";
+        << "le champ « aiguille » du moteur M2 doit être un texte entre guillemets";
     QTest::newRow("dcc as text") << avec(R"("14a", "dcc": true)", R"("14a", "dcc": "oui")")
-                                 << "le champ « dcc » du moteur M2 doit valoir true ou false";
+                                 << "le champ « dcc » du moteur M2 doit valoir true ou false";
     QTest::newRow("no inversion under DCC")
         << avec(R"("14a", "dcc": true, "inversion": true,)", R"("14a", "dcc": true,)")
-        << "le champ « inversion » du moteur M2 manque";
+        << "le champ « inversion » du moteur M2 manque";
     QTest::newRow("unknown route")
         << avec(R"("Dépôt 3", "dcc": true, "inversion": false, "itineraire": "Gauche")",
                 R"("Dépôt 3", "dcc": true, "inversion": false, "itineraire": "gauche")")
-        << "le champ « itineraire » du moteur M8 vaut « gauche », attendu « Droite » ou « Gauche »";
+        << "le champ « itineraire » du moteur M8 vaut « gauche », attendu « Droite » ou « Gauche »";
     QTest::newRow("a lever with a route")
         << avec(R"({"aiguille": "", "dcc": false})", R"({"aiguille": "", "dcc": false, "itineraire": "Droite"})")
-        << "le moteur M3 est par levier (« dcc » vaut false) : il n'a ni";
+        << "le moteur M3 est par levier (« dcc » vaut false) : il n’a ni";
     // A box of the window holds 32767 characters, counted as Qt counts them (a character beyond U+FFFF
     // is two): a longer text would be cut there without a word.
     QTest::newRow("turnout number longer than a box holds")
         << avec(R"({"aiguille": "14a")", QString(R"({"aiguille": "%1")").arg(QString(40000, 'a')))
-        << "le champ « aiguille » du moteur M2 compte 40000 caractères, 32767 au plus";
+        << "le champ « aiguille » du moteur M2 compte 40000 caractères, 32767 au plus";
     QTest::newRow("card number one character too long")
         << avec(R"("numero_carte": "7")", QString(R"("numero_carte": "%1")").arg(QString(32768, QChar(0xe9))))
-        << "le champ « numero_carte » compte 32768 caractères, 32767 au plus";
+        << "le champ « numero_carte » compte 32768 caractères, 32767 au plus";
     QTest::newRow("turnout number of characters beyond U+FFFF")
         << avec(R"("Dépôt 3")", "\"" + QString::fromUtf8("\xf0\x9d\x84\x9e").repeated(16384) + "\"")
-        << "le champ « aiguille » du moteur M8 compte 32768 caractères, 32767 au plus";
+        << "le champ « aiguille » du moteur M8 compte 32768 caractères, 32767 au plus";
     QTest::newRow("over 1 MiB") << QByteArray(exemple) + QByteArray(1024 * 1024, ' ')
-                                << "le fichier dépasse 1 Mio, ce n'est pas une configuration KZRcalcul";
+                                << "le fichier dépasse 1 Mio, ce n’est pas une configuration KZRcalcul";
 }
 
 // Each refusal names the file and the faulty field. The reading has no window: the window's own words
@@ -305,7 +305,7 @@ void TestConfiguration::refuse()
     QFETCH(QString, message);
 
     const QString recu = refus([&] { lue(contenu); });
-    QVERIFY2(recu.startsWith("La configuration « essai.kzr » n'a pas été ouverte : " + message), qPrintable(recu));
+    QVERIFY2(recu.startsWith("La configuration « essai.kzr » n’a pas été ouverte : " + message), qPrintable(recu));
     QVERIFY2(recu.endsWith('.') && !recu.contains("fenêtre"), qPrintable(recu));
 }
 
@@ -315,21 +315,21 @@ void TestConfiguration::fichierIllisible_data()
     QTest::addColumn<QString>("message");
 
     QTest::newRow("no such file") << "absent.kzr"
-                                  << "ce fichier n'existe pas";
+                                  << "ce fichier n’existe pas";
     QTest::newRow("a folder") << "dossier.kzr"
-                              << "c'est un dossier";
+                              << "c’est un dossier";
     QTest::newRow("not readable") << "illisible.kzr"
                                   << "il ne peut pas être lu (permission refusée)";
     QTest::newRow("a pipe, which would never end") << "tube.kzr"
-                                                   << "c'est un tube nommé, pas un fichier ordinaire";
+                                                   << "c’est un tube nommé, pas un fichier ordinaire";
     QTest::newRow("a link to a pipe") << "lien vers tube.kzr"
-                                      << "c'est un tube nommé, pas un fichier ordinaire";
+                                      << "c’est un tube nommé, pas un fichier ordinaire";
     QTest::newRow("a socket") << "socket.kzr"
-                              << "c'est une socket, pas un fichier ordinaire";
+                              << "c’est une socket, pas un fichier ordinaire";
     QTest::newRow("a device") << "/dev/zero"
-                              << "c'est un périphérique, pas un fichier ordinaire";
+                              << "c’est un périphérique, pas un fichier ordinaire";
     QTest::newRow("over 1 MiB on disk") << "grand.kzr"
-                                        << "le fichier dépasse 1 Mio, ce n'est pas une configuration KZRcalcul";
+                                        << "le fichier dépasse 1 Mio, ce n’est pas une configuration KZRcalcul";
 }
 
 void TestConfiguration::fichierIllisible()
@@ -349,7 +349,7 @@ void TestConfiguration::fichierIllisible()
     const SansPrivileges sansPrivileges;
     const QString chemin = nom.startsWith('/') ? nom : dossier.filePath(nom);
     const QString recu = refus([&] { configuration::ouvre(chemin.toStdString()); });
-    QCOMPARE(recu, "La configuration « " + chemin + " » n'a pas été ouverte : " + message + ".");
+    QCOMPARE(recu, "La configuration « " + chemin + " » n’a pas été ouverte : " + message + ".");
 }
 
 void TestConfiguration::enregistreRemplaceLeFichier()
@@ -373,7 +373,7 @@ void TestConfiguration::echecDEcritureGardeLAncienFichier_data()
     QTest::newRow("read-only folder") << "lecture seule"
                                       << "permission refusée";
     QTest::newRow("folder gone") << "dossier disparu"
-                                 << "le dossier « %1 » n'existe plus";
+                                 << "le dossier « %1 » n’existe plus";
     QTest::newRow("full disk") << "disque plein"
                                << "disque plein";
     // The file would fit in the write buffer: the disk says it is full only when the buffer goes to it.
@@ -415,8 +415,8 @@ void TestConfiguration::echecDEcritureGardeLAncienFichier()
         recu = refus([&] { configuration::enregistre(grande, ecrite.toStdString()); });
         QFile::setPermissions(dossier, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
-    QCOMPARE(recu, "La configuration n'a pas été enregistrée dans « " + ecrite + " » : " + cause +
-                       ". Aucun fichier n'a été modifié.");
+    QCOMPARE(recu, "La configuration n’a pas été enregistrée dans « " + ecrite + " » : " + cause +
+                       ". Aucun fichier n’a été modifié.");
     QCOMPARE(contenuDe(chemin), QByteArray("ancien"));
     if (!remplissage.isEmpty())
         QFile::remove(remplissage);
@@ -431,17 +431,17 @@ void TestConfiguration::destinationRefusee_data()
     QTest::addColumn<QString>("genre");
 
     QTest::newRow("a folder") << "dossier.kzr"
-                              << "c'est un dossier";
+                              << "c’est un dossier";
     QTest::newRow("a named pipe") << "tube.kzr"
-                                  << "c'est un tube nommé, pas un fichier ordinaire";
+                                  << "c’est un tube nommé, pas un fichier ordinaire";
     QTest::newRow("a socket") << "socket.kzr"
-                              << "c'est une socket, pas un fichier ordinaire";
+                              << "c’est une socket, pas un fichier ordinaire";
     QTest::newRow("a device") << "null"
-                              << "c'est un périphérique, pas un fichier ordinaire";
+                              << "c’est un périphérique, pas un fichier ordinaire";
     QTest::newRow("a link to a named pipe") << "lien vers tube.kzr"
-                                            << "c'est un tube nommé, pas un fichier ordinaire";
+                                            << "c’est un tube nommé, pas un fichier ordinaire";
     QTest::newRow("a link to a folder") << "lien vers dossier.kzr"
-                                        << "c'est un dossier";
+                                        << "c’est un dossier";
 }
 
 // Only a regular file is replaced: whatever else stands there is named and stays as it was, for the
@@ -475,9 +475,9 @@ void TestConfiguration::destinationRefusee()
     const QString configuration = refus([&] { configuration::enregistre(lue(exemple), chemin.toStdString()); });
     const QString feuille =
         refus([&] { configuration::ecritAtomiquement(chemin.toStdString(), "%PDF", "La feuille"); });
-    const QString suite = " » : " + genre + ". Aucun fichier n'a été modifié.";
-    QCOMPARE(configuration, "La configuration n'a pas été enregistrée dans « " + chemin + suite);
-    QCOMPARE(feuille, "La feuille n'a pas été enregistrée dans « " + chemin + suite);
+    const QString suite = " » : " + genre + ". Aucun fichier n’a été modifié.";
+    QCOMPARE(configuration, "La configuration n’a pas été enregistrée dans « " + chemin + suite);
+    QCOMPARE(feuille, "La feuille n’a pas été enregistrée dans « " + chemin + suite);
     struct stat apres;
     QCOMPARE(::stat(QFile::encodeName(chemin).constData(), &apres), 0);
     QCOMPARE(apres.st_ino, avant.st_ino);
@@ -551,9 +551,9 @@ void TestConfiguration::tubeOuvertSansAttendre()
     std::thread lecture([&] {
         for (int faites = 0; faites < ouvertures && !fini; ++faites) {
             const QString recu = refus([&] { configuration::ouvre(chemin.toStdString()); });
-            if (recu.contains("c'est un tube nommé, pas un fichier ordinaire"))
+            if (recu.contains("c’est un tube nommé, pas un fichier ordinaire"))
                 ++tubes;
-            else if (!recu.isEmpty() && !recu.contains("ce fichier n'existe pas"))
+            else if (!recu.isEmpty() && !recu.contains("ce fichier n’existe pas"))
                 autres << recu;
         }
         lectureFinie = true;
@@ -594,8 +594,8 @@ void TestConfiguration::nomsAvecCaracteresDeControle_data()
                                      << "a\\x07\\x7f.kzr";
     QTest::newRow("C1 control, in UTF-8") << QString("a") + QChar(0x9b) + "1m.kzr"
                                           << "a\\xc2\\x9b1m.kzr";
-    QTest::newRow("accents stay as they are") << "Dépôt n°3 « gare ».kzr"
-                                              << "Dépôt n°3 « gare ».kzr";
+    QTest::newRow("accents stay as they are") << "Dépôt n°3 « gare ».kzr"
+                                              << "Dépôt n°3 « gare ».kzr";
 }
 
 // A name is shown with its control characters escaped, in what the reading and the writing say.
@@ -607,11 +607,11 @@ void TestConfiguration::nomsAvecCaracteresDeControle()
     QTemporaryDir dossier;
     const QString absent = dossier.filePath(nom);
     QCOMPARE(refus([&] { configuration::ouvre(absent.toStdString()); }),
-             "La configuration « " + dossier.filePath(affiche) + " » n'a pas été ouverte : ce fichier n'existe pas.");
+             "La configuration « " + dossier.filePath(affiche) + " » n’a pas été ouverte : ce fichier n’existe pas.");
     QVERIFY(QDir(dossier.path()).mkdir(nom));
     QCOMPARE(refus([&] { configuration::enregistre(lue(exemple), absent.toStdString()); }),
-             "La configuration n'a pas été enregistrée dans « " + dossier.filePath(affiche) +
-                 " » : c'est un dossier. Aucun fichier n'a été modifié.");
+             "La configuration n’a pas été enregistrée dans « " + dossier.filePath(affiche) +
+                 " » : c’est un dossier. Aucun fichier n’a été modifié.");
 }
 
 QTEST_MAIN(TestConfiguration)

@@ -74,7 +74,7 @@ void TestCvsCarte::refus_data()
     QTest::addColumn<QString>("cvs");
     QTest::addColumn<QString>("dit");
     QTest::newRow("address 0") << Carte::kzr300 << "CV1=0 CV9=0 CV35=1 CV36=0 CV37=0 CV38=0 CV39=0 CV40=0"
-                               << "l'adresse de base 0 (CV9 × 256 + CV1) sort de 1 à 1012 pour la KZR-300";
+                               << "l’adresse de base 0 (CV9 × 256 + CV1) sort de 1 à 1012 pour la KZR-300";
     // Every CV at 0 is what a new or reset card reads: named as such, not as an address out of range.
     QTest::newRow("a blank KZR-300") << Carte::kzr300 << "CV1=0 CV9=0 CV35=0 CV36=0 CV37=0 CV38=0 CV39=0 CV40=0"
                                      << "carte neuve ou remise à zéro (toutes ses CV valent 0) : écrivez-y votre "
@@ -83,20 +83,20 @@ void TestCvsCarte::refus_data()
                                           << "carte neuve ou remise à zéro";
     QTest::newRow("beyond the 12-motor card's last address")
         << Carte::kzr300 << "CV1=245 CV9=3 CV35=0 CV36=0 CV37=0 CV38=0 CV39=0 CV40=0"
-        << "l'adresse de base 1013 (CV9 × 256 + CV1) sort de 1 à 1012";
+        << "l’adresse de base 1013 (CV9 × 256 + CV1) sort de 1 à 1012";
     QTest::newRow("beyond the 8-motor card's last address") << Carte::kzr300_8 << "CV1=249 CV9=3 CV35=0 CV37=0 CV39=0"
-                                                            << "l'adresse de base 1017";
+                                                            << "l’adresse de base 1017";
     QTest::newRow("a bit beyond M12") << Carte::kzr300 << "CV1=1 CV9=0 CV35=0 CV36=16 CV37=0 CV38=0 CV39=0 CV40=0"
                                       << "CV36 = 16 a des bits au-delà de M12";
     QTest::newRow("an inversion on a motor worked by lever") << Carte::kzr300_8 << "CV1=1 CV9=0 CV35=251 CV37=4 CV39=0"
                                                              << "M3 est par levier mais a une inversion";
     QTest::newRow("a route on a motor worked by lever")
         << Carte::kzr300 << "CV1=1 CV9=0 CV35=255 CV36=11 CV37=0 CV38=0 CV39=0 CV40=4"
-        << "M11 est par levier mais a l'itinéraire « Gauche »";
+        << "M11 est par levier mais a l’itinéraire « Gauche »";
     QTest::newRow("a CV not read") << Carte::kzr300 << "CV1=1 CV9=0 CV35=0 CV36=0 CV37=0 CV39=0 CV40=0"
-                                   << "CV38 n'a pas été lue";
+                                   << "CV38 n’a pas été lue";
     QTest::newRow("several faults, each named") << Carte::kzr300_8 << "CV1=0 CV9=0 CV35=254 CV37=1 CV39=0"
-                                                << "sort de 1 à 1016 pour la KZR-300-8 ; M1 est par levier";
+                                                << "sort de 1 à 1016 pour la KZR-300-8 ; M1 est par levier";
 }
 
 void TestCvsCarte::refus()

@@ -299,7 +299,7 @@ void TestDialogueProgrammation::ecrit()
     QVERIFY(f.reports.isEmpty());
     QCOMPARE(cvs, QStringLiteral("CV1 = 44   CV9 = 1   CV35 = 251   CV36 = 11   CV37 = 2   CV38 = 0   CV39 = 128   "
                                  "CV40 = 2"));
-    QVERIFY2(message.startsWith(QStringLiteral("Carte programmée : ")), qPrintable(message));
+    QVERIFY2(message.startsWith(QStringLiteral("Carte programmée : ")), qPrintable(message));
     QVERIFY2(pendant.contains(QStringLiteral("0|||à écrire")), qPrintable(pendant.join(", ")));
     QVERIFY2(pendant.contains(QStringLiteral("0|251|251|vérifiée")), qPrintable(pendant.join(", ")));
     QCOMPARE(ordre, ordreDeLaFenetre);
@@ -621,7 +621,7 @@ void TestDialogueProgrammation::annule()
     });
     QVERIFY2(duree >= 0 && duree < 1000, qPrintable(QString::number(duree)));
     QVERIFY2(message.startsWith(QStringLiteral("Programmation annulée.")), qPrintable(message));
-    QVERIFY2(message.contains(QStringLiteral("valeur incertaine : CV35")), qPrintable(message));
+    QVERIFY2(message.contains(QStringLiteral("valeur incertaine : CV35")), qPrintable(message));
     QVERIFY2(message.contains(QStringLiteral("n’écrit que ce qui n’est pas encore juste")), qPrintable(message));
     QCOMPARE(mots, QStringLiteral("Écriture annulée"));
     const QString nonEcrite = QStringLiteral("non écrite");
@@ -657,7 +657,7 @@ void TestDialogueProgrammation::adresseVideDansLaFenetre()
         QTRY_VERIFY_WITH_TIMEOUT(termine(d), 10000);
     });
     QCOMPARE(f.reports, QStringList());
-    QVERIFY2(cvs.startsWith(QStringLiteral("Rien à écrire dans la carte : la case de l'adresse de base est vide")),
+    QVERIFY2(cvs.startsWith(QStringLiteral("Rien à écrire dans la carte : la case de l’adresse de base est vide")),
              qPrintable(cvs));
     QVERIFY(!ecrire);
     QCOMPARE(edit(*f, "saisie_adresse")->text(), QStringLiteral("301"));
@@ -713,7 +713,7 @@ void TestDialogueProgrammation::champAdresse_data()
                                         exemples;
     QTest::newRow("a web address")
         << 0 << "http://192.168.4.1"
-        << "" << 0 << "La carte n’a pas été écrite : protocole inconnu « http » (dcc-ex, z21 ou xpressnet).";
+        << "" << 0 << "La carte n’a pas été écrite : protocole inconnu « http » (dcc-ex, z21 ou xpressnet).";
 }
 
 void TestDialogueProgrammation::champAdresse()
@@ -878,7 +878,7 @@ void TestDialogueProgrammation::rapportCopie()
     QCOMPARE(lignes.value(2), QStringLiteral("CV\tAvant\tÉcrite\tRelue\tÉtat"));
     QCOMPARE(lignes.value(3), QStringLiteral("CV1\t0\t44\t44\tvérifiée"));
     QCOMPARE(lignes.value(8), QStringLiteral("CV38\t0\t\t\tdéjà juste"));
-    QVERIFY2(lignes.value(11).startsWith(QStringLiteral("Carte programmée : ")), qPrintable(copie));
+    QVERIFY2(lignes.value(11).startsWith(QStringLiteral("Carte programmée : ")), qPrintable(copie));
 
     // The address box keeps Ctrl+C for its own text.
     QLineEdit* adresse = o.operator()<QLineEdit>("adresse");

@@ -238,7 +238,7 @@ void TestEssai::echecAuMilieu()
     QCOMPARE(station.commandes, (Commandes{{300, false}, {300, true}, {301, false}}));
     QCOMPARE(station.departs, 1);
     QVERIFY2(bilan.message.startsWith(QStringLiteral("La commande « Gauche » de M2 (adresse 301) n’a pas abouti : "
-                                                     "la centrale n'a pas répondu en 20 s.")),
+                                                     "la centrale n’a pas répondu en 20 s.")),
              qPrintable(bilan.message));
     QVERIFY(bilan.message.contains(QStringLiteral("1 moteur essayé")));
 }
@@ -262,9 +262,9 @@ void TestEssai::arreterApresLeMoteurEnCours_data()
     QTest::addColumn<int>("rang");
     QTest::addColumn<int>("commandes");
     QTest::addColumn<int>("essayes");
-    QTest::newRow("M1 sur « Gauche » : M1 revient sur « Droite »") << 1 << 2 << 1;
-    QTest::newRow("M1 sur « Droite »") << 2 << 2 << 1;
-    QTest::newRow("M2 sur « Gauche »") << 3 << 4 << 2;
+    QTest::newRow("M1 sur « Gauche » : M1 revient sur « Droite »") << 1 << 2 << 1;
+    QTest::newRow("M1 sur « Droite »") << 2 << 2 << 1;
+    QTest::newRow("M2 sur « Gauche »") << 3 << 4 << 2;
 }
 
 void TestEssai::arreterApresLeMoteurEnCours()

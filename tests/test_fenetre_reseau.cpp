@@ -198,13 +198,13 @@ void TestFenetreReseau::nouvellesCartes()
         QCOMPARE(d.vus, 3);
     }
     // The three cards share the turnout numbers « 12a » and « 5 » too.
-    QCOMPARE(lignes(b.reseau), (QStringList{"Dépôt 1–12 Aiguille en double", "Gare nord 300–311 Conflit d'adresses",
-                                            "Triage 300–311 Conflit d'adresses"}));
+    QCOMPARE(lignes(b.reseau), (QStringList{"Dépôt 1–12 Aiguille en double", "Gare nord 300–311 Conflit d’adresses",
+                                            "Triage 300–311 Conflit d’adresses"}));
     QVERIFY(b.reseau.table()->marked(0) && b.reseau.table()->marked(1));
     QCOMPARE(b.reseau.conflits()->rowCount(), 3);
-    QCOMPARE(b.reseau.conflits()->cell(0, 0), "Gare nord (300–311) et Triage (300–311) : adresses 300 à 311");
+    QCOMPARE(b.reseau.conflits()->cell(0, 0), "Gare nord (300–311) et Triage (300–311) : adresses 300 à 311");
     QCOMPARE(b.reseau.conflits()->cell(1, 0),
-             "Attention : Aiguille « 12a » en double : Dépôt M1, Gare nord M1 et Triage M1");
+             "Attention : Aiguille « 12a » en double : Dépôt M1, Gare nord M1 et Triage M1");
 
     // A name already taken is refused, and nothing is added.
     {
@@ -212,8 +212,8 @@ void TestFenetreReseau::nouvellesCartes()
         bouton(b.reseau, "nouvelleCarte")->click();
     }
     QTRY_COMPARE(b.rapports.size(), 1);
-    QVERIFY2(b.rapports.first().startsWith("La carte n'a pas été ajoutée au réseau : le réseau a déjà une carte "
-                                           "« Dépôt »"),
+    QVERIFY2(b.rapports.first().startsWith("La carte n’a pas été ajoutée au réseau : le réseau a déjà une carte "
+                                           "« Dépôt »"),
              qPrintable(b.rapports.first()));
     QCOMPARE(b.reseau.reseau().cartes.size(), std::size_t(3));
 
@@ -226,7 +226,7 @@ void TestFenetreReseau::nouvellesCartes()
     }
     QCOMPARE(b.reseau.table()->cell(2, 0), "Triage est");
     QCOMPARE(b.reseau.table()->cell(2, 1), "sous le pont");
-    QCOMPARE(b.reseau.conflits()->cell(0, 0), "Gare nord (300–311) et Triage est (300–311) : adresses 300 à 311");
+    QCOMPARE(b.reseau.conflits()->cell(0, 0), "Gare nord (300–311) et Triage est (300–311) : adresses 300 à 311");
 }
 
 void TestFenetreReseau::modifierPuisEnregistrerDansLeReseau()
@@ -287,7 +287,7 @@ void TestFenetreReseau::modifierPuisEnregistrerDansLeReseau()
     enregistre();
     QTRY_COMPARE(rapportsDeLaFenetre.size(), 1);
     QVERIFY2(
-        rapportsDeLaFenetre.first().startsWith("La carte n'a pas été enregistrée dans le réseau : elle n'est plus"),
+        rapportsDeLaFenetre.first().startsWith("La carte n’a pas été enregistrée dans le réseau : elle n’est plus"),
         qPrintable(rapportsDeLaFenetre.first()));
     QCOMPARE(lignes(b.reseau), QStringList{"Dépôt 500–511 —"});
 }
@@ -303,7 +303,7 @@ void TestFenetreReseau::retirer()
     b.reseau.table()->selectRow(-1);
     bouton(b.reseau, "retirer")->click();
     QTRY_COMPARE(b.rapports.size(), 1);
-    QVERIFY(b.rapports.first().startsWith("Aucune carte n'a été retirée : aucune carte n'est choisie"));
+    QVERIFY(b.rapports.first().startsWith("Aucune carte n’a été retirée : aucune carte n’est choisie"));
 
     b.reseau.choisis("A");
     {
@@ -331,14 +331,14 @@ void TestFenetreReseau::importer()
         bouton(b.reseau, "importer")->click();
         QCOMPARE(d.vus, 1);
     }
-    QCOMPARE(lignes(b.reseau), (QStringList{"a 1–8 Conflit d'adresses", "b 8–15 Conflit d'adresses"}));
+    QCOMPARE(lignes(b.reseau), (QStringList{"a 1–8 Conflit d’adresses", "b 8–15 Conflit d’adresses"}));
     // All or nothing: « a » is there already, so « c » is not imported either.
     {
         Dialogues d({choisit(dossier.path(), {"c.kzr", "a.kzr"})});
         bouton(b.reseau, "importer")->click();
     }
     QTRY_COMPARE(b.rapports.size(), 1);
-    QVERIFY2(b.rapports.first().startsWith("Aucune carte n'a été importée : le réseau a déjà une carte « a »"),
+    QVERIFY2(b.rapports.first().startsWith("Aucune carte n’a été importée : le réseau a déjà une carte « a »"),
              qPrintable(b.rapports.first()));
     QCOMPARE(lignes(b.reseau).size(), 2);
 }

@@ -31,9 +31,9 @@ QStringList etat(const TForm1& form)
                             .arg(control->height())
                             .arg(control->isHidden() ? "caché" : "vu");
         if (const auto* label = qobject_cast<const QLabel*>(control))
-            ligne += " « " + label->text() + " » " + label->palette().color(QPalette::WindowText).name();
+            ligne += " « " + label->text() + " » " + label->palette().color(QPalette::WindowText).name();
         if (const auto* box = qobject_cast<const QLineEdit*>(control))
-            ligne += " « " + box->text() + " »";
+            ligne += " « " + box->text() + " »";
         if (const auto* button = qobject_cast<const QAbstractButton*>(control))
             ligne += button->isChecked() ? " coché" : " vide";
         lignes << ligne;
@@ -152,28 +152,28 @@ void TestFichierKzr::fichierRefuseFenetreInchangee_data()
         R"({"format": "KZRcalcul", "version": 1, "carte": "KZR-300-8", "numero_carte": "9", "adresse_base": 500, )"
         R"("moteurs": [)" +
         QByteArray(R"({"aiguille": "", "dcc": false}, )").repeated(7) + R"({"aiguille": "", "dcc": false}]})";
-    QTest::newRow("not JSON") << QByteArray("{") << "ce n'est pas un texte JSON valide";
+    QTest::newRow("not JSON") << QByteArray("{") << "ce n’est pas un texte JSON valide";
     QTest::newRow("not a KZRcalcul file")
-        << QByteArray(R"({"format": "autre"})") << "ce n'est pas une configuration KZRcalcul";
+        << QByteArray(R"({"format": "autre"})") << "ce n’est pas une configuration KZRcalcul";
     QTest::newRow("too large") << huit + QByteArray(1024 * 1024, ' ') << "le fichier dépasse 1 Mio";
     QTest::newRow("newer version") << QByteArray(huit).replace(R"("version": 1)", R"("version": 3)")
-                                   << "le fichier vient d'un KZRcalcul plus récent";
+                                   << "le fichier vient d’un KZRcalcul plus récent";
     QTest::newRow("wrong type") << QByteArray(huit).replace(R"("numero_carte": "9")", R"("numero_carte": 9)")
-                                << "le champ « numero_carte » doit être un texte";
+                                << "le champ « numero_carte » doit être un texte";
     QTest::newRow("unknown card") << QByteArray(huit).replace("KZR-300-8", "KZR-300-ECO")
-                                  << "le champ « carte » vaut « KZR-300-ECO »";
+                                  << "le champ « carte » vaut « KZR-300-ECO »";
     QTest::newRow("wrong number of motors") << QByteArray(huit).replace("KZR-300-8", "KZR-300")
-                                            << "le champ « moteurs » compte 8 moteurs, la KZR-300 en a 12";
+                                            << "le champ « moteurs » compte 8 moteurs, la KZR-300 en a 12";
     QTest::newRow("address out of range")
-        << QByteArray(huit).replace("500", "1017") << "le champ « adresse_base » vaut 1017";
+        << QByteArray(huit).replace("500", "1017") << "le champ « adresse_base » vaut 1017";
     QTest::newRow("unknown route") << QByteArray(huit).replace(
                                           R"("dcc": false}])",
                                           R"("dcc": true, "inversion": true, "itineraire": "Nord"}])")
-                                   << "le champ « itineraire » du moteur M8 vaut « Nord »";
+                                   << "le champ « itineraire » du moteur M8 vaut « Nord »";
     QTest::newRow("turnout number longer than a box holds")
         << QByteArray(huit).replace(R"({"aiguille": "", "dcc": false}])",
                                     R"({"aiguille": ")" + QByteArray(40000, '9') + R"(", "dcc": false}])")
-        << "le champ « aiguille » du moteur M8 compte 40000 caractères, 32767 au plus";
+        << "le champ « aiguille » du moteur M8 compte 40000 caractères, 32767 au plus";
 }
 
 // Each refused file is reported with its name and faulty field, and the window stays as it was.
@@ -193,9 +193,9 @@ void TestFichierKzr::fichierRefuseFenetreInchangee()
 
     // A failure that comes neither from a key nor from a click is reported once the call returns.
     QTRY_COMPARE(f.reports.size(), 1);
-    QVERIFY2(f.reports[0].startsWith("La configuration « " + chemin + " » n'a pas été ouverte : " + message),
+    QVERIFY2(f.reports[0].startsWith("La configuration « " + chemin + " » n’a pas été ouverte : " + message),
              qPrintable(f.reports[0]));
-    QVERIFY2(f.reports[0].endsWith(". La fenêtre n'a pas changé."), qPrintable(f.reports[0]));
+    QVERIFY2(f.reports[0].endsWith(". La fenêtre n’a pas changé."), qPrintable(f.reports[0]));
     QCOMPARE(etat(*f), avant);
     QVERIFY(menu.fichier().empty());
 }
@@ -206,12 +206,12 @@ void TestFichierKzr::enregistrementRefuse_data()
     QTest::addColumn<QString>("message");
 
     QTest::newRow("empty") << ""
-                           << "la case de l'adresse de base est vide ; tapez une adresse de base de 1 à 1016.";
+                           << "la case de l’adresse de base est vide ; tapez une adresse de base de 1 à 1016.";
     QTest::newRow("not a number") << "abc"
-                                  << "la case de l'adresse de base ne contient pas un nombre ; tapez une adresse de "
+                                  << "la case de l’adresse de base ne contient pas un nombre ; tapez une adresse de "
                                      "base de 1 à 1016.";
     QTest::newRow("zero") << "0"
-                          << "l'adresse de base 0 n'est pas une adresse de la carte ; tapez une adresse de base de 1 "
+                          << "l’adresse de base 0 n’est pas une adresse de la carte ; tapez une adresse de base de 1 "
                              "à 1016.";
 }
 
@@ -231,7 +231,7 @@ void TestFichierKzr::enregistrementRefuse()
     MenuFenetre menu(*f);
     f->dispatch([&] { menu.enregistreDans(chemin.toStdString()); });
 
-    QTRY_COMPARE(f.reports, QStringList{"La configuration n'a pas été enregistrée : " + message});
+    QTRY_COMPARE(f.reports, QStringList{"La configuration n’a pas été enregistrée : " + message});
     QFile file(chemin);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), QByteArray("ancien"));

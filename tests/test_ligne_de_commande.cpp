@@ -76,9 +76,9 @@ void TestLigneDeCommande::lue_data()
     QTest::newRow("--version") << QStringList{"--version"} << version << ""
                                << "";
     QTest::newRow("unknown option") << QStringList{"--ouvrir", "a.kzr"} << erreur << ""
-                                    << "option inconnue : --ouvrir";
+                                    << "option inconnue : --ouvrir";
     QTest::newRow("second file") << QStringList{"a.kzr", "b.kzr"} << erreur << ""
-                                 << "un seul fichier à la fois : « a.kzr » et « b.kzr »";
+                                 << "un seul fichier à la fois : « a.kzr » et « b.kzr »";
     QTest::newRow("a file named like an option, after --") << QStringList{"--", "-carte.kzr"} << fenetre << "-carte.kzr"
                                                            << "";
     QTest::newRow("Qt's own options, ignored")
@@ -98,7 +98,7 @@ void TestLigneDeCommande::lue_data()
     QTest::newRow("--check alone") << QStringList{"--check"} << erreur << ""
                                    << "--check attend un réseau .kzrr ou des cartes .kzr";
     QTest::newRow("--check with --output") << QStringList{"--check", "a.kzrr", "--output", "x"} << erreur << ""
-                                           << "--check ne prend que des fichiers : un réseau .kzrr ou des cartes .kzr";
+                                           << "--check ne prend que des fichiers : un réseau .kzrr ou des cartes .kzr";
     QTest::newRow("--plan") << QStringList{"--plan", "club.kzrr", "--output", "plan.pdf"} << plan << "club.kzrr"
                             << "";
     QTest::newRow("--plan without --output") << QStringList{"--plan", "club.kzrr"} << erreur << ""
@@ -107,7 +107,7 @@ void TestLigneDeCommande::lue_data()
                                         << "--check ne va pas avec --write, --read ou --plan";
     QTest::newRow("--plan with a station")
         << QStringList{"--plan", "a.kzrr", "--output", "p.pdf", "--station", "z21://x"} << erreur << ""
-        << "--plan ne prend que --output : --station, --card et les délais vont "
+        << "--plan ne prend que --output : --station, --card et les délais vont "
            "avec --write ou --read";
 }
 
@@ -134,24 +134,24 @@ void TestLigneDeCommande::programme_data()
     QTest::addColumn<QString>("sortie");
     QTest::addColumn<QString>("erreurs");
 
-    QTest::newRow("--help") << QStringList{"--help"} << 0 << "Usage : KZRcalcul [FICHIER.kzr]\n"
+    QTest::newRow("--help") << QStringList{"--help"} << 0 << "Usage : KZRcalcul [FICHIER.kzr]\n"
                             << "";
     QTest::newRow("--version") << QStringList{"--version"} << 0 << "KZRcalcul 2.0\n"
                                << "";
     QTest::newRow("unknown option") << QStringList{"--imprimer"} << 2 << ""
-                                    << "KZRcalcul : option inconnue : --imprimer\n";
+                                    << "KZRcalcul : option inconnue : --imprimer\n";
     QTest::newRow("second file") << QStringList{"a.kzr", "b.kzr"} << 2 << ""
-                                 << "KZRcalcul : un seul fichier à la fois : « a.kzr » et « b.kzr »\n";
+                                 << "KZRcalcul : un seul fichier à la fois : « a.kzr » et « b.kzr »\n";
     // A terminal would clear its screen, set its title or break the line: each control character is shown
     // escaped instead.
     QTest::newRow("control characters in a file name")
         << QStringList{"a.kzr", "b\x1b[2J\n.kzr"} << 2 << ""
-        << "KZRcalcul : un seul fichier à la fois : « a.kzr » et « b\\x1b[2J\\n.kzr »\n";
+        << "KZRcalcul : un seul fichier à la fois : « a.kzr » et « b\\x1b[2J\\n.kzr »\n";
     QTest::newRow("control characters in an option") << QStringList{"--\x1b]0;titre\x07"} << 2 << ""
-                                                     << "KZRcalcul : option inconnue : --\\x1b]0;titre\\x07\n";
+                                                     << "KZRcalcul : option inconnue : --\\x1b]0;titre\\x07\n";
     QTest::newRow("a C1 control character, in UTF-8")
         << QStringList{"a.kzr", QString("b") + QChar(0x9b) + "2J.kzr"} << 2 << ""
-        << "KZRcalcul : un seul fichier à la fois : « a.kzr » et « b\\xc2\\x9b2J.kzr »\n";
+        << "KZRcalcul : un seul fichier à la fois : « a.kzr » et « b\\xc2\\x9b2J.kzr »\n";
 }
 
 // The real program, with no display: these answers come before any window.
@@ -187,33 +187,33 @@ void TestLigneDeCommande::reseau_data()
     QTest::addColumn<QString>("erreurs");
 
     QTest::newRow("no clash") << QStringList{"--check", "@/propre.kzrr"} << 0 << ""
-                              << "2 cartes vérifiées : aucun conflit.\n";
+                              << "2 cartes vérifiées : aucun conflit.\n";
     QTest::newRow("a clash and a turnout given twice")
         << QStringList{"--check", "@/conflit.kzrr"} << 1
-        << "Gare nord (300–307) et Dépôt (306–313) : adresses 306 à 307\n"
-           "Attention : Aiguille « 12 » en double : Gare nord M1 et Dépôt M1\n"
-        << "2 cartes vérifiées : 1 conflit d'adresses, 1 numéro d'aiguille en double.\n";
+        << "Gare nord (300–307) et Dépôt (306–313) : adresses 306 à 307\n"
+           "Attention : Aiguille « 12 » en double : Gare nord M1 et Dépôt M1\n"
+        << "2 cartes vérifiées : 1 conflit d’adresses, 1 numéro d’aiguille en double.\n";
     QTest::newRow("only a turnout given twice")
-        << QStringList{"--check", "@/aiguilles.kzrr"} << 0 << "Attention : Aiguille « 5 » en double : A M1 et B M1\n"
-        << "2 cartes vérifiées : 0 conflit d'adresses, 1 numéro d'aiguille "
+        << QStringList{"--check", "@/aiguilles.kzrr"} << 0 << "Attention : Aiguille « 5 » en double : A M1 et B M1\n"
+        << "2 cartes vérifiées : 0 conflit d’adresses, 1 numéro d’aiguille "
            "en double.\n";
     QTest::newRow("two .kzr cards") << QStringList{"--check", "@/a.kzr", "@/b.kzr"} << 1
-                                    << "a.kzr (1–8) et b.kzr (8–15) : adresse 8\n"
+                                    << "a.kzr (1–8) et b.kzr (8–15) : adresse 8\n"
                                     << "2 cartes vérifiées";
     QTest::newRow("a refused layout") << QStringList{"--check", "@/refuse.kzrr"} << 2 << ""
-                                      << "KZRcalcul : Le réseau « @/refuse.kzrr » n'a pas été ouvert : la carte "
-                                         "« A » : le champ « adresse_base » vaut 2000";
+                                      << "KZRcalcul : Le réseau « @/refuse.kzrr » n’a pas été ouvert : la carte "
+                                         "« A » : le champ « adresse_base » vaut 2000";
     QTest::newRow("a missing card") << QStringList{"--check", "@/a.kzr", "@/absente.kzr"} << 2 << ""
-                                    << "KZRcalcul : La configuration « @/absente.kzr » n'a pas été ouverte : ce "
-                                       "fichier n'existe pas";
+                                    << "KZRcalcul : La configuration « @/absente.kzr » n’a pas été ouverte : ce "
+                                       "fichier n’existe pas";
     QTest::newRow("the plan") << QStringList{"--plan", "@/conflit.kzrr", "--output", "@/plan.pdf"} << 0 << ""
                               << "";
     QTest::newRow("the plan of a refused layout")
         << QStringList{"--plan", "@/refuse.kzrr", "--output", "@/plan.pdf"} << 2 << ""
-        << "KZRcalcul : Le réseau « @/refuse.kzrr » n'a pas été ouvert";
+        << "KZRcalcul : Le réseau « @/refuse.kzrr » n’a pas été ouvert";
     QTest::newRow("the plan into a folder that is gone")
         << QStringList{"--plan", "@/conflit.kzrr", "--output", "@/parti/plan.pdf"} << 2 << ""
-        << "KZRcalcul : La version PDF du plan n'a pas été enregistrée dans « @/parti/plan.pdf »";
+        << "KZRcalcul : La version PDF du plan n’a pas été enregistrée dans « @/parti/plan.pdf »";
 }
 
 // The real program, with no display at all: checking and planning need none.

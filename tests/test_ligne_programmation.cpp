@@ -127,20 +127,20 @@ void TestLigneProgrammation::ecrit_data()
     QTest::addColumn<QString>("dit");
     QTest::addColumn<QString>("ligneCv37");
     for (const QString& genre : toutesLesCentrales)
-        QTest::newRow(genre.toLatin1()) << genre << Fault::None << 0 << "Carte programmée : "
+        QTest::newRow(genre.toLatin1()) << genre << Fault::None << 0 << "Carte programmée : "
                                         << "CV37\t0\t18\t18";
     QTest::newRow("no acknowledgement") << "dcc-ex/tcp" << Fault::NoAcknowledge << 1
-                                        << "Échec sur CV37 : la carte n'a pas répondu"
+                                        << "Échec sur CV37 : la carte n’a pas répondu"
                                         << "CV37\t0\t-\t-";
-    QTest::newRow("short circuit") << "xpressnet/tcp" << Fault::ShortCircuit << 1 << "Échec sur CV37 : court-circuit"
+    QTest::newRow("short circuit") << "xpressnet/tcp" << Fault::ShortCircuit << 1 << "Échec sur CV37 : court-circuit"
                                    << "CV37\t0\t-\t-";
-    QTest::newRow("busy") << "dcc-ex/pty" << Fault::Busy << 1 << "Échec sur CV37 : la centrale est occupée"
+    QTest::newRow("busy") << "dcc-ex/pty" << Fault::Busy << 1 << "Échec sur CV37 : la centrale est occupée"
                           << "CV37\t0\t-\t-";
     QTest::newRow("silence") << "z21/udp" << Fault::Silence << 1
-                             << "Échec sur CV37 : la centrale n'a pas répondu en 0.5 s"
+                             << "Échec sur CV37 : la centrale n’a pas répondu en 0.5 s"
                              << "CV37\t0\t-\t-";
     QTest::newRow("a bit that will not change")
-        << "dcc-ex/tcp" << Fault::StuckBit << 1 << "Échec sur CV37 : CV37 relue 16, attendue 18."
+        << "dcc-ex/tcp" << Fault::StuckBit << 1 << "Échec sur CV37 : CV37 relue 16, attendue 18."
         << "CV37\t0\t18\t16";
 }
 
@@ -157,8 +157,11 @@ void TestLigneProgrammation::ecrit()
     options.faultFrom = 9; // after the reads before writing
     const auto simulee = centrale(genre, options);
 
+    // A short bound makes the silent station's row quick; the others keep the usual one, which a loaded
+    // machine under the sanitizers never reaches.
+    const QString borne = panne == Fault::Silence ? QStringLiteral("0.5") : QStringLiteral("20");
     const Sortie sortie =
-        lance({"--write", m_fichier, "--station", simulee->url(), "--operation-timeout", "0.5"}, m_dossier->path());
+        lance({"--write", m_fichier, "--station", simulee->url(), "--operation-timeout", borne}, m_dossier->path());
 
     QVERIFY2(sortie.statut == statut, qPrintable(QString::number(sortie.statut) + '\n' + sortie.erreurs));
     QVERIFY2(sortie.erreurs.contains(dit), qPrintable(sortie.erreurs));
@@ -193,7 +196,7 @@ void TestLigneProgrammation::lit_data()
                                               << "KZR-300-ECO" << 45 << 200 << 0 << "Configuration enregistrée";
     QTest::newRow("address beyond the card's last")
         << "dcc-ex/tcp"
-        << "KZR-300" << 250 << 15 << 1 << "l'adresse de base 1018 (CV9 × 256 + CV1) sort de 1 à 1012";
+        << "KZR-300" << 250 << 15 << 1 << "l’adresse de base 1018 (CV9 × 256 + CV1) sort de 1 à 1012";
     QTest::newRow("address 0") << "z21/udp"
                                << "KZR-300" << 0 << 15 << 1 << "sort de 1 à 1012";
     QTest::newRow("bits beyond the motors") << "xpressnet/pty"
@@ -244,7 +247,7 @@ void TestLigneProgrammation::usage_data()
     QTest::newRow("no station") << QStringList{"--write", "@fichier"} << "--station URL manque";
     QTest::newRow("unknown card") << QStringList{"--read",   "--station", "dcc-ex://127.0.0.1:9", "--card", "KZR-301",
                                                  "--output", "o.kzr"}
-                                  << "carte inconnue : « KZR-301 »";
+                                  << "carte inconnue : « KZR-301 »";
     QTest::newRow("no output") << QStringList{"--read", "--station", "dcc-ex://127.0.0.1:9", "--card", "KZR-300"}
                                << "--output FICHIER.kzr manque";
     QTest::newRow("station alone") << QStringList{"--station", "dcc-ex:/dev/ttyACM0"}
@@ -255,7 +258,7 @@ void TestLigneProgrammation::usage_data()
                                                     "z21://127.0.0.1", "--card",   "KZR-300"}
                                      << "--card et --output vont avec --read";
     QTest::newRow("unknown protocol") << QStringList{"--write", "@fichier", "--station", "loconet:/dev/ttyUSB0"}
-                                      << "protocole inconnu « loconet »";
+                                      << "protocole inconnu « loconet »";
     QTest::newRow("Z21 on a serial port") << QStringList{"--write", "@fichier", "--station", "z21:/dev/ttyUSB0"}
                                           << "une centrale z21 se joint par le réseau";
     QTest::newRow("file that does not exist")
@@ -263,7 +266,7 @@ void TestLigneProgrammation::usage_data()
     // The reading's refusal, in the command line's words: there is no window here.
     QTest::newRow("a folder given as the file")
         << QStringList{"--write", "@dossier", "--station", "dcc-ex://127.0.0.1:9"}
-        << "n'a pas été ouverte : c'est un dossier.\nRien n'a été écrit dans la carte.\n";
+        << "n’a pas été ouverte : c’est un dossier.\nRien n’a été écrit dans la carte.\n";
     QTest::newRow("bound that is no number")
         << QStringList{"--write", "@fichier", "--station", "dcc-ex://127.0.0.1:9", "--operation-timeout", "vite"}
         << "--operation-timeout attend un nombre de secondes";
@@ -292,15 +295,15 @@ void TestLigneProgrammation::sortieRefusee_data()
 
     // Refused before the card is read for nothing.
     QTest::newRow("a named pipe") << "tube"
-                                  << "c'est un tube nommé, pas un fichier ordinaire. Aucun fichier n'a été "
-                                     "modifié.\nLa carte n'a pas été lue.\n"
+                                  << "c’est un tube nommé, pas un fichier ordinaire. Aucun fichier n’a été "
+                                     "modifié.\nLa carte n’a pas été lue.\n"
                                   << false;
     QTest::newRow("a folder") << "dossier"
-                              << "c'est un dossier. Aucun fichier n'a été modifié.\nLa carte n'a pas été lue.\n"
+                              << "c’est un dossier. Aucun fichier n’a été modifié.\nLa carte n’a pas été lue.\n"
                               << false;
     // The card is read, its table shown; the disk is full and says so only when the file goes to it.
     QTest::newRow("full disk, over an existing file") << "disque plein"
-                                                      << "disque plein. Aucun fichier n'a été modifié.\n"
+                                                      << "disque plein. Aucun fichier n’a été modifié.\n"
                                                       << true;
 }
 
@@ -343,7 +346,7 @@ void TestLigneProgrammation::sortieRefusee()
     if (!remplissage.isEmpty())
         QFile::remove(remplissage);
     QCOMPARE(sortie.statut, 2);
-    QVERIFY2(sortie.erreurs.endsWith("La configuration n'a pas été enregistrée dans « " + lue + " » : " + dit),
+    QVERIFY2(sortie.erreurs.endsWith("La configuration n’a pas été enregistrée dans « " + lue + " » : " + dit),
              qPrintable(sortie.erreurs));
     QVERIFY2(!sortie.erreurs.contains(QStringLiteral("Configuration enregistrée")), qPrintable(sortie.erreurs));
     QCOMPARE(sortie.sortie.startsWith(QStringLiteral("CV\tlue\nCV1\t45\n")), carteLue);
@@ -374,15 +377,15 @@ void TestLigneProgrammation::signalDeFin_data()
         const QByteArray n(nom);
         QTest::newRow(n + ", reading before writing")
             << numero << true << "dcc-ex/tcp" << Fault::None << "Lecture de CV37"
-            << "Aucune CV n'a été écrite.";
+            << "Aucune CV n’a été écrite.";
         QTest::newRow(n + ", writing the function CVs")
             << numero << true << "xpressnet/pty" << Fault::None << "Écriture de CV35"
-            << "CV non écrites : ";
+            << "CV non écrites : ";
         QTest::newRow(n + ", a station that stays silent")
             << numero << true << "z21/udp" << Fault::Silence << "Lecture de CV35"
-            << "Aucune CV n'a été écrite.";
+            << "Aucune CV n’a été écrite.";
         QTest::newRow(n + ", reading a card") << numero << false << "dcc-ex/pty" << Fault::None << "Lecture de CV36"
-                                              << "Aucun fichier n'a été écrit.";
+                                              << "Aucun fichier n’a été écrit.";
     }
 }
 

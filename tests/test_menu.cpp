@@ -392,7 +392,7 @@ void TestMenu::echecSignale()
     else
         QCOMPARE(f.reports.size(), 0);
     QTRY_COMPARE(f.reports.size(), 1);
-    QVERIFY2(f.reports[0].startsWith("La configuration n'a pas été enregistrée : "), qPrintable(f.reports[0]));
+    QVERIFY2(f.reports[0].startsWith("La configuration n’a pas été enregistrée : "), qPrintable(f.reports[0]));
     QVERIFY(QApplication::activeModalWidget() == nullptr); // no file was asked for
 }
 
@@ -459,7 +459,7 @@ void TestMenu::aPropos()
     entreeDe(menu, "À propos de KZRcalcul")->trigger();
     QVERIFY(dialogue.vu);
     QVERIFY2(texte.startsWith("KZRcalcul version 2.0\n"), qPrintable(texte));
-    QVERIFY(texte.contains("Licence : GNU GPL, version 3"));
+    QVERIFY(texte.contains("Licence : GNU GPL, version 3"));
 }
 
 // Ctrl+O asks for the file, the window then shows it; the next dialog opens in its folder, also in
@@ -562,8 +562,8 @@ void TestMenu::feuilleEnPdfEchoueSansRienLaisser()
     f->dispatch([&] { menu.exporteDans(chemin.toStdString()); });
     // Reported once the call has returned, as for any failure that comes neither from a key nor a click.
     QTRY_COMPARE(f.reports,
-                 QStringList{"La feuille n'a pas été enregistrée dans « " + chemin + " » : le dossier « " +
-                             dossier.filePath("parti") + " » n'existe plus. Aucun fichier n'a été modifié."});
+                 QStringList{"La feuille n’a pas été enregistrée dans « " + chemin + " » : le dossier « " +
+                             dossier.filePath("parti") + " » n’existe plus. Aucun fichier n’a été modifié."});
     QVERIFY(QDir(dossier.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
 }
 
@@ -577,7 +577,7 @@ void TestMenu::feuilleEnPdfGardeLAncienne_data()
     QTest::newRow("full disk") << "disque plein"
                                << "disque plein";
     QTest::newRow("a named pipe") << "tube"
-                                  << "c'est un tube nommé, pas un fichier ordinaire";
+                                  << "c’est un tube nommé, pas un fichier ordinaire";
 }
 
 // An export that fails leaves the file there as it was and says why.
@@ -609,8 +609,8 @@ void TestMenu::feuilleEnPdfGardeLAncienne()
     MenuFenetre menu(*f);
     f->dispatch([&] { menu.exporteDans(chemin.toStdString()); });
 
-    QTRY_COMPARE(f.reports, QStringList{"La feuille n'a pas été enregistrée dans « " + chemin + " » : " + cause +
-                                        ". Aucun fichier n'a été modifié."});
+    QTRY_COMPARE(f.reports, QStringList{"La feuille n’a pas été enregistrée dans « " + chemin + " » : " + cause +
+                                        ". Aucun fichier n’a été modifié."});
     if (cas == "tube") {
         struct stat etat;
         QVERIFY(::stat(QFile::encodeName(chemin).constData(), &etat) == 0 && S_ISFIFO(etat.st_mode));

@@ -201,7 +201,7 @@ void TestModifications::question()
     Reponses reponses(reponse, s.b);
     remplace(s, voie);
     QTRY_COMPARE(reponses.questions, 1);
-    QCOMPARE(reponses.question, "Enregistrer les modifications de la carte ?");
+    QCOMPARE(reponses.question, "Enregistrer les modifications de la carte ?");
     QCOMPARE(reponses.titre, titre);
     if (voie == "fermer")
         QTRY_COMPARE(s.f->widget()->isVisible(), !faite);

@@ -307,34 +307,34 @@ void TestProgrammation::failures_data()
         const QByteArray on = ", " + kind.toLatin1();
         const bool z21 = kind.startsWith(QLatin1String("z21"));
         QTest::newRow("no acknowledgement" + on) << kind << Fault::NoAcknowledge << 9 << 0 << Failure::NoAcknowledge
-                                                 << "Échec sur CV37 : la carte n'a pas répondu" << twoWritten;
+                                                 << "Échec sur CV37 : la carte n’a pas répondu" << twoWritten;
         // A DCC-EX station tells a short circuit only on its USB port: over the network it is a card
         // that did not answer.
         if (kind == QLatin1String("dcc-ex/tcp"))
             QTest::newRow("short circuit" + on) << kind << Fault::ShortCircuit << 9 << 0 << Failure::NoAcknowledge
-                                                << "Échec sur CV37 : la carte n'a pas répondu" << twoWritten;
+                                                << "Échec sur CV37 : la carte n’a pas répondu" << twoWritten;
         else
             QTest::newRow("short circuit" + on)
                 << kind << Fault::ShortCircuit << 9 << 0 << Failure::ShortCircuit
-                << "Échec sur CV37 : court-circuit sur la voie de programmation" << twoWritten;
+                << "Échec sur CV37 : court-circuit sur la voie de programmation" << twoWritten;
         // A Z21 has no answer for « busy »: it lets the request go unanswered.
         if (!z21)
             QTest::newRow("busy" + on) << kind << Fault::Busy << 9 << 0 << Failure::Busy
-                                       << "Échec sur CV37 : la centrale est occupée" << twoWritten;
+                                       << "Échec sur CV37 : la centrale est occupée" << twoWritten;
         QTest::newRow("silence" + on) << kind << Fault::Silence << 9 << 0 << Failure::Silence
-                                      << "Échec sur CV37 : la centrale n'a pas répondu en 0.6 s" << twoWritten;
+                                      << "Échec sur CV37 : la centrale n’a pas répondu en 0.6 s" << twoWritten;
         QTest::newRow("a bit that will not change" + on)
             << kind << Fault::StuckBit << 9 << 0 << Failure::ReadBackDiffers
-            << "Échec sur CV37 : CV37 relue 16, attendue 18." << twoWritten;
+            << "Échec sur CV37 : CV37 relue 16, attendue 18." << twoWritten;
         QTest::newRow("no acknowledgement before writing" + on)
             << kind << Fault::NoAcknowledge << 1 << 0 << Failure::NoAcknowledge
-            << "Échec sur CV35 : la carte n'a pas répondu" << QList<int>();
+            << "Échec sur CV35 : la carte n’a pas répondu" << QList<int>();
         // A station that goes away: a stream breaks, datagrams go unanswered.
         const Failure gone = z21 ? Failure::Silence : Failure::ConnectionLost;
         QTest::newRow("station gone while writing CV37" + on)
-            << kind << Fault::None << 1 << 13 << gone << "Échec sur CV37 : la " << twoWritten;
+            << kind << Fault::None << 1 << 13 << gone << "Échec sur CV37 : la " << twoWritten;
         QTest::newRow("station gone before writing" + on)
-            << kind << Fault::None << 1 << 4 << gone << "Aucune CV n'a été écrite." << QList<int>();
+            << kind << Fault::None << 1 << 4 << gone << "Aucune CV n’a été écrite." << QList<int>();
     }
 }
 
@@ -378,7 +378,7 @@ void TestProgrammation::failures()
     QCOMPARE(simulated->card().cv(9), 0);
     QVERIFY2(report.message.contains(QStringLiteral("CV1, CV9")), qPrintable(report.message));
     if (!written.isEmpty())
-        QVERIFY2(report.message.contains(QStringLiteral("CV écrites et vérifiées : CV35, CV36.")),
+        QVERIFY2(report.message.contains(QStringLiteral("CV écrites et vérifiées : CV35, CV36.")),
                  qPrintable(report.message));
     if (dropAfter == 0)
         QTRY_VERIFY_WITH_TIMEOUT(simulated->programmingLeft(), 1000);
@@ -391,21 +391,21 @@ void TestProgrammation::linkFailures_data()
     QTest::addColumn<QString>("says");
     QTest::newRow("serial port that does not exist")
         << "dcc-ex:/dev/ttyKZRabsent" << Failure::PortMissing
-        << "Échec : le port série /dev/ttyKZRabsent n'existe pas (la centrale est-elle branchée ?). Aucune CV n'a "
+        << "Échec : le port série /dev/ttyKZRabsent n’existe pas (la centrale est-elle branchée ?). Aucune CV n’a "
            "été écrite.";
     QTest::newRow("XpressNet interface that is not plugged in")
-        << "xpressnet:/dev/ttyKZRabsent" << Failure::PortMissing << "le port série /dev/ttyKZRabsent n'existe pas";
+        << "xpressnet:/dev/ttyKZRabsent" << Failure::PortMissing << "le port série /dev/ttyKZRabsent n’existe pas";
     QTest::newRow("nothing listens on the port")
         << "dcc-ex://127.0.0.1:@closed" << Failure::Unreachable
-        << "Échec : impossible de joindre la centrale à 127.0.0.1:@closed (connexion refusée).";
+        << "Échec : impossible de joindre la centrale à 127.0.0.1:@closed (connexion refusée).";
     QTest::newRow("something that is not a station")
-        << "dcc-ex://127.0.0.1:@mute" << Failure::NoStation << "aucune centrale n'a répondu sur la liaison en 1.5 s";
+        << "dcc-ex://127.0.0.1:@mute" << Failure::NoStation << "aucune centrale n’a répondu sur la liaison en 1.5 s";
     QTest::newRow("a serial port that is not a station")
-        << "dcc-ex:@mute-pty" << Failure::NoStation << "aucune centrale n'a répondu sur la liaison en 2.5 s";
+        << "dcc-ex:@mute-pty" << Failure::NoStation << "aucune centrale n’a répondu sur la liaison en 2.5 s";
     QTest::newRow("an XpressNet port that is not a station")
-        << "xpressnet:@mute-pty" << Failure::NoStation << "aucune centrale n'a répondu sur la liaison en 1.5 s";
+        << "xpressnet:@mute-pty" << Failure::NoStation << "aucune centrale n’a répondu sur la liaison en 1.5 s";
     QTest::newRow("no Z21 at that address")
-        << "z21://127.0.0.1:@closed" << Failure::NoStation << "aucune centrale n'a répondu sur la liaison en 1.5 s";
+        << "z21://127.0.0.1:@closed" << Failure::NoStation << "aucune centrale n’a répondu sur la liaison en 1.5 s";
 }
 
 void TestProgrammation::linkFailures()
@@ -438,7 +438,7 @@ void TestProgrammation::linkFailures()
 
     QVERIFY2(report.failure == failure, qPrintable(report.message));
     QVERIFY2(report.message.contains(says), qPrintable(report.message));
-    QVERIFY(report.message.contains(QStringLiteral("Aucune CV n'a été écrite.")));
+    QVERIFY(report.message.contains(QStringLiteral("Aucune CV n’a été écrite.")));
     QVERIFY(clock.elapsed() < std::max(bounds.connect, bounds.boot) + bounds.close + 1000);
 }
 
@@ -449,11 +449,11 @@ void TestProgrammation::portDenied_data()
     QTest::addColumn<QString>("says");
     QTest::newRow("a group the user may join")
         << "dialout" << 0660
-        << "vous n'avez pas le droit d'ouvrir le port série @port : il faut appartenir au groupe @group "
+        << "vous n’avez pas le droit d’ouvrir le port série @port : il faut appartenir au groupe @group "
            "(sudo usermod -aG @group $USER";
     // Never the administrator's group, which would give far more than the port.
     QTest::newRow("no group but the owner's")
-        << "dialout" << 0600 << "vous n'avez pas le droit d'ouvrir le port série @port, et aucun groupe ne le donne";
+        << "dialout" << 0600 << "vous n’avez pas le droit d’ouvrir le port série @port, et aucun groupe ne le donne";
 }
 
 // A serial port the user may not open: the message says who may, and which group to join if any.
@@ -483,7 +483,7 @@ void TestProgrammation::portDenied()
     says.replace(QLatin1String("@port"), port.device()).replace(QLatin1String("@group"), nom);
     QVERIFY2(report.message.contains(says), qPrintable(report.message));
     QVERIFY2(!report.message.contains(QStringLiteral("groupe root")), qPrintable(report.message));
-    QVERIFY(report.message.contains(QStringLiteral("Aucune CV n'a été écrite.")));
+    QVERIFY(report.message.contains(QStringLiteral("Aucune CV n’a été écrite.")));
 }
 
 void TestProgrammation::notASerialPort_data()
@@ -492,11 +492,11 @@ void TestProgrammation::notASerialPort_data()
     QTest::addColumn<Failure>("failure");
     QTest::addColumn<QString>("says");
     QTest::newRow("the null device") << "/dev/null" << Failure::NotSerialPort
-                                     << "/dev/null n'est pas un port série mais un périphérique d'un autre genre";
+                                     << "/dev/null n’est pas un port série mais un périphérique d’un autre genre";
     QTest::newRow("a regular file") << "@file" << Failure::NotSerialPort
-                                    << "@file n'est pas un port série mais un fichier ordinaire";
+                                    << "@file n’est pas un port série mais un fichier ordinaire";
     QTest::newRow("a folder") << "@folder" << Failure::NotSerialPort
-                              << "@folder n'est pas un port série mais un dossier";
+                              << "@folder n’est pas un port série mais un dossier";
     QTest::newRow("a port another program holds")
         << "@busy" << Failure::PortBusy << "le port série @busy est utilisé par un autre programme (sleep)";
 }
@@ -552,7 +552,7 @@ void TestProgrammation::notASerialPort()
 
     QVERIFY2(report.failure == failure, qPrintable(report.message));
     QVERIFY2(report.message.contains(says), qPrintable(report.message));
-    QVERIFY(report.message.contains(QStringLiteral("Aucune CV n'a été écrite.")));
+    QVERIFY(report.message.contains(QStringLiteral("Aucune CV n’a été écrite.")));
 }
 
 void TestProgrammation::cancel_data()
@@ -592,9 +592,9 @@ void TestProgrammation::cancel()
     QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
     QVERIFY2(report.message.startsWith(QStringLiteral("Programmation annulée.")), qPrintable(report.message));
     if (during.startsWith(QStringLiteral("Écriture")))
-        QVERIFY2(report.message.contains(QStringLiteral("valeur incertaine : CV35")), qPrintable(report.message));
+        QVERIFY2(report.message.contains(QStringLiteral("valeur incertaine : CV35")), qPrintable(report.message));
     else
-        QVERIFY2(report.message.contains(QStringLiteral("Aucune CV n'a été écrite.")), qPrintable(report.message));
+        QVERIFY2(report.message.contains(QStringLiteral("Aucune CV n’a été écrite.")), qPrintable(report.message));
     // The request went out whole, and the station left programming mode.
     QTRY_VERIFY_WITH_TIMEOUT(simulated->programmingLeft(), 1000);
     QCOMPARE(simulated->unfinished(), std::size_t(0));
@@ -640,7 +640,7 @@ void TestProgrammation::flood()
         QVERIFY2(report.failure == Failure::NoStation, qPrintable(report.message));
         QVERIFY2(took < 2 * connect + 1000, qPrintable(QStringLiteral("ended after %1 ms").arg(took)));
     }
-    QVERIFY(report.message.contains(QStringLiteral("Aucune CV n'a été écrite.")));
+    QVERIFY(report.message.contains(QStringLiteral("Aucune CV n’a été écrite.")));
 }
 
 QTEST_GUILESS_MAIN(TestProgrammation)

@@ -104,11 +104,11 @@ void TestProgrammationDccEx::stationFailure_data()
     QTest::addColumn<Failure>("failure");
     QTest::addColumn<QString>("says");
     const QString cannotMeasure = QStringLiteral(
-        "la voie de programmation de la centrale ne peut pas mesurer l'acquittement de la carte : le module de "
-        "puissance qui l'alimente n'en mesure pas le courant, ce qu'il faut pour lire et vérifier une CV.");
+        "la voie de programmation de la centrale ne peut pas mesurer l’acquittement de la carte : le module de "
+        "puissance qui l’alimente n’en mesure pas le courant, ce qu’il faut pour lire et vérifier une CV.");
     const QString noProgrammingTrack =
-        QStringLiteral("la centrale n'a pas de voie de programmation configurée : aucune de ses voies n'est réglée en "
-                       "PROG ; réglez-en une, par exemple avec la commande <= B PROG>.");
+        QStringLiteral("la centrale n’a pas de voie de programmation configurée : aucune de ses voies n’est réglée en "
+                       "PROG ; réglez-en une, par exemple avec la commande <= B PROG>.");
     QTest::newRow("-2, 4.0 on USB") << "4.0.0"
                                     << "pty" << -2 << Failure::CannotMeasure << cannotMeasure;
     QTest::newRow("-2, 5.4 over the network") << "5.4.0"
@@ -118,15 +118,15 @@ void TestProgrammationDccEx::stationFailure_data()
     QTest::newRow("-3, 5.6 over the network") << "5.6.0"
                                               << "tcp" << -3 << Failure::NoProgrammingTrack << noProgrammingTrack;
     QTest::newRow("-4, 5.6") << "5.6.0"
-                             << "tcp" << -4 << Failure::StationError << "la centrale a refusé l'opération (code -4).";
+                             << "tcp" << -4 << Failure::StationError << "la centrale a refusé l’opération (code -4).";
     QTest::newRow("a value no version sends yet")
         << "5.6.0"
-        << "pty" << -9 << Failure::StationError << "la centrale a refusé l'opération (code -9).";
+        << "pty" << -9 << Failure::StationError << "la centrale a refusé l’opération (code -9).";
     QTest::newRow("-1, 4.0 over the network")
         << "4.0.0"
         << "tcp" << -1 << Failure::NoAcknowledge
-        << "la carte n'a pas répondu (pas d'acquittement) : elle est absente, non alimentée, ou pas seule sur la voie "
-           "de programmation ; un court-circuit sur la voie de programmation est aussi possible : la centrale ne le "
+        << "la carte n’a pas répondu (pas d’acquittement) : elle est absente, non alimentée, ou pas seule sur la voie "
+           "de programmation ; un court-circuit sur la voie de programmation est aussi possible : la centrale ne le "
            "signale que sur son port USB.";
 }
 
@@ -154,8 +154,8 @@ void TestProgrammationDccEx::stationFailure()
     const station::Report report = run.wait(20000);
 
     QVERIFY2(report.failure == failure, qPrintable(report.message));
-    QVERIFY2(report.message.startsWith(QStringLiteral("Échec sur CV35 : ") + says), qPrintable(report.message));
-    QVERIFY2(report.message.contains(QStringLiteral("Aucune CV n'a été écrite.")), qPrintable(report.message));
+    QVERIFY2(report.message.startsWith(QStringLiteral("Échec sur CV35 : ") + says), qPrintable(report.message));
+    QVERIFY2(report.message.contains(QStringLiteral("Aucune CV n’a été écrite.")), qPrintable(report.message));
     QCOMPARE(simulated->card().writes(), 0);
     QCOMPARE(simulated->serviceModeRequests(), 1);
     QVERIFY2(clock.elapsed() < bounds.operation / 4, qPrintable(QString::number(clock.elapsed())));
@@ -193,7 +193,7 @@ void TestProgrammationDccEx::boardStarting()
             QCOMPARE(simulated->card().cv(value.cv), value.value);
     } else {
         QVERIFY2(report.failure == Failure::NoStation, qPrintable(report.message));
-        QVERIFY2(report.message.contains(QStringLiteral("aucune centrale n'a répondu sur la liaison en 1.5 s")),
+        QVERIFY2(report.message.contains(QStringLiteral("aucune centrale n’a répondu sur la liaison en 1.5 s")),
                  qPrintable(report.message));
         QVERIFY(!run.progress.contains(QStringLiteral("La centrale démarre…")));
         QVERIFY(clock.elapsed() < 8000);
@@ -211,7 +211,7 @@ void TestProgrammationDccEx::overload_data()
     QTest::addColumn<QString>("says");
 
     const QString shortCircuit = QStringLiteral("court-circuit sur la voie de programmation.");
-    const QString noAcknowledge = QStringLiteral("la carte n'a pas répondu (pas d'acquittement) : elle est absente, "
+    const QString noAcknowledge = QStringLiteral("la carte n’a pas répondu (pas d’acquittement) : elle est absente, "
                                                  "non alimentée, ou pas seule sur la voie de programmation.");
     // On its USB port the station says so: 3.0 in a bare line, 3.1 to 4.1 by the track's name, from
     // 4.2 by its letter, which <=> gives; 5.x puts the track in ALERT first.
@@ -231,8 +231,8 @@ void TestProgrammationDccEx::overload_data()
     QTest::newRow("5.4 over the network")
         << "5.4.0"
         << "tcp" << 'B' << Fault::ShortCircuit << false << Failure::NoAcknowledge
-        << "la carte n'a pas répondu (pas d'acquittement) : elle est absente, non alimentée, ou pas seule sur la voie "
-           "de programmation ; un court-circuit sur la voie de programmation est aussi possible : la centrale ne le "
+        << "la carte n’a pas répondu (pas d’acquittement) : elle est absente, non alimentée, ou pas seule sur la voie "
+           "de programmation ; un court-circuit sur la voie de programmation est aussi possible : la centrale ne le "
            "signale que sur son port USB.";
     // On USB a card that does not answer is no short circuit, even with the main track overloading.
     QTest::newRow("5.4 on USB, no acknowledgement")
@@ -276,7 +276,7 @@ void TestProgrammationDccEx::overload()
     const station::Report report = run.wait(20000);
 
     QVERIFY2(report.failure == failure, qPrintable(report.message));
-    QVERIFY2(report.message.startsWith(QStringLiteral("Échec sur CV35 : ") + says), qPrintable(report.message));
+    QVERIFY2(report.message.startsWith(QStringLiteral("Échec sur CV35 : ") + says), qPrintable(report.message));
     QCOMPARE(simulated->card().writes(), 0);
 }
 

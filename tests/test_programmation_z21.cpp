@@ -216,7 +216,7 @@ void TestProgrammationZ21::powerAsFound()
     QCOMPARE(simulated.z21().trackPowerOffRequests(), 0);
     // Switched on, the station leaves programming mode; left off, it stays in it until the power comes.
     QCOMPARE(simulated.z21().programmingMode(), !powerBefore);
-    QCOMPARE(report.message.contains(QStringLiteral("L'alimentation de la voie était coupée avant la programmation")),
+    QCOMPARE(report.message.contains(QStringLiteral("L’alimentation de la voie était coupée avant la programmation")),
              !powerBefore);
     QVERIFY(simulated.station->programmingLeft());
 }
@@ -231,13 +231,13 @@ void TestProgrammationZ21::anotherDevice_data()
     // Requests 1 to 8 read the card, the 9th writes CV35, the 10th reads it back, the 11th writes CV36.
     QTest::newRow("power off while CV36 is written")
         << Serving::OneAtATime << Interference::TrackPowerOff << 11 << 36
-        << "Échec sur CV36 : l'alimentation de la voie a été coupée depuis un autre appareil";
+        << "Échec sur CV36 : l’alimentation de la voie a été coupée depuis un autre appareil";
     QTest::newRow("power off while CV35 is read back, each on arrival")
         << Serving::EachOnArrival << Interference::TrackPowerOff << 10 << 35
-        << "Échec sur CV35 : l'alimentation de la voie a été coupée depuis un autre appareil";
+        << "Échec sur CV35 : l’alimentation de la voie a été coupée depuis un autre appareil";
     QTest::newRow("emergency stop while CV36 is written")
         << Serving::OneAtATime << Interference::EmergencyStop << 11 << 36
-        << "Échec sur CV36 : un arrêt d'urgence a été demandé depuis un autre appareil";
+        << "Échec sur CV36 : un arrêt d’urgence a été demandé depuis un autre appareil";
 }
 
 void TestProgrammationZ21::anotherDevice()
@@ -288,7 +288,7 @@ void TestProgrammationZ21::staleNoAcknowledge()
     const station::Report report = run.write(30000);
 
     QVERIFY2(report.failure == Failure::NoAcknowledge, qPrintable(report.message));
-    QVERIFY2(report.message.startsWith(QStringLiteral("Échec sur CV35 : la carte n'a pas répondu")),
+    QVERIFY2(report.message.startsWith(QStringLiteral("Échec sur CV35 : la carte n’a pas répondu")),
              qPrintable(report.message));
     QCOMPARE(report.row(35)->before, std::nullopt);
     QCOMPARE(simulated.station->card().writes(), 0);

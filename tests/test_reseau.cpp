@@ -127,56 +127,56 @@ void TestReseau::refuse_data()
     QTest::addColumn<QString>("apres");
     QTest::addColumn<QString>("message");
 
-    const QString debut = "Le réseau « club.kzrr » n'a pas été ouvert : ";
+    const QString debut = "Le réseau « club.kzrr » n’a pas été ouvert : ";
     QTest::newRow("a .kzr card") << R"("format": "KZRcalcul-reseau")"
                                  << R"("format": "KZRcalcul")"
-                                 << debut + "ce n'est pas un réseau KZRcalcul (le champ « format » ne vaut pas "
-                                            "« KZRcalcul-reseau »). Rien n'a été modifié.";
+                                 << debut + "ce n’est pas un réseau KZRcalcul (le champ « format » ne vaut pas "
+                                            "« KZRcalcul-reseau »). Rien n’a été modifié.";
     QTest::newRow("newer version") << R"("version": 1)"
                                    << R"("version": 2)"
-                                   << debut + "le fichier vient d'un KZRcalcul plus récent (version 2 du format ; "
-                                              "celui-ci lit la version 1). Rien n'a été modifié.";
+                                   << debut + "le fichier vient d’un KZRcalcul plus récent (version 2 du format ; "
+                                              "celui-ci lit la version 1). Rien n’a été modifié.";
     QTest::newRow("no name") << R"("nom": "Club « La Vapeur »",)"
-                             << "" << debut + "le champ « nom » manque. Rien n'a été modifié.";
+                             << "" << debut + "le champ « nom » manque. Rien n’a été modifié.";
     QTest::newRow("unknown numbering") << R"("numerotation": "Roco")"
                                        << R"("numerotation": "Lenz")"
-                                       << debut + "le champ « numerotation » vaut « Lenz », attendu « RCN-213 » ou "
-                                                  "« Roco ». Rien n'a été modifié.";
+                                       << debut + "le champ « numerotation » vaut « Lenz », attendu « RCN-213 » ou "
+                                                  "« Roco ». Rien n’a été modifié.";
     QTest::newRow("cards not a list") << R"("cartes": [)"
                                       << R"("cartes": 3, "x": [)"
-                                      << debut + "le champ « cartes » doit être une liste. Rien n'a été modifié.";
+                                      << debut + "le champ « cartes » doit être une liste. Rien n’a été modifié.";
     QTest::newRow("a card without a name") << R"("nom": "Dépôt",)"
                                            << ""
-                                           << debut + "la carte n° 2 de la liste : le champ « nom » manque. Rien "
-                                                      "n'a été modifié.";
+                                           << debut + "la carte n° 2 de la liste : le champ « nom » manque. Rien "
+                                                      "n’a été modifié.";
     QTest::newRow("a card's empty name") << R"("nom": "Dépôt")"
                                          << R"("nom": "")"
-                                         << debut + "la carte n° 2 de la liste : le champ « nom » est vide";
+                                         << debut + "la carte n° 2 de la liste : le champ « nom » est vide";
     QTest::newRow("two cards of one name") << R"("nom": "Dépôt")"
                                            << R"("nom": "Gare nord")"
-                                           << debut + "les cartes n° 1 et 2 s'appellent toutes deux « Gare nord » ; "
-                                                      "chaque carte du réseau a son propre nom. Rien n'a été modifié.";
+                                           << debut + "les cartes n° 1 et 2 s’appellent toutes deux « Gare nord » ; "
+                                                      "chaque carte du réseau a son propre nom. Rien n’a été modifié.";
     QTest::newRow("no place") << R"("emplacement": "sous Gare nord",)"
-                              << "" << debut + "la carte « Gare nord » : le champ « emplacement » manque.";
+                              << "" << debut + "la carte « Gare nord » : le champ « emplacement » manque.";
     QTest::newRow("a card's type") << R"("carte": "KZR-300-8")"
                                    << R"("carte": "KZR-400")"
-                                   << debut + "la carte « Dépôt » : le champ « carte » vaut « KZR-400 », attendu "
-                                              "« KZR-300 » ou « KZR-300-8 ». Rien n'a été modifié.";
+                                   << debut + "la carte « Dépôt » : le champ « carte » vaut « KZR-400 », attendu "
+                                              "« KZR-300 » ou « KZR-300-8 ». Rien n’a été modifié.";
     QTest::newRow("an address beyond the card") << R"("adresse_base": 312)"
                                                 << R"("adresse_base": 1017)"
-                                                << debut + "la carte « Dépôt » : le champ « adresse_base » vaut 1017, "
+                                                << debut + "la carte « Dépôt » : le champ « adresse_base » vaut 1017, "
                                                            "hors de la plage de la KZR-300-8 (de 1 à 1016)";
     QTest::newRow("a motor's field") << R"("dcc": false)"
                                      << R"("dcc": "non")"
-                                     << debut + "la carte « Gare nord » : le champ « dcc » du moteur M3 doit valoir "
+                                     << debut + "la carte « Gare nord » : le champ « dcc » du moteur M3 doit valoir "
                                                 "true ou false";
     QTest::newRow("a motor too few") << R"({"aiguille": "", "dcc": false},)"
                                      << ""
-                                     << debut + "la carte « Gare nord » : le champ « moteurs » compte 11 moteurs, la "
-                                                "KZR-300 en a 12. Rien n'a été modifié.";
+                                     << debut + "la carte « Gare nord » : le champ « moteurs » compte 11 moteurs, la "
+                                                "KZR-300 en a 12. Rien n’a été modifié.";
     QTest::newRow("too large") << R"("nom": "Club)"
                                << R"("nom": ")" + QString(1024 * 1024, 'x') + "Club"
-                               << debut + "le fichier dépasse 1 Mio, ce n'est pas un réseau KZRcalcul. Rien n'a été "
+                               << debut + "le fichier dépasse 1 Mio, ce n’est pas un réseau KZRcalcul. Rien n’a été "
                                           "modifié.";
 }
 
@@ -202,11 +202,11 @@ void TestReseau::refusSansRienChanger()
     // Writing into a folder that is gone is refused, and the file is as it was.
     const QString ailleurs = dossier.filePath("parti/club.kzrr");
     const QString recu = refus([&] { reseau::enregistre(Reseau{}, ailleurs.toStdString()); });
-    QVERIFY2(recu.startsWith("La configuration du réseau n'a pas été enregistrée dans"), qPrintable(recu));
+    QVERIFY2(recu.startsWith("La configuration du réseau n’a pas été enregistrée dans"), qPrintable(recu));
     QVERIFY(fichier.open(QIODevice::ReadOnly));
     QCOMPARE(fichier.readAll(), avant);
     // A folder given as a layout names its path.
-    QVERIFY(refus([&] { reseau::ouvre(dossier.path().toStdString()); }).contains("c'est un dossier"));
+    QVERIFY(refus([&] { reseau::ouvre(dossier.path().toStdString()); }).contains("c’est un dossier"));
 }
 
 void TestReseau::conflits_data()
@@ -217,24 +217,24 @@ void TestReseau::conflits_data()
 
     QTest::newRow("adjacent ranges") << QList<int>{1, 9, 17} << QList<QStringList>{} << QStringList{};
     QTest::newRow("one shared address") << QList<int>{1, 8} << QList<QStringList>{}
-                                        << QStringList{"A (1–8) et B (8–15) : adresse 8"};
+                                        << QStringList{"A (1–8) et B (8–15) : adresse 8"};
     QTest::newRow("one range inside another") << QList<int>{-300, 302} << QList<QStringList>{}
-                                              << QStringList{"A (300–311) et B (302–309) : adresses 302 à 309"};
+                                              << QStringList{"A (300–311) et B (302–309) : adresses 302 à 309"};
     QTest::newRow("the two card types, listed by address")
         << QList<int>{308, -300} << QList<QStringList>{}
-        << QStringList{"B (300–311) et A (308–315) : adresses 308 à 311"};
+        << QStringList{"B (300–311) et A (308–315) : adresses 308 à 311"};
     QTest::newRow("three cards on one place") << QList<int>{100, 100, 104} << QList<QStringList>{}
-                                              << QStringList{"A (100–107) et B (100–107) : adresses 100 à 107",
-                                                             "A (100–107) et C (104–111) : adresses 104 à 107",
-                                                             "B (100–107) et C (104–111) : adresses 104 à 107"};
+                                              << QStringList{"A (100–107) et B (100–107) : adresses 100 à 107",
+                                                             "A (100–107) et C (104–111) : adresses 104 à 107",
+                                                             "B (100–107) et C (104–111) : adresses 104 à 107"};
     QTest::newRow("a turnout number given twice")
         << QList<int>{1, 9} << QList<QStringList>{{"12", "13"}, {"", "", "12"}}
-        << QStringList{"Aiguille « 12 » en double : A M1 et B M3"};
+        << QStringList{"Aiguille « 12 » en double : A M1 et B M3"};
     QTest::newRow("empty turnout numbers are no clash")
         << QList<int>{1, 9} << QList<QStringList>{{"", ""}, {"", ""}} << QStringList{};
     QTest::newRow("twice on one card, and both kinds")
         << QList<int>{1, 5} << QList<QStringList>{{"7", "7"}, {"7"}}
-        << QStringList{"A (1–8) et B (5–12) : adresses 5 à 8", "Aiguille « 7 » en double : A M1, A M2 et B M1"};
+        << QStringList{"A (1–8) et B (5–12) : adresses 5 à 8", "Aiguille « 7 » en double : A M1, A M2 et B M1"};
 }
 
 void TestReseau::conflits()

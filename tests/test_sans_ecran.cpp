@@ -36,7 +36,7 @@ void TestSansEcran::sansEcran()
     const QString error = QString::fromUtf8(program.readAllStandardError());
     QCOMPARE(error.count('\n'), 1);
     QVERIFY2(error.endsWith(".\n"), qPrintable(error));
-    QVERIFY2(error.startsWith("KZRcalcul : pas d'écran, ni DISPLAY (X11) ni WAYLAND_DISPLAY (Wayland) n'est défini ; "),
+    QVERIFY2(error.startsWith("KZRcalcul : pas d’écran, ni DISPLAY (X11) ni WAYLAND_DISPLAY (Wayland) n’est défini ; "),
              qPrintable(error));
     QVERIFY2(error.contains("DISPLAY=:0 KZRcalcul"), qPrintable(error));
 }
@@ -54,7 +54,7 @@ void TestSansEcran::plateformeNommee()
         program.terminate();
         QVERIFY(program.waitForFinished(30000));
     }
-    QVERIFY2(!error.contains("pas d'écran"), qPrintable(error));
+    QVERIFY2(!error.contains("pas d’écran"), qPrintable(error));
     QVERIFY2(!ended, qPrintable(error));
 }
 

@@ -135,7 +135,7 @@ void TestXpressNet::cardChecked()
 
     QVERIFY2(report.done, qPrintable(report.message));
     QVERIFY2(report.message.startsWith(
-                 QStringLiteral("Carte programmée : CV35, CV36, CV37, CV38, CV39, CV40, CV1, CV9 écrites et relues.")),
+                 QStringLiteral("Carte programmée : CV35, CV36, CV37, CV38, CV39, CV40, CV1, CV9 écrites et relues.")),
              qPrintable(report.message));
     for (const station::CvValue& value : card)
         QCOMPARE(bench.simulated.card().cv(value.cv), value.value);
@@ -171,7 +171,7 @@ void TestXpressNet::powerAsFound()
     const station::Report report = bench.write();
 
     QVERIFY2(report.done, qPrintable(report.message));
-    QVERIFY2(report.message.contains(QStringLiteral("L'alimentation de la voie était coupée avant la programmation")) !=
+    QVERIFY2(report.message.contains(QStringLiteral("L’alimentation de la voie était coupée avant la programmation")) !=
                  poweredAfter,
              qPrintable(report.message));
     QTRY_VERIFY_WITH_TIMEOUT(bench.simulated.programmingLeft(), 2000);
@@ -191,30 +191,30 @@ void TestXpressNet::endsAtOnce_data()
 
     QTest::newRow("a station without service mode")
         << Behaviour{.serviceMode = false} << Failure::NoServiceMode
-        << "Échec sur CV35 : la centrale ne sait pas programmer sur une voie de programmation. Aucune CV n'a été "
+        << "Échec sur CV35 : la centrale ne sait pas programmer sur une voie de programmation. Aucune CV n’a été "
            "écrite."
         << false;
     const std::pair<std::uint8_t, const char*> interfaceErrors[] = {
         {station::xpressnet::interfaceCode::computerLinkError,
-         "erreur de transmission entre l'ordinateur et l'interface"},
+         "erreur de transmission entre l’ordinateur et l’interface"},
         {station::xpressnet::interfaceCode::stationLinkError,
-         "erreur de transmission entre l'interface et la centrale"},
+         "erreur de transmission entre l’interface et la centrale"},
         {station::xpressnet::interfaceCode::unknownError, "erreur de communication inconnue"},
     };
     for (const auto& [code, says] : interfaceErrors) {
         QTest::addRow("interface error 01 0%d while writing CV35", code)
             << Behaviour{.interfaceError = code, .interfaceErrorAt = 9} << Failure::InterfaceError
-            << QStringLiteral("Échec sur CV35 : l'interface de la centrale a signalé une erreur : ") + says << true;
+            << QStringLiteral("Échec sur CV35 : l’interface de la centrale a signalé une erreur : ") + says << true;
     }
     QTest::newRow("service mode left while writing CV35")
         << lzv100({.interruption = Interruption::ServiceModeLeft, .interruptionAt = 9}) << Failure::ServiceModeLeft
-        << "Échec sur CV35 : la centrale a quitté le mode programmation pendant l'opération." << false;
+        << "Échec sur CV35 : la centrale a quitté le mode programmation pendant l’opération." << false;
     QTest::newRow("track power switched off elsewhere while reading CV36")
         << lzv100({.interruption = Interruption::TrackPowerOff, .interruptionAt = 2}) << Failure::Interrupted
-        << "Échec sur CV36 : l'alimentation de la voie a été coupée depuis un autre appareil" << false;
+        << "Échec sur CV36 : l’alimentation de la voie a été coupée depuis un autre appareil" << false;
     QTest::newRow("emergency stop elsewhere while writing CV35")
         << Behaviour{.interruption = Interruption::EmergencyStop, .interruptionAt = 9} << Failure::Interrupted
-        << "Échec sur CV35 : un arrêt d'urgence a été demandé depuis un autre appareil" << false;
+        << "Échec sur CV35 : un arrêt d’urgence a été demandé depuis un autre appareil" << false;
 }
 
 void TestXpressNet::endsAtOnce()
@@ -251,7 +251,7 @@ void TestXpressNet::cancelledInTheGap()
     const station::Report report = bench.write();
 
     QVERIFY2(report.failure == Failure::Cancelled, qPrintable(report.message));
-    QVERIFY2(report.message.contains(QStringLiteral("Aucune CV n'a été écrite.")), qPrintable(report.message));
+    QVERIFY2(report.message.contains(QStringLiteral("Aucune CV n’a été écrite.")), qPrintable(report.message));
     QTRY_VERIFY_WITH_TIMEOUT(bench.simulated.programmingLeft(), 3000);
     const auto& xpressnet = bench.xpressnet();
     QVERIFY2(std::none_of(xpressnet.heard().begin(), xpressnet.heard().end(),

@@ -23,10 +23,12 @@ FRENCH = re.compile(
     r"[àâçéèêëîïôûùüÿœÀÂÇÉÈÊËÎÏÔÛÙÜŸŒ«»]|\b(le|la|les|de|des|du|un|une|est|pas|et|ou|dans|sur|pour|aucune?)\b"
 )
 ELISION = re.compile(r"\b(?:[lLdDnNsScCjJmMtT]|[qQ]u|[jJ]usqu|[lL]orsqu|[pP]uisqu)'(?=\w)")
+# A piece of a French sentence put together from several literals: « " : " », « "Usage : " ».
+PUNCTUATION = re.compile(r"(?:^|\S) [:;?!](?=\s|$)")
 
 FAULTS = [
-    (re.compile(r"(?<=\S) :"), "espace sécable avant « : »"),
-    (re.compile(r"(?<=\S) [;?!]"), "espace sécable avant « ; », « ? » ou « ! »"),
+    (re.compile(r"(?:(?<=\S)|^) :"), "espace sécable avant « : »"),
+    (re.compile(r"(?:(?<=\S)|^) [;?!]"), "espace sécable avant « ; », « ? » ou « ! »"),
     (re.compile(r"(?<=\S)[" + NBSP + r"][;?!]"), "espace insécable large avant « ; », « ? » ou « ! »"),
     (re.compile(r"« "), "espace sécable après « « »"),
     (re.compile(r" »"), "espace sécable avant « » »"),
@@ -37,7 +39,17 @@ FAULTS = [
 LITERAL = re.compile(r'(?<![\w\'])(?:u8|u|U|L)?"((?:[^"\\\n]|\\.)*)"')
 
 
+RAW = re.compile(r'R"([^(\s]*)\((.*?)\)\1"', re.S)
+
+
+def mask_raw(text):
+    """The text with each raw string literal's content blanked out, its length and lines kept: a raw
+    string's quotes would otherwise be taken for the ends of ordinary literals."""
+    return RAW.sub(lambda m: re.sub(r"[^\n]", " ", m.group(0)), text)
+
+
 def literals(text):
+    text = mask_raw(text)
     # Comments are not shown to anyone: they are taken out first, keeping the line numbers.
     text = re.sub(r"//[^\n]*", lambda m: "" if '"' not in m.group(0) else strip_comment(m.group(0)), text)
     text = re.sub(r"/\*.*?\*/", lambda m: "\n" * m.group(0).count("\n"), text, flags=re.S)
@@ -62,8 +74,12 @@ def strip_comment(line):
     return line
 
 
+def french(text):
+    return bool(FRENCH.search(text) or ELISION.search(text) or PUNCTUATION.search(text))
+
+
 def check(text, where, faults):
-    if not FRENCH.search(text):
+    if not french(text):
         return
     for pattern, what in FAULTS:
         if pattern.search(text):
@@ -79,12 +95,13 @@ def main():
                 continue
             for line, text in literals(path.read_text(encoding="utf-8")):
                 check(text, f"{path.relative_to(root)}:{line}", faults)
-    # The French manual page: groff's non-breaking space is « \~ », its apostrophe « \(cq ».
+    # The French manual page: groff's non-breaking spaces are « \~ » and « \  », its apostrophe « \(cq ».
     page = root / "packaging" / "KZRcalcul.fr.1"
     for number, line in enumerate(page.read_text(encoding="utf-8").splitlines(), 1):
         if line.startswith(".") and not line.startswith((".B", ".I", ".SH", ".TP", ".IP")):
             continue
-        check(line.replace("\\~", NBSP).replace("\\(cq", "’").replace("\\-", "-"), f"{page.name}:{number}", faults)
+        shown = line.replace("\\~", NBSP).replace("\\ ", NBSP).replace("\\(cq", "’").replace("\\-", "-")
+        check(shown, f"{page.name}:{number}", faults)
     for fault in faults:
         print(fault)
     print(f"{len(faults)} fautes de typographie" if faults else "typographie française respectée")

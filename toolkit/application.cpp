@@ -156,8 +156,8 @@ std::string missingDisplay(const std::string& program)
     const auto given = [](const char* variable) { return !qEnvironmentVariableIsEmpty(variable); };
     if (given("DISPLAY") || given("WAYLAND_DISPLAY") || given("QT_QPA_PLATFORM"))
         return {};
-    return program + " : pas d'écran, ni DISPLAY (X11) ni WAYLAND_DISPLAY (Wayland) n'est défini ; lancez " + program +
-           " depuis une session de bureau, ou par ssh -X, ou nommez l'écran, par exemple DISPLAY=:0 " + program + ".";
+    return program + " : pas d’écran, ni DISPLAY (X11) ni WAYLAND_DISPLAY (Wayland) n’est défini ; lancez " + program +
+           " depuis une session de bureau, ou par ssh -X, ou nommez l’écran, par exemple DISPLAY=:0 " + program + ".";
 }
 
 Application::Application(int argc, char** argv, const std::vector<std::string>& icons, const std::string& desktopFile)

@@ -44,7 +44,7 @@ const std::map<QString, station::z21::Serving> services = {
 
 int refuse(const QString& texte)
 {
-    std::fprintf(stderr, "kzr-station-simulee : %s\n", texte.toUtf8().constData());
+    std::fprintf(stderr, "kzr-station-simulee : %s\n", texte.toUtf8().constData());
     return 2;
 }
 
@@ -79,27 +79,27 @@ int main(int argc, char** argv)
          QStringLiteral("dcc-ex")},
         {QStringLiteral("liaison"), QStringLiteral("tcp, udp (z21) ou pty (un port série simulé)."),
          QStringLiteral("liaison")},
-        {QStringLiteral("port"), QStringLiteral("Le port TCP ou UDP sur 127.0.0.1 (0 : un port libre)."),
+        {QStringLiteral("port"), QStringLiteral("Le port TCP ou UDP sur 127.0.0.1 (0 : un port libre)."),
          QStringLiteral("port"), QStringLiteral("0")},
         {QStringLiteral("panne"),
          QStringLiteral("aucune, pas-d-acquittement, court-circuit, occupee, silence ou bit-colle."),
          QStringLiteral("panne"), QStringLiteral("aucune")},
-        {QStringLiteral("cv-en-panne"), QStringLiteral("La CV que frappe la panne (0 : toutes)."), QStringLiteral("cv"),
+        {QStringLiteral("cv-en-panne"), QStringLiteral("La CV que frappe la panne (0 : toutes)."), QStringLiteral("cv"),
          QStringLiteral("0")},
         {QStringLiteral("panne-a-partir-de"),
-         QStringLiteral("La panne frappe à partir de cette demande de lecture ou d'écriture (1)."), QStringLiteral("n"),
+         QStringLiteral("La panne frappe à partir de cette demande de lecture ou d’écriture (1)."), QStringLiteral("n"),
          QStringLiteral("1")},
         {QStringLiteral("delai"), QStringLiteral("Millisecondes avant chaque réponse."), QStringLiteral("ms"),
          QStringLiteral("0")},
-        {QStringLiteral("coupure-apres"), QStringLiteral("Coupe la liaison à cette demande de lecture ou d'écriture."),
+        {QStringLiteral("coupure-apres"), QStringLiteral("Coupe la liaison à cette demande de lecture ou d’écriture."),
          QStringLiteral("n"), QStringLiteral("0")},
         {QStringLiteral("perte"), QStringLiteral("Perd un datagramme reçu sur n (z21)."), QStringLiteral("n"),
          QStringLiteral("0")},
-        {QStringLiteral("bavarde"), QStringLiteral("Des trames que personne n'a demandées entre les réponses.")},
-        {QStringLiteral("cv"), QStringLiteral("La valeur d'une CV de la carte au départ, CV=VALEUR (plusieurs fois)."),
+        {QStringLiteral("bavarde"), QStringLiteral("Des trames que personne n’a demandées entre les réponses.")},
+        {QStringLiteral("cv"), QStringLiteral("La valeur d’une CV de la carte au départ, CV=VALEUR (plusieurs fois)."),
          QStringLiteral("CV=VALEUR")},
         {QStringLiteral("demarrage"),
-         QStringLiteral("Millisecondes pendant lesquelles la centrale, qui démarre, n'entend rien (0)."),
+         QStringLiteral("Millisecondes pendant lesquelles la centrale, qui démarre, n’entend rien (0)."),
          QStringLiteral("ms"), QStringLiteral("0")},
         // DCC-EX: what its firmware does beyond the card's answers.
         {QStringLiteral("version-dcc-ex"),
@@ -107,41 +107,41 @@ int main(int argc, char** argv)
          QStringLiteral("5.4.0")},
         {QStringLiteral("reponse-negative"),
          QStringLiteral(
-             "DCC-EX : chaque lecture ou écriture répond cette valeur, -2, -3, -4... (0 : celle de la carte)."),
+             "DCC-EX : chaque lecture ou écriture répond cette valeur, -2, -3, -4... (0 : celle de la carte)."),
          QStringLiteral("n"), QStringLiteral("0")},
         {QStringLiteral("surcharge-voie-principale"),
-         QStringLiteral("DCC-EX : la voie principale se met en surcharge pendant chaque opération.")},
-        {QStringLiteral("sous-tension"), QStringLiteral("DCC-EX : les voies sont sous tension au départ.")},
+         QStringLiteral("DCC-EX : la voie principale se met en surcharge pendant chaque opération.")},
+        {QStringLiteral("sous-tension"), QStringLiteral("DCC-EX : les voies sont sous tension au départ.")},
         // The XpressNet interface and command station, and the Z21.
         {QStringLiteral("duree-operation"),
-         QStringLiteral("XpressNet, Z21 : millisecondes que la centrale passe sur chaque lecture ou écriture (0)."),
+         QStringLiteral("XpressNet, Z21 : millisecondes que la centrale passe sur chaque lecture ou écriture (0)."),
          QStringLiteral("ms"), QStringLiteral("0")},
         {QStringLiteral("creneau-retire"),
-         QStringLiteral("XpressNet : la centrale retire son créneau à l'interface ce délai après chaque demande de "
-                        "lecture ou d'écriture, et le rend l'opération faite, comme une LZV100 (-1 : jamais)."),
+         QStringLiteral("XpressNet : la centrale retire son créneau à l’interface ce délai après chaque demande de "
+                        "lecture ou d’écriture, et le rend l’opération faite, comme une LZV100 (-1 : jamais)."),
          QStringLiteral("ms"), QStringLiteral("-1")},
-        {QStringLiteral("sans-mode-service"), QStringLiteral("XpressNet : une centrale sans mode service.")},
+        {QStringLiteral("sans-mode-service"), QStringLiteral("XpressNet : une centrale sans mode service.")},
         {QStringLiteral("version-xpressnet"),
-         QStringLiteral("XpressNet : la version que donne la centrale, 3.6 ou moins (2.x : XpressNet 2)."),
+         QStringLiteral("XpressNet : la version que donne la centrale, 3.6 ou moins (2.x : XpressNet 2)."),
          QStringLiteral("version"), QStringLiteral("3.6")},
-        {QStringLiteral("hors-tension"), QStringLiteral("XpressNet, Z21 : la voie hors tension au départ.")},
+        {QStringLiteral("hors-tension"), QStringLiteral("XpressNet, Z21 : la voie hors tension au départ.")},
         {QStringLiteral("interruption"),
-         QStringLiteral("XpressNet, Z21 : aucune, sortie-mode-service (XpressNet), coupure ou arret-urgence, venue "
-                        "d'ailleurs pendant une opération."),
+         QStringLiteral("XpressNet, Z21 : aucune, sortie-mode-service (XpressNet), coupure ou arret-urgence, venue "
+                        "d’ailleurs pendant une opération."),
          QStringLiteral("nom"), QStringLiteral("aucune")},
         {QStringLiteral("interruption-a"),
-         QStringLiteral("XpressNet, Z21 : l'opération que frappe l'interruption (1)."), QStringLiteral("n"),
+         QStringLiteral("XpressNet, Z21 : l’opération que frappe l’interruption (1)."), QStringLiteral("n"),
          QStringLiteral("1")},
         // The Z21 alone.
         {QStringLiteral("service"),
-         QStringLiteral("Z21 : immediat, une-a-la-fois (une vraie Z21) ou chacune-a-son-arrivee (le simulateur de "
+         QStringLiteral("Z21 : immediat, une-a-la-fois (une vraie Z21) ou chacune-a-son-arrivee (le simulateur de "
                         "ZIMO)."),
          QStringLiteral("service"), QStringLiteral("immediat")},
         {QStringLiteral("confirmation-gardee"),
-         QStringLiteral("Z21 : une écriture est confirmée avec la valeur que la carte a gardée, non celle demandée.")},
-        {QStringLiteral("numero-de-serie"), QStringLiteral("Z21 : le numéro de série (0 : pas de réponse)."),
+         QStringLiteral("Z21 : une écriture est confirmée avec la valeur que la carte a gardée, non celle demandée.")},
+        {QStringLiteral("numero-de-serie"), QStringLiteral("Z21 : le numéro de série (0 : pas de réponse)."),
          QStringLiteral("n"), QStringLiteral("123456")},
-        {QStringLiteral("perte-reponses"), QStringLiteral("Z21 : perd une réponse à une demande de CV sur n (0)."),
+        {QStringLiteral("perte-reponses"), QStringLiteral("Z21 : perd une réponse à une demande de CV sur n (0)."),
          QStringLiteral("n"), QStringLiteral("0")},
     });
     ligne.process(application);
@@ -150,7 +150,7 @@ int main(int argc, char** argv)
     options.protocol = ligne.value(QStringLiteral("protocole"));
     if (options.protocol != QLatin1String("dcc-ex") && options.protocol != QLatin1String("z21") &&
         options.protocol != QLatin1String("xpressnet"))
-        return refuse(QStringLiteral("protocole inconnu : %1").arg(options.protocol));
+        return refuse(QStringLiteral("protocole inconnu : %1").arg(options.protocol));
     options.link = ligne.isSet(QStringLiteral("liaison"))     ? ligne.value(QStringLiteral("liaison"))
                    : options.protocol == QLatin1String("z21") ? QStringLiteral("udp")
                                                               : QStringLiteral("tcp");
@@ -160,7 +160,7 @@ int main(int argc, char** argv)
     options.port = static_cast<quint16>(nombre);
     const auto panne = pannes.find(ligne.value(QStringLiteral("panne")));
     if (panne == pannes.end())
-        return refuse(QStringLiteral("panne inconnue : %1").arg(ligne.value(QStringLiteral("panne"))));
+        return refuse(QStringLiteral("panne inconnue : %1").arg(ligne.value(QStringLiteral("panne"))));
     options.fault = panne->second;
     const std::pair<const char*, int*> entiers[] = {
         {"cv-en-panne", &options.faultCv},          {"panne-a-partir-de", &options.faultFrom},
@@ -197,19 +197,19 @@ int main(int argc, char** argv)
     xpressnet.version = static_cast<std::uint8_t>(version.captured(1).toInt() * 16 + version.captured(2).toInt());
     const auto interruption = interruptions.find(ligne.value(QStringLiteral("interruption")));
     if (interruption == interruptions.end())
-        return refuse(QStringLiteral("interruption inconnue : %1").arg(ligne.value(QStringLiteral("interruption"))));
+        return refuse(QStringLiteral("interruption inconnue : %1").arg(ligne.value(QStringLiteral("interruption"))));
     xpressnet.interruption = interruption->second;
 
     station::z21::Behaviour& z21 = options.z21;
     const auto service = services.find(ligne.value(QStringLiteral("service")));
     if (service == services.end())
-        return refuse(QStringLiteral("service inconnu : %1").arg(ligne.value(QStringLiteral("service"))));
+        return refuse(QStringLiteral("service inconnu : %1").arg(ligne.value(QStringLiteral("service"))));
     z21.serving = service->second;
     z21.operationTime = std::max(0, xpressnet.operationTime);
     z21.trackPowerOn = xpressnet.trackPowerOn;
     using Interruption = station::xpressnet::Behaviour::Interruption;
     if (options.protocol == QLatin1String("z21") && xpressnet.interruption == Interruption::ServiceModeLeft)
-        return refuse(QStringLiteral("une centrale Z21 ne quitte le mode programmation que si l'on remet le courant"));
+        return refuse(QStringLiteral("une centrale Z21 ne quitte le mode programmation que si l’on remet le courant"));
     z21.interference = xpressnet.interruption == Interruption::TrackPowerOff ? station::z21::Interference::TrackPowerOff
                        : xpressnet.interruption == Interruption::EmergencyStop
                            ? station::z21::Interference::EmergencyStop
@@ -229,7 +229,7 @@ int main(int argc, char** argv)
         const QRegularExpressionMatch trouve = forme.match(cv);
         if (!trouve.hasMatch() || trouve.captured(1).toInt() < 1 || trouve.captured(1).toInt() > 1024 ||
             trouve.captured(2).toInt() > 255)
-            return refuse(QStringLiteral("--cv attend CV=VALEUR, par exemple CV1=44 : « %1 »").arg(cv));
+            return refuse(QStringLiteral("--cv attend CV=VALEUR, par exemple CV1=44 : « %1 »").arg(cv));
         centrale.card().setCv(trouve.captured(1).toInt(), static_cast<std::uint8_t>(trouve.captured(2).toInt()));
     }
     // Each accessory command the station takes, for the person trying the motors against it.

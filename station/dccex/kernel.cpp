@@ -176,15 +176,15 @@ void Kernel::onResult(const Frame& frame)
         // looks like no acknowledgement.
         return fail(Failure::NoAcknowledge,
                     m_usb ? QString()
-                          : QStringLiteral("un court-circuit sur la voie de programmation est aussi possible : la "
+                          : QStringLiteral("un court-circuit sur la voie de programmation est aussi possible : la "
                                            "centrale ne le signale que sur son port USB"));
     case -2:
         return fail(Failure::CannotMeasure,
-                    QStringLiteral("le module de puissance qui l'alimente n'en mesure pas le courant, ce qu'il faut "
+                    QStringLiteral("le module de puissance qui l’alimente n’en mesure pas le courant, ce qu’il faut "
                                    "pour lire et vérifier une CV"));
     case -3:
         return fail(Failure::NoProgrammingTrack,
-                    QStringLiteral("aucune de ses voies n'est réglée en PROG ; réglez-en une, par exemple avec la "
+                    QStringLiteral("aucune de ses voies n’est réglée en PROG ; réglez-en une, par exemple avec la "
                                    "commande <= B PROG>"));
     default:
         if (frame.value < 0)

@@ -158,7 +158,7 @@ void Serial::open()
         if (descriptor >= 0)
             ::close(descriptor);
         if (descriptor >= 0 && !terminal)
-            return fail(Failure::NotSerialPort, m_device + '\n' + QStringLiteral("un périphérique d'un autre genre"));
+            return fail(Failure::NotSerialPort, m_device + '\n' + QStringLiteral("un périphérique d’un autre genre"));
         return fail(Failure::PortMissing, m_device);
     }
     m_port.clear();

@@ -102,7 +102,7 @@ bool SimulatedStation::start(QString* error)
         return false;
     }
     if (m_dccex && !dccex::Version::parse(m_options.dccex.version.toStdString())) {
-        *error = QStringLiteral("version DCC-EX illisible : %1").arg(m_options.dccex.version);
+        *error = QStringLiteral("version DCC-EX illisible : %1").arg(m_options.dccex.version);
         return false;
     }
     bool ok = false;
@@ -113,7 +113,7 @@ bool SimulatedStation::start(QString* error)
     else if (link == QLatin1String("pty"))
         ok = m_server->openTerminal();
     if (!ok)
-        *error = QStringLiteral("impossible d'ouvrir la liaison %1").arg(link);
+        *error = QStringLiteral("impossible d’ouvrir la liaison %1").arg(link);
     return ok;
 }
 

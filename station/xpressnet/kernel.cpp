@@ -14,13 +14,13 @@ struct InterfaceError
     const char* text;
 };
 constexpr InterfaceError interfaceErrors[] = {
-    {interfaceCode::computerLinkError, "erreur de transmission entre l'ordinateur et l'interface (vérifiez le câble "
+    {interfaceCode::computerLinkError, "erreur de transmission entre l’ordinateur et l’interface (vérifiez le câble "
                                        "USB ou le réseau, puis recommencez)"},
-    {interfaceCode::stationLinkError, "erreur de transmission entre l'interface et la centrale (vérifiez le câble "
+    {interfaceCode::stationLinkError, "erreur de transmission entre l’interface et la centrale (vérifiez le câble "
                                       "XpressNet, puis recommencez)"},
-    {interfaceCode::unknownError, "erreur de communication inconnue (recommencez ; si elle revient, débranchez puis "
-                                  "rebranchez l'interface)"},
-    {interfaceCode::bufferOverflow, "la mémoire de l'interface a débordé (recommencez)"},
+    {interfaceCode::unknownError, "erreur de communication inconnue (recommencez ; si elle revient, débranchez puis "
+                                  "rebranchez l’interface)"},
+    {interfaceCode::bufferOverflow, "la mémoire de l’interface a débordé (recommencez)"},
 };
 
 } // namespace
@@ -311,11 +311,11 @@ void Kernel::onMessage(const Message& message)
     // From another handset or computer, in the middle of the run.
     if (std::holds_alternative<TrackPowerOff>(message))
         return interrupted(Failure::Interrupted,
-                           QStringLiteral("l'alimentation de la voie a été coupée depuis un autre appareil, ou par un "
+                           QStringLiteral("l’alimentation de la voie a été coupée depuis un autre appareil, ou par un "
                                           "court-circuit sur la voie principale"));
     if (std::holds_alternative<EmergencyStop>(message))
         return interrupted(Failure::Interrupted,
-                           QStringLiteral("un arrêt d'urgence a été demandé depuis un autre appareil"));
+                           QStringLiteral("un arrêt d’urgence a été demandé depuis un autre appareil"));
     if (std::holds_alternative<NormalOperationResumed>(message))
         return interrupted(Failure::ServiceModeLeft, {});
     if (phase() != Phase::Operating)

@@ -55,13 +55,13 @@ bool powerOn(std::uint8_t state)
 std::optional<QString> interruption(const Message& message)
 {
     if (std::holds_alternative<TrackPowerOff>(message))
-        return QStringLiteral("l'alimentation de la voie a été coupée depuis un autre appareil, et la centrale a "
-                              "abandonné l'opération en cours ; le programme ne l'a pas rétablie");
+        return QStringLiteral("l’alimentation de la voie a été coupée depuis un autre appareil, et la centrale a "
+                              "abandonné l’opération en cours ; le programme ne l’a pas rétablie");
     if (std::holds_alternative<Stopped>(message))
-        return QStringLiteral("un arrêt d'urgence a été demandé depuis un autre appareil ; le programme ne l'a pas "
+        return QStringLiteral("un arrêt d’urgence a été demandé depuis un autre appareil ; le programme ne l’a pas "
                               "levé");
     if (std::holds_alternative<TrackPowerOn>(message))
-        return QStringLiteral("l'alimentation de la voie a été remise depuis un autre appareil, ce qui a fait quitter "
+        return QStringLiteral("l’alimentation de la voie a été remise depuis un autre appareil, ce qui a fait quitter "
                               "le mode programmation à la centrale");
     return std::nullopt;
 }

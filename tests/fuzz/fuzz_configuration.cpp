@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         lue = configuration::lue(contenu, "essai.kzr");
     } catch (const Refus& refus) {
-        require(std::string(refus.what()).starts_with("La configuration « essai.kzr » n'a pas été ouverte : "),
+        require(std::string(refus.what()).starts_with("La configuration « essai.kzr » n’a pas été ouverte : "),
                 "a refusal that does not name the file");
         return 0;
     }

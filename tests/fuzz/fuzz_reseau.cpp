@@ -47,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         lu = reseau::lu(contenu, "essai.kzrr");
     } catch (const configuration::Refus& refus) {
-        verifie(std::string_view(refus.what()).starts_with("Le réseau « essai.kzrr » n'a pas été ouvert : "));
+        verifie(std::string_view(refus.what()).starts_with("Le réseau « essai.kzrr » n’a pas été ouvert : "));
         return 0;
     }
     std::set<std::string> noms;
