@@ -1,7 +1,8 @@
 #pragma once
 
 // Talking to command stations needs Qt's network and serial port libraries. They are kept out of
-// the program's start: they live in a module loaded the first time a card is written or read.
+// the program's start: they live in a module loaded the first time a card is written or read, or its
+// motors tried.
 
 #include "app/ligne_de_commande.h"
 #include "configuration/configuration.h"
