@@ -83,6 +83,16 @@ void tableau(const station::Report& rapport, bool ecriture)
 
 } // namespace
 
+station::Bounds bornesDeLaLigne(const LigneDeCommande& ligne)
+{
+    station::Bounds bornes;
+    if (ligne.attenteConnexion > 0)
+        bornes.connect = ligne.attenteConnexion;
+    if (ligne.attenteOperation > 0)
+        bornes.operation = ligne.attenteOperation;
+    return bornes;
+}
+
 extern "C" int kzr_programme_sans_fenetre(const LigneDeCommande* ligneDonnee, int argc, char** argv)
 {
     const LigneDeCommande& ligne = *ligneDonnee;
@@ -130,12 +140,7 @@ extern "C" int kzr_programme_sans_fenetre(const LigneDeCommande* ligneDonnee, in
         }
     }
 
-    station::Bounds bornes;
-    if (ligne.attenteConnexion > 0)
-        bornes.connect = ligne.attenteConnexion;
-    if (ligne.attenteOperation > 0)
-        bornes.operation = ligne.attenteOperation;
-    std::unique_ptr<station::Station> centrale = station::makeStation(*adresse, bornes, &erreur);
+    std::unique_ptr<station::Station> centrale = station::makeStation(*adresse, bornesDeLaLigne(ligne), &erreur);
     if (!centrale) {
         ecrit(stderr, QStringLiteral("KZRcalcul : %1\n").arg(erreur));
         return 2;

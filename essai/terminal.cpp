@@ -1,5 +1,6 @@
 #include "essai/terminal.h"
 
+#include "app/programmation_terminal.h"
 #include "configuration/configuration.h"
 #include "essai/essai.h"
 #include "essai/moteurs.h"
@@ -68,12 +69,7 @@ int essaieSansFenetre(const LigneDeCommande& ligne, int argc, char** argv, int s
             return refuse(QStringLiteral("aucun moteur de la carte n’est commandé en DCC"));
     }
 
-    station::Bounds bornes;
-    if (ligne.attenteConnexion > 0)
-        bornes.connect = ligne.attenteConnexion;
-    if (ligne.attenteOperation > 0)
-        bornes.operation = ligne.attenteOperation;
-    std::unique_ptr<station::Station> centrale = station::makeStation(*adresse, bornes, &erreur);
+    std::unique_ptr<station::Station> centrale = station::makeStation(*adresse, bornesDeLaLigne(ligne), &erreur);
     if (!centrale)
         return refuse(erreur);
 
