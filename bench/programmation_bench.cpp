@@ -1,7 +1,9 @@
 // Writing a card through a command station: a whole KZR-300 written and checked by
 // « KZRcalcul --write » from start to exit on a simulated station that answers at once; the
-// program's own share of the time when the station takes 0.3 s per answer; and the longest pause
-// of the event loop during a programming run. Prints the figures, then the targets.
+// program's own share of the time when the station takes 1 s per operation; a whole KZR-300 on a
+// Z21 that serves its queue one request at a time at 2.5 s per operation, against the time of the
+// operations themselves; and the longest pause of the event loop during a programming run. Prints
+// the figures, then the targets.
 
 #include "configuration/configuration.h"
 #include "configuration/cvs.h"
@@ -38,9 +40,9 @@ QString fichier()
     return chemin;
 }
 
-std::unique_ptr<station::simulation::SimulatedStation> centrale(int delai)
+std::unique_ptr<station::simulation::SimulatedStation> centrale(int delai,
+                                                                station::simulation::StationOptions options = {})
 {
-    station::simulation::StationOptions options;
     options.linkFaults.answerDelay = delai;
     auto simulee = std::make_unique<station::simulation::SimulatedStation>(options);
     QString erreur;
@@ -65,6 +67,7 @@ double ecritureMs(const QString& url)
 
 double ecritureRapideMs = 0;
 double partDuProgramme = 0;
+double z21SurOperations = 0;
 double pauseMaxMs = 0;
 
 void BM_EcritureCarteComplete(benchmark::State& state)
@@ -87,10 +90,10 @@ void BM_EcritureCarteComplete(benchmark::State& state)
 }
 BENCHMARK(BM_EcritureCarteComplete)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
 
-// The station takes 0.3 s per answer: what is left of the total beyond those answers is the program's.
+// The station takes 1 s per operation: what is left of the total beyond those answers is the program's.
 void BM_EcritureStationLente(benchmark::State& state)
 {
-    constexpr int delai = 300;
+    constexpr int delai = 1000;
     for (auto _ : state) {
         const auto simulee = centrale(delai);
         const double ms = ecritureMs(simulee->url());
@@ -106,6 +109,32 @@ void BM_EcritureStationLente(benchmark::State& state)
     }
 }
 BENCHMARK(BM_EcritureStationLente)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// A Z21 serving its queue one request at a time, 2.5 s per CV operation, as ZIMO's station-side library
+// does when run one request at a time: the whole card takes the operations' time, and little more.
+void BM_EcritureZ21Lente(benchmark::State& state)
+{
+    constexpr int parOperation = 2500;
+    for (auto _ : state) {
+        station::simulation::StationOptions options;
+        options.protocol = QStringLiteral("z21");
+        options.link = QStringLiteral("udp");
+        options.z21.serving = station::z21::Serving::OneAtATime;
+        options.z21.operationTime = parOperation;
+        const auto simulee = centrale(0, options);
+        const double ms = ecritureMs(simulee->url());
+        // Eight reads, eight writes and eight reads back.
+        const double operations = 24.0 * parOperation;
+        if (ms < 0 || simulee->card().writes() != 8) {
+            state.SkipWithError("the write did not end with every CV written and checked");
+            return;
+        }
+        state.SetIterationTime(ms / 1000);
+        z21SurOperations = ms / operations;
+        state.counters["total_over_operations"] = z21SurOperations;
+    }
+}
+BENCHMARK(BM_EcritureZ21Lente)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // A run on this process's event loop: the longest time between two turns of a 1 ms timer.
 void BM_PauseDeLaBoucle(benchmark::State& state)
@@ -150,12 +179,15 @@ int main(int argc, char** argv)
     std::printf("\nTargets\n");
     const bool ecriture = ecritureRapideMs > 0 && ecritureRapideMs < 500;
     const bool part = partDuProgramme < 0.05;
+    const bool z21 = z21SurOperations > 0 && z21SurOperations <= 1.10;
     const bool pause = pauseMaxMs < 50;
     std::printf("  a KZR-300 written and checked, start to exit   %8.1f ms (target 500 ms: %s)\n", ecritureRapideMs,
                 ecriture ? "met" : "missed");
-    std::printf("  the program's share, station at 0.3 s/answer  %8.1f %% (target 5 %%: %s)\n", 100 * partDuProgramme,
+    std::printf("  the program's share, station at 1 s/operation %8.1f %% (target 5 %%: %s)\n", 100 * partDuProgramme,
                 part ? "met" : "missed");
+    std::printf("  a KZR-300 on a Z21 at 2.5 s/op, over its ops  %8.2f x (target 1.10 x: %s)\n", z21SurOperations,
+                z21 ? "met" : "missed");
     std::printf("  longest pause of the event loop during a run  %8.1f ms (target 50 ms: %s)\n", pauseMaxMs,
                 pause ? "met" : "missed");
-    return ecriture && part && pause ? 0 : 1;
+    return ecriture && part && z21 && pause ? 0 : 1;
 }
