@@ -207,6 +207,11 @@ void TestLigneEssai::commandesPrises()
         QCOMPARE(simulee.accessoryCommands().front().address, moteur.at(1) == QLatin1String("2") ? 301 : 300);
         QCOMPARE(simulee.accessoryCommands().front().droite, false);
     }
+    // The number to type on the station's own handsets: 4 higher on a Z21, for the same packet.
+    if (moteur.at(1) == QLatin1String("2"))
+        QVERIFY2(sortie.sortie.contains(genre.startsWith(QLatin1String("z21")) ? QStringLiteral("M2\t\t301\t305\n")
+                                                                               : QStringLiteral("M2\t\t301\t301\n")),
+                 qPrintable(sortie.sortie));
 }
 
 // An end signal stops « --motor all » as « Arrêter » does: the motor moving comes back to « Droite »,
