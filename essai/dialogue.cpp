@@ -198,21 +198,46 @@ void Dialogue::activeBoutons(bool actifs)
 
 void Dialogue::essaie(const std::vector<Moteur>& moteurs, std::optional<bool> droite)
 {
+    if (m_essai && m_essai->enCours())
+        return;
     QString erreur;
     const std::optional<station::Address> choisie = adresse(&erreur);
-    if (choisie)
-        m_centrale = station::makeStation(*choisie, m_bornes, &erreur);
-    if (!choisie || !m_centrale) {
+    if (!choisie) {
         m_message->setText(erreur);
         return;
     }
+    // The station of the run before, while its link is open and it is still the one named; otherwise a
+    // new one (a link lost or closed is never reopened under the same object).
+    if (!m_essai || !m_essai->liaisonOuverte() || m_urlOuverte != choisie->url()) {
+        if (m_essai && m_essai->liaisonOuverte()) {
+            // Another station named: the open link closes first, then the run starts on the new one.
+            m_apresFermeture = [this, moteurs, droite] { essaie(moteurs, droite); };
+            m_essai->ferme();
+            return;
+        }
+        oublieCentrale();
+        m_centrale = station::makeStation(*choisie, m_bornes, &erreur);
+        if (!m_centrale) {
+            m_message->setText(erreur);
+            return;
+        }
+        m_urlOuverte = choisie->url();
+        m_essai = std::make_unique<Essai>(*m_centrale, m_pause);
+        m_essai->gardeLaLiaison(true);
+        connect(m_essai.get(), &Essai::progression, this, [this](int numero, bool, const QString& texte) {
+            m_enCours->setText(texte);
+            montreEnCours(numero);
+        });
+        connect(m_essai.get(), &Essai::termine, this, &Dialogue::termine);
+        connect(m_essai.get(), &Essai::fermee, this, [this] {
+            oublieCentrale();
+            if (m_fermer)
+                return QDialog::reject();
+            if (const auto suite = std::exchange(m_apresFermeture, {}))
+                suite();
+        });
+    }
     toolkit::userSettings().setValue(QLatin1String(cleStation), choisie->url());
-    m_essai = std::make_unique<Essai>(*m_centrale, m_pause);
-    connect(m_essai.get(), &Essai::progression, this, [this](int numero, bool, const QString& texte) {
-        m_enCours->setText(texte);
-        montreEnCours(numero);
-    });
-    connect(m_essai.get(), &Essai::termine, this, &Dialogue::termine);
     activeBoutons(false);
     m_message->clear();
     if (droite)
@@ -221,25 +246,44 @@ void Dialogue::essaie(const std::vector<Moteur>& moteurs, std::optional<bool> dr
         m_essai->essaieTout(moteurs);
 }
 
+void Dialogue::oublieCentrale()
+{
+    // The run and the station go once their signals are delivered.
+    if (m_essai)
+        m_essai.release()->deleteLater();
+    if (m_centrale)
+        m_centrale.release()->deleteLater();
+}
+
 void Dialogue::termine(const Bilan& bilan)
 {
     m_message->setText(bilan.message);
     m_enCours->setText(bilan.fait ? QStringLiteral("Terminé") : QStringLiteral("Arrêté"));
     montreEnCours(0);
     activeBoutons(true);
-    // The run and the station go once their signals are delivered.
-    m_essai.release()->deleteLater();
-    m_centrale.release()->deleteLater();
+    if (m_essai->liaisonOuverte()) {
+        // The link stays open for the next button, unless the dialog is closing.
+        if (m_fermer)
+            m_essai->ferme();
+        return;
+    }
+    oublieCentrale();
     if (m_fermer)
         QDialog::reject();
 }
 
 void Dialogue::reject()
 {
-    // Closing during a run stops it after the motor moving now, then the dialog closes.
+    // Closing during a run stops it after the motor moving now; a link left open is closed; then the
+    // dialog closes.
     if (m_essai && m_essai->enCours()) {
         m_fermer = true;
         m_essai->arrete();
+        return;
+    }
+    if (m_essai && m_essai->liaisonOuverte()) {
+        m_fermer = true;
+        m_essai->ferme();
         return;
     }
     QDialog::reject();

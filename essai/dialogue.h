@@ -11,6 +11,7 @@
 
 #include <QDialog>
 
+#include <functional>
 #include <memory>
 
 class QComboBox;
@@ -40,12 +41,15 @@ private:
     void montreNumeros();
     void montreEnCours(int numero);
     void activeBoutons(bool actifs);
+    void oublieCentrale();
     std::optional<station::Address> adresse(QString* erreur) const;
 
     std::vector<Moteur> m_moteurs;
     station::Bounds m_bornes;
     int m_pause;
-    bool m_fermer = false; // close once the stopped run has ended
+    bool m_fermer = false;                  // close once the stopped run has ended and the link is closed
+    QString m_urlOuverte;                   // the station whose link is kept open between runs
+    std::function<void()> m_apresFermeture; // a run asked while another station's link was closing
 
     QLineEdit* m_station;
     QComboBox* m_numerotation;

@@ -1,5 +1,7 @@
 #include "essai/essai.h"
 
+#include <utility>
+
 namespace essai {
 
 namespace {
@@ -42,7 +44,10 @@ Essai::Essai(station::Station& station, int pause, QObject* parent) : QObject(pa
         if (m_phase != Phase::Fermeture)
             return;
         m_phase = Phase::Repos;
-        emit termine(m_bilan);
+        if (std::exchange(m_fermeture, false))
+            emit fermee();
+        else
+            emit termine(m_bilan);
     });
 }
 
@@ -90,14 +95,30 @@ void Essai::demarre(std::vector<Commande> commandes)
         return;
     }
     m_phase = Phase::Ouverture;
+    if (m_ouverte) {
+        // Still ready from the run before: the commands go at once.
+        QMetaObject::invokeMethod(this, &Essai::onReady, Qt::QueuedConnection);
+        return;
+    }
     emit progression(0, true, QStringLiteral("Connexion à %1").arg(m_station.name()));
     m_station.open();
+}
+
+void Essai::ferme()
+{
+    if (enCours() || !m_ouverte)
+        return;
+    m_ouverte = false;
+    m_fermeture = true;
+    m_phase = Phase::Fermeture;
+    m_station.leave();
 }
 
 void Essai::onReady()
 {
     if (m_phase != Phase::Ouverture)
         return;
+    m_ouverte = true;
     // The layout's power is the person's to switch on: with it off, no command goes out at all.
     if (m_station.trackPowerAtStart() == false)
         return finit(alimentationCoupee());
@@ -198,6 +219,9 @@ void Essai::finitArrete()
 
 void Essai::onFailed(station::Failure echec, const QString& detail)
 {
+    // A link kept open and lost between two runs: the next run reaches the station again.
+    if (m_phase == Phase::Repos)
+        m_ouverte = false;
     if (m_phase == Phase::Repos || m_phase == Phase::Fermeture)
         return;
     // A station that sees its main track unpowered only when asked says so instead of sending.
@@ -229,6 +253,14 @@ void Essai::finit(Bilan bilan)
 {
     m_pause.stop();
     m_bilan = std::move(bilan);
+    if (m_garde && m_ouverte && m_bilan.fait) {
+        // The link stays open for the next run; the end comes after the call, as a station's would.
+        m_phase = Phase::Repos;
+        QMetaObject::invokeMethod(
+            this, [this] { emit termine(m_bilan); }, Qt::QueuedConnection);
+        return;
+    }
+    m_ouverte = false;
     m_phase = Phase::Fermeture;
     m_station.leave();
 }

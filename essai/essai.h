@@ -45,10 +45,18 @@ public:
 
     bool enCours() const { return m_phase != Phase::Repos; }
 
+    // The link kept open after a run that went well, so that the next run sends at once without
+    // reaching the station again (a USB station restarts each time its port opens). A run that fails
+    // closes it; ferme() closes it, and fermee() says when it is closed.
+    void gardeLaLiaison(bool garde) { m_garde = garde; }
+    bool liaisonOuverte() const { return m_ouverte; }
+    void ferme();
+
 signals:
     // The command about to be sent: « M3 sur « Gauche » ».
     void progression(int moteur, bool droite, const QString& texte);
     void termine(const essai::Bilan& bilan);
+    void fermee();
 
 private:
     struct Commande
@@ -75,6 +83,9 @@ private:
     int m_moteursEssayes = 0;
     bool m_arret = false;
     bool m_tout = false;
+    bool m_garde = false;
+    bool m_ouverte = false;   // the station is ready, and was not asked to leave since
+    bool m_fermeture = false; // ferme(): the link closes, no run
     Bilan m_bilan;
 };
 

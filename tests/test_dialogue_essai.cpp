@@ -18,6 +18,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -76,6 +77,7 @@ private slots:
     void memeCommandeQuelleQueSoitLaNumerotation();
     void voieHorsTension();
     void toutEssayerPuisArreter();
+    void liaisonGardeeEntreLesBoutons();
 
 private:
     QTemporaryDir m_reglages;
@@ -289,6 +291,33 @@ void TestDialogueEssai::toutEssayerPuisArreter()
         QCOMPARE(commande.address, 300);
     QVERIFY(!recues[0].droite);
     QVERIFY(recues[3].droite);
+}
+
+// One button after the other on the same station: the station is reached once, not at each button
+// (a USB station restarts each time its port opens), and the link closes with the dialog.
+void TestDialogueEssai::liaisonGardeeEntreLesBoutons()
+{
+    Fenetre f;
+    configureExemple(f);
+    MenuFenetre menu(*f);
+    station::simulation::StationOptions options;
+    options.protocol = QStringLiteral("xpressnet");
+    station::simulation::SimulatedStation simulee(options);
+    QString erreur;
+    QVERIFY2(simulee.start(&erreur), qPrintable(erreur));
+    ouvreEtFait(f, menu, [&](QDialog* d) {
+        tapeStation(d, simulee.url());
+        for (const char* bouton : {"gauche_M1", "droite_M1"}) {
+            QTest::mouseClick(dans<QPushButton>(d, QString::fromLatin1(bouton)), Qt::LeftButton);
+            QTRY_VERIFY_WITH_TIMEOUT(dans<QPushButton>(d, QStringLiteral("fermer"))->isEnabled(), 10000);
+        }
+    });
+    const auto& entendus = simulee.xpressnet()->heard();
+    const auto versions = std::count_if(entendus.begin(), entendus.end(), [](const auto& message) {
+        return message.message.size() >= 2 && message.message[0] == 0x21 && message.message[1] == 0x21;
+    });
+    QCOMPARE(versions, 1);
+    QCOMPARE(simulee.accessoryCommands().size(), std::size_t{4});
 }
 
 QTEST_MAIN(TestDialogueEssai)

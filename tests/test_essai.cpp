@@ -118,6 +118,7 @@ private slots:
     void arreterApresLeMoteurEnCours_data();
     void arreterApresLeMoteurEnCours();
     void rienAEssayer();
+    void liaisonGardee();
 };
 
 void TestEssai::lignesDeLaCarte()
@@ -299,6 +300,41 @@ void TestEssai::rienAEssayer()
     QVERIFY(!bilan.fait);
     QCOMPARE(station.ouvertures, 0);
     QVERIFY(bilan.message.contains(QStringLiteral("rien à essayer")));
+}
+
+// The dialog keeps the link open between its buttons: the second run sends at once, a failed run
+// closes the link, and ferme() closes it for good.
+void TestEssai::liaisonGardee()
+{
+    StationDeTest station;
+    essai::Essai essai(station, 0);
+    essai.gardeLaLiaison(true);
+    const std::vector<essai::Moteur> moteurs = essai::moteursDeLaCarte(carte());
+    essai.essaie(moteurs[0], true);
+    QVERIFY(attend(essai).fait);
+    essai.essaie(moteurs[1], false);
+    QVERIFY(attend(essai).fait);
+    QCOMPARE(station.ouvertures, 1);
+    QCOMPARE(station.departs, 0);
+    QVERIFY(essai.liaisonOuverte());
+    QCOMPARE(station.commandes, (Commandes{{300, true}, {301, false}}));
+
+    // A failed command closes the link; the next run reaches the station again.
+    station.echecALaCommande = 3;
+    essai.essaie(moteurs[3], true);
+    QVERIFY(!attend(essai).fait);
+    QVERIFY(!essai.liaisonOuverte());
+    QCOMPARE(station.departs, 1);
+    essai.essaie(moteurs[3], true);
+    QVERIFY(attend(essai).fait);
+    QCOMPARE(station.ouvertures, 2);
+
+    QSignalSpy fermee(&essai, &essai::Essai::fermee);
+    essai.ferme();
+    QVERIFY(fermee.wait(5000));
+    QCOMPARE(station.departs, 2);
+    QVERIFY(!essai.liaisonOuverte());
+    QVERIFY(!essai.enCours());
 }
 
 QTEST_GUILESS_MAIN(TestEssai)
