@@ -80,13 +80,13 @@ Dialogue::Dialogue(QWidget* parent, const configuration::Configuration& fenetre,
     }
     m_table->resizeColumnsToContents();
 
-    m_toutEssayer = new QPushButton(QStringLiteral("Tout essayer"), this);
+    m_toutEssayer = new QPushButton(QStringLiteral("&Tout essayer"), this);
     m_toutEssayer->setObjectName(QStringLiteral("toutEssayer"));
     m_toutEssayer->setEnabled(std::any_of(m_moteurs.begin(), m_moteurs.end(), [](const Moteur& m) { return m.dcc; }));
-    m_arreter = new QPushButton(QStringLiteral("Arrêter"), this);
+    m_arreter = new QPushButton(QStringLiteral("A&rrêter"), this);
     m_arreter->setObjectName(QStringLiteral("arreter"));
     m_arreter->setEnabled(false);
-    m_fermerBouton = new QPushButton(QStringLiteral("Fermer"), this);
+    m_fermerBouton = new QPushButton(QStringLiteral("&Fermer"), this);
     m_fermerBouton->setObjectName(QStringLiteral("fermer"));
     m_enCours = new QLabel(this);
     m_enCours->setObjectName(QStringLiteral("enCours"));
@@ -96,8 +96,12 @@ Dialogue::Dialogue(QWidget* parent, const configuration::Configuration& fenetre,
     m_message->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
     auto* formulaire = new QFormLayout;
-    formulaire->addRow(QStringLiteral("Centrale :"), m_station);
-    formulaire->addRow(QStringLiteral("Numérotation des accessoires :"), m_numerotation);
+    auto* centrale = new QLabel(QStringLiteral("C&entrale :"), this);
+    centrale->setBuddy(m_station);
+    formulaire->addRow(centrale, m_station);
+    auto* numerotation = new QLabel(QStringLiteral("&Numérotation des accessoires :"), this);
+    numerotation->setBuddy(m_numerotation);
+    formulaire->addRow(numerotation, m_numerotation);
     auto* boutons = new QHBoxLayout;
     boutons->addWidget(m_toutEssayer);
     boutons->addWidget(m_arreter);
@@ -109,6 +113,13 @@ Dialogue::Dialogue(QWidget* parent, const configuration::Configuration& fenetre,
     page->addLayout(boutons);
     page->addWidget(m_enCours);
     page->addWidget(m_message);
+
+    // Enter in the station's box never throws a motor: only a click, Space or Alt+letter.
+    for (QPushButton* bouton : findChildren<QPushButton*>()) {
+        bouton->setAutoDefault(false);
+        bouton->setDefault(false);
+    }
+    m_table->setAccessibleName(QStringLiteral("Moteurs de la carte"));
 
     connect(m_station, &QLineEdit::textChanged, this, &Dialogue::stationChange);
     connect(m_numerotation, &QComboBox::currentIndexChanged, this, &Dialogue::montreNumeros);

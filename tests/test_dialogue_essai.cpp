@@ -78,6 +78,7 @@ private slots:
     void voieHorsTension();
     void toutEssayerPuisArreter();
     void liaisonGardeeEntreLesBoutons();
+    void entreeNEnvoieRien();
 
 private:
     QTemporaryDir m_reglages;
@@ -318,6 +319,28 @@ void TestDialogueEssai::liaisonGardeeEntreLesBoutons()
     });
     QCOMPARE(versions, 1);
     QCOMPARE(simulee.accessoryCommands().size(), std::size_t{4});
+}
+
+// Enter in the station's box, as a person ends typing an address, throws no motor.
+void TestDialogueEssai::entreeNEnvoieRien()
+{
+    Fenetre f;
+    configureExemple(f);
+    MenuFenetre menu(*f);
+    station::simulation::StationOptions options;
+    options.dccex.powerOn = true;
+    station::simulation::SimulatedStation simulee(options);
+    QString erreur;
+    QVERIFY2(simulee.start(&erreur), qPrintable(erreur));
+    bool ouvert = false;
+    ouvreEtFait(f, menu, [&](QDialog* d) {
+        tapeStation(d, simulee.url());
+        QTest::keyClick(dans<QLineEdit>(d, QStringLiteral("station")), Qt::Key_Return);
+        QTest::qWait(300);
+        ouvert = d->isVisible();
+    });
+    QVERIFY(ouvert);
+    QVERIFY(simulee.accessoryCommands().empty());
 }
 
 QTEST_MAIN(TestDialogueEssai)
