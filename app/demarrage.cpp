@@ -46,7 +46,8 @@ int kzrcalcul(int argc, char** argv)
                      configuration::nomAffiche(programme).c_str());
         return 2;
     case LigneDeCommande::Action::ecrire:
-    case LigneDeCommande::Action::lire: {
+    case LigneDeCommande::Action::lire:
+    case LigneDeCommande::Action::essayer: {
         std::string erreur;
         const auto programme =
             reinterpret_cast<ProgrammeSansFenetre>(fonctionDuModuleStation("kzr_programme_sans_fenetre", &erreur));

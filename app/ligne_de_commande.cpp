@@ -18,9 +18,10 @@ using configuration::nomAffiche;
 // Qt's own options, with one dash or two; those of the second list take a value, after a blank
 // or after "=".
 // Writing and reading a card through a command station.
-// A layout's plan written into a PDF file (with --output).
-constexpr std::array<std::string_view, 8> optionsDeCarte{
-    "write", "read", "station", "card", "output", "connect-timeout", "operation-timeout", "plan"};
+// A layout's plan written into a PDF file (with --output); a card's motors tried (--throw).
+constexpr std::array<std::string_view, 11> optionsDeCarte{
+    "write", "read",  "station", "card", "output", "connect-timeout", "operation-timeout",
+    "plan",  "throw", "motor",   "route"};
 
 constexpr std::array<std::string_view, 9> optionsQt{"reverse", "widgetcount", "nograb",        "dograb",    "sync",
                                                     "cmap",    "testability", "qmljsdebugger", "no-sandbox"};
@@ -78,13 +79,40 @@ LigneDeCommande erreur(const std::string& texte)
     return result;
 }
 
-// --write and --read need their companions, and the window's file takes none of them.
-LigneDeCommande verifiee(LigneDeCommande ligne, bool optionsDeCarte)
+// --throw's motor and route: « all », or one motor (1 for M1) and « Droite » or « Gauche ».
+LigneDeCommande essaiVerifie(LigneDeCommande ligne, const std::string& moteur, const std::string& itineraire)
+{
+    if (!ligne.carte.empty() || !ligne.sortie.empty())
+        return erreur("--card et --output vont avec --read : --throw prend la carte dans son fichier");
+    if (moteur.empty())
+        return erreur("--motor N ou --motor all manque");
+    if (moteur == "all") {
+        if (!itineraire.empty())
+            return erreur("--motor all met chaque moteur sur « Gauche » puis sur « Droite » : --route n’y va pas");
+        ligne.moteur = 0;
+        return ligne;
+    }
+    if (moteur.size() > 4 || moteur.find_first_not_of("0123456789") != std::string::npos || std::stoi(moteur) == 0)
+        return erreur("--motor attend le numéro d’un moteur (1 pour M1) ou « all » : « " + nomAffiche(moteur) + " »");
+    ligne.moteur = std::stoi(moteur);
+    if (itineraire != "Droite" && itineraire != "Gauche") {
+        if (itineraire.empty())
+            return erreur("--route Droite ou --route Gauche manque");
+        return erreur("itinéraire « " + nomAffiche(itineraire) + " » inconnu (Droite ou Gauche)");
+    }
+    ligne.droite = itineraire == "Droite";
+    return ligne;
+}
+
+// --write, --read and --throw need their companions, and the window's file takes none of them.
+LigneDeCommande verifiee(LigneDeCommande ligne, bool optionsDeCarte, const std::string& moteur,
+                         const std::string& itineraire)
 {
     using Action = LigneDeCommande::Action;
     if (ligne.action == Action::fenetre) {
         if (optionsDeCarte)
-            return erreur("--station, --card, --output et les délais vont avec --write ou --read");
+            return erreur("--station, --card, --output, --motor, --route et les délais vont avec --write, --read ou "
+                          "--throw");
         return ligne;
     }
     if (ligne.action == Action::verifier) {
@@ -104,6 +132,10 @@ LigneDeCommande verifiee(LigneDeCommande ligne, bool optionsDeCarte)
     }
     if (ligne.station.empty())
         return erreur("--station URL manque (par exemple dcc-ex:/dev/ttyACM0 ou z21://192.168.0.111)");
+    if (ligne.action == Action::essayer)
+        return essaiVerifie(ligne, moteur, itineraire);
+    if (!moteur.empty() || !itineraire.empty())
+        return erreur("--motor et --route vont avec --throw");
     if (ligne.action == Action::ecrire) {
         if (!ligne.carte.empty() || !ligne.sortie.empty())
             return erreur("--card et --output vont avec --read : --write prend la carte dans son fichier");
@@ -134,6 +166,7 @@ LigneDeCommande lueLigneDeCommande(const std::vector<std::string>& arguments)
     LigneDeCommande result;
     bool finDesOptions = false;
     bool carteDemandee = false;
+    std::string moteur, itineraire;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
         if (!finDesOptions && argument == "--") {
@@ -174,16 +207,19 @@ LigneDeCommande lueLigneDeCommande(const std::vector<std::string>& arguments)
                 if (valeur.empty() && avantEgal != "read")
                     return erreur("--" + std::string(avantEgal) + " attend une valeur");
                 using Action = LigneDeCommande::Action;
-                const Action voulue = avantEgal == "write"  ? Action::ecrire
-                                      : avantEgal == "read" ? Action::lire
-                                      : avantEgal == "plan" ? Action::plan
-                                                            : result.action;
+                const Action voulue = avantEgal == "write"   ? Action::ecrire
+                                      : avantEgal == "read"  ? Action::lire
+                                      : avantEgal == "plan"  ? Action::plan
+                                      : avantEgal == "throw" ? Action::essayer
+                                                             : result.action;
                 if (voulue != result.action && result.action != Action::fenetre)
                     return erreur(result.action == Action::verifier ? "--check ne va pas avec --write, --read ou --plan"
                                   : voulue == Action::plan || result.action == Action::plan
                                       ? "--plan ne va pas avec --write, --read ou --check"
+                                  : voulue == Action::essayer || result.action == Action::essayer
+                                      ? "--throw ne va ni avec --write ni avec --read"
                                       : "--write et --read ne vont pas ensemble");
-                if (avantEgal == "write" || avantEgal == "read" || avantEgal == "plan") {
+                if (avantEgal == "write" || avantEgal == "read" || avantEgal == "plan" || avantEgal == "throw") {
                     if (result.action == voulue)
                         return erreur("--" + std::string(avantEgal) + " donné deux fois");
                     result.action = voulue;
@@ -199,6 +235,8 @@ LigneDeCommande lueLigneDeCommande(const std::vector<std::string>& arguments)
                 std::string* champ = avantEgal == "station"  ? &result.station
                                      : avantEgal == "card"   ? &result.carte
                                      : avantEgal == "output" ? &result.sortie
+                                     : avantEgal == "motor"  ? &moteur
+                                     : avantEgal == "route"  ? &itineraire
                                                              : nullptr;
                 if (champ) {
                     if (!champ->empty())
@@ -228,11 +266,11 @@ LigneDeCommande lueLigneDeCommande(const std::vector<std::string>& arguments)
             return erreur("un seul fichier à la fois : « " + nomAffiche(result.fichier) + " » et « " +
                           nomAffiche(argument) + " »");
         if (result.action == LigneDeCommande::Action::ecrire || result.action == LigneDeCommande::Action::lire ||
-            result.action == LigneDeCommande::Action::plan)
+            result.action == LigneDeCommande::Action::plan || result.action == LigneDeCommande::Action::essayer)
             return erreur("argument de trop : « " + nomAffiche(argument) + " »");
         result.fichier = argument;
     }
-    return verifiee(result, carteDemandee);
+    return verifiee(result, carteDemandee, moteur, itineraire);
 }
 
 std::string aide(const std::string& programme)
@@ -255,11 +293,21 @@ std::string aide(const std::string& programme)
            programme +
            " --read --station URL --card KZR-300|KZR-300-8|KZR-300-ECO --output FICHIER.kzr\n"
            "      lit la carte et enregistre sa configuration\n"
+           "Sur la voie principale (la voie sous tension, la carte en place sur le réseau) :\n"
+           "  " +
+           programme +
+           " --throw FICHIER.kzr --motor N --route Droite|Gauche --station URL\n"
+           "      met le moteur N (1 pour M1) de la carte sur cet itinéraire\n"
+           "  " +
+           programme +
+           " --throw FICHIER.kzr --motor all --station URL\n"
+           "      met chaque moteur DCC sur « Gauche » puis sur « Droite », l’un après l’autre\n"
            "  --connect-timeout S    délai pour joindre la centrale (5 s)\n"
            "  --operation-timeout S  délai pour une lecture ou une écriture de CV (20 s)\n"
            "URL : dcc-ex:/dev/ttyACM0, dcc-ex://192.168.4.1:2560, z21://192.168.0.111,\n"
            "      xpressnet:/dev/ttyUSB0, xpressnet://192.168.0.200:5550\n"
-           "Sortie : 0 écrit et vérifié (ou lu), 1 échec de la centrale ou de la carte, 2 erreur d’usage ou\n"
+           "Sortie : 0 écrit et vérifié (ou lu, ou chaque commande prise par la centrale), 1 échec de la centrale\n"
+           "ou de la carte, ou voie hors tension, 2 erreur d’usage ou\n"
            "fichier refusé. La progression va sur la sortie d’erreur, le tableau des CV sur la sortie standard.\n"
            "\n"
            "Un réseau, sans fenêtre :\n"

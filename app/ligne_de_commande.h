@@ -3,7 +3,8 @@
 // The command line: KZRcalcul [FICHIER.kzr], --help, --version. Qt's own options are taken and
 // ignored, as they always were: they never reach Qt and change nothing in the window.
 // Without a window: --write FICHIER.kzr --station URL writes a card through a command station,
-// --read --station URL --card KZR-300|KZR-300-8|KZR-300-ECO --output FICHIER.kzr reads one into a file.
+// --read --station URL --card KZR-300|KZR-300-8|KZR-300-ECO --output FICHIER.kzr reads one into a file,
+// --throw FICHIER.kzr --motor N|all --route Droite|Gauche --station URL tries the card's motors.
 // A layout: --check FICHIER.kzrr (or several .kzr) prints its clashes, --plan FICHIER.kzrr --output
 // PLAN.pdf writes its plan.
 
@@ -12,9 +13,10 @@
 
 struct LigneDeCommande
 {
-    enum class Action { fenetre, aide, version, erreur, ecrire, lire, verifier, plan };
+    enum class Action { fenetre, aide, version, erreur, ecrire, lire, verifier, plan, essayer };
     Action action = Action::fenetre;
-    std::string fichier; // the configuration or layout to open, to write into the card or to plan, or nothing
+    // The configuration or layout to open, to write into the card, to plan or whose motors to try, or nothing.
+    std::string fichier;
     std::vector<std::string> fichiers; // for verifier: the layout, or the cards, to check
     std::string erreur;                // for Action::erreur: what is wrong, in French
     // Writing or reading a card.
@@ -23,6 +25,9 @@ struct LigneDeCommande
     std::string sortie;       // for lire and plan: the file written
     int attenteConnexion = 0; // milliseconds; 0: the station's usual bound
     int attenteOperation = 0;
+    // Trying the motors: the motor as the window numbers them, 0 for all; its route when only one.
+    int moteur = 0;
+    bool droite = true;
 };
 
 // `arguments` without the program's name.

@@ -70,6 +70,7 @@ MenuFenetre::MenuFenetre(TForm1& form) : m_form(form)
             {"&Imprimer…", "Ctrl+P", [this] { imprimer(); }},
             MenuEntry::separator(),
             {"&Programmer la carte…", "", [this] { programmer(); }},
+            {"Essayer les &moteurs…", "", [this] { essayer(); }},
             {"&Réseau…", "Ctrl+R", [this] { afficherReseau(); }},
             MenuEntry::separator(),
             {"À propos de &KZRcalcul", "", [this] { aPropos(); }},
@@ -291,6 +292,18 @@ reseau::FenetreReseau& MenuFenetre::fenetreReseau()
     m_reseau = std::make_unique<reseau::FenetreReseau>(std::move(lien));
     m_reseau->show();
     return *m_reseau;
+}
+
+void MenuFenetre::essayer()
+{
+    // The motors' addresses follow the window's address box: with none there, there is nothing to try.
+    const configuration::Configuration actuelle = configurationDeLaFenetre(m_form, "Aucun moteur n’a été essayé");
+    // The station code is loaded now, not at the start: see module_station.h.
+    std::string erreur;
+    const auto essaie = reinterpret_cast<EssaieLesMoteurs>(fonctionDuModuleStation("kzr_essaie_les_moteurs", &erreur));
+    if (!essaie)
+        throw configuration::Refus("Les moteurs ne peuvent pas être essayés : " + erreur + ".");
+    essaie(m_form.widget(), &actuelle);
 }
 
 void MenuFenetre::aPropos()

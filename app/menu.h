@@ -32,6 +32,7 @@ public:
     void exporterPdf();
     void imprimer();
     void programmer();
+    void essayer();
     void afficherReseau();
     void aPropos();
 

@@ -1,7 +1,8 @@
 #pragma once
 
 // Talking to command stations needs Qt's network and serial port libraries. They are kept out of
-// the program's start: they live in a module loaded the first time a card is written or read.
+// the program's start: they live in a module loaded the first time a card is written or read, or its
+// motors tried.
 
 #include "app/ligne_de_commande.h"
 #include "configuration/configuration.h"
@@ -17,6 +18,7 @@ using ProgrammeSansFenetre = int (*)(const LigneDeCommande* ligne, int argc, cha
 using ProgrammeLaCarte = void (*)(QWidget* parent, const configuration::Configuration* fenetre,
                                   const std::string* rienAEcrire,
                                   const std::function<void(const configuration::Configuration&)>* applique);
+using EssaieLesMoteurs = void (*)(QWidget* parent, const configuration::Configuration* fenetre);
 }
 
 // Loads the module once and gives the named function, or nullptr with the reason in French in *erreur.

@@ -2,6 +2,7 @@
 
 #include "configuration/configuration.h"
 #include "configuration/cvs.h"
+#include "essai/terminal.h"
 #include "station/address.h"
 #include "station/session.h"
 
@@ -82,6 +83,16 @@ void tableau(const station::Report& rapport, bool ecriture)
 
 } // namespace
 
+station::Bounds bornesDeLaLigne(const LigneDeCommande& ligne)
+{
+    station::Bounds bornes;
+    if (ligne.attenteConnexion > 0)
+        bornes.connect = ligne.attenteConnexion;
+    if (ligne.attenteOperation > 0)
+        bornes.operation = ligne.attenteOperation;
+    return bornes;
+}
+
 extern "C" int kzr_programme_sans_fenetre(const LigneDeCommande* ligneDonnee, int argc, char** argv)
 {
     const LigneDeCommande& ligne = *ligneDonnee;
@@ -91,6 +102,11 @@ extern "C" int kzr_programme_sans_fenetre(const LigneDeCommande* ligneDonnee, in
                                      "Rien n’a été lu ni écrit dans la carte.\n")
                           .arg(QString::fromLocal8Bit(std::strerror(errno))));
         return 1;
+    }
+    if (ligne.action == LigneDeCommande::Action::essayer) {
+        const int statut = essaieSansFenetre(ligne, argc, argv, tubeDesSignaux[0]);
+        // Stopped by a signal, as a programming run: 128 + the signal's number.
+        return signalRecu != 0 ? 128 + signalRecu : statut;
     }
     // No display: the core of Qt and its event loop only.
     QCoreApplication application(argc, argv);
@@ -124,12 +140,7 @@ extern "C" int kzr_programme_sans_fenetre(const LigneDeCommande* ligneDonnee, in
         }
     }
 
-    station::Bounds bornes;
-    if (ligne.attenteConnexion > 0)
-        bornes.connect = ligne.attenteConnexion;
-    if (ligne.attenteOperation > 0)
-        bornes.operation = ligne.attenteOperation;
-    std::unique_ptr<station::Station> centrale = station::makeStation(*adresse, bornes, &erreur);
+    std::unique_ptr<station::Station> centrale = station::makeStation(*adresse, bornesDeLaLigne(ligne), &erreur);
     if (!centrale) {
         ecrit(stderr, QStringLiteral("KZRcalcul : %1\n").arg(erreur));
         return 2;

@@ -1,9 +1,14 @@
 #pragma once
 
 // Writing a card from a configuration file, or reading one into a file, through a command station,
-// without a window: progress on stderr, the table of CVs on stdout. In the station module.
+// without a window: progress on stderr, the table of CVs on stdout. In the station module, which also
+// tries a card's motors from here (essai/terminal.h).
 
 #include "app/ligne_de_commande.h"
+#include "station/station.h"
+
+// The station's bounds, with those the command line gives (--connect-timeout, --operation-timeout).
+station::Bounds bornesDeLaLigne(const LigneDeCommande& ligne);
 
 // The exit status: 0 when everything was done and checked, 1 when the station or the card failed,
 // 2 when the station's address or a file was refused, 128 + the signal's number when SIGINT, SIGTERM

@@ -1,6 +1,7 @@
 #include "programmation/dialogue.h"
 
 #include "configuration/cvs.h"
+#include "essai/dialogue.h"
 #include "toolkit/settings.h"
 
 #include <QApplication>
@@ -260,6 +261,9 @@ Dialogue::Dialogue(QWidget* parent, configuration::Configuration fenetre, QStrin
     m_ecrire->setObjectName(QStringLiteral("ecrire"));
     m_lire = new QPushButton(QStringLiteral("&Lire la carte"), this);
     m_lire->setObjectName(QStringLiteral("lire"));
+    m_essayer = new QPushButton(QStringLiteral("Essayer les &moteurs…"), this);
+    m_essayer->setObjectName(QStringLiteral("essayer"));
+    m_essayer->hide();
     m_annuler = new QPushButton(QStringLiteral("A&nnuler"), this);
     m_annuler->setObjectName(QStringLiteral("annuler"));
     m_annuler->setEnabled(false);
@@ -295,7 +299,7 @@ Dialogue::Dialogue(QWidget* parent, configuration::Configuration fenetre, QStrin
     m_resultats->setAccessibleName(QStringLiteral("CV de la carte"));
     m_message->setAccessibleName(QStringLiteral("Compte rendu"));
     // Enter in the address box or on a button never starts a run: only a click, Space or Alt+letter.
-    for (QPushButton* bouton : {m_actualiser, m_ecrire, m_lire, m_annuler, m_fermerBouton, m_copier}) {
+    for (QPushButton* bouton : {m_actualiser, m_ecrire, m_lire, m_essayer, m_annuler, m_fermerBouton, m_copier}) {
         bouton->setAutoDefault(false);
         bouton->setDefault(false);
     }
@@ -314,6 +318,7 @@ Dialogue::Dialogue(QWidget* parent, configuration::Configuration fenetre, QStrin
     auto* boutons = new QHBoxLayout;
     boutons->addWidget(m_ecrire);
     boutons->addWidget(m_lire);
+    boutons->addWidget(m_essayer);
     boutons->addStretch();
     boutons->addWidget(m_annuler);
     boutons->addWidget(m_fermerBouton);
@@ -337,6 +342,8 @@ Dialogue::Dialogue(QWidget* parent, configuration::Configuration fenetre, QStrin
     connect(m_adresse, &QLineEdit::editingFinished, this, &Dialogue::prendAdresseCollee);
     connect(m_ecrire, &QPushButton::clicked, this, &Dialogue::ecrire);
     connect(m_lire, &QPushButton::clicked, this, &Dialogue::lire);
+    connect(m_essayer, &QPushButton::clicked, this,
+            [this] { essai::Dialogue(this, m_fenetre, m_contexte.bornes).exec(); });
     connect(m_annuler, &QPushButton::clicked, this, [this] {
         if (m_session)
             m_session->cancel();
@@ -729,6 +736,7 @@ void Dialogue::termine(const station::Report& rapport)
     message.removeAll(QString());
     montre(m_message, message.join(' '));
     montreIssue(issue, mots);
+    m_essayer->setVisible(rapport.done && !m_lecture);
 
     for (QWidget* champ : std::initializer_list<QWidget*>{m_ecrire, m_lire, m_protocole, m_reseau, m_fermerBouton})
         champ->setEnabled(true);

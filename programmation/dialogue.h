@@ -120,6 +120,7 @@ private:
     QLabel* m_besoin;
     QPushButton* m_ecrire;
     QPushButton* m_lire;
+    QPushButton* m_essayer; // once a card is written: « Essayer les moteurs… » on the layout
     QPushButton* m_annuler;
     QPushButton* m_fermerBouton;
     QProgressBar* m_progression;

@@ -72,6 +72,8 @@ QString describe(Failure failure, const QString& detail)
         return QStringLiteral("la centrale a refusé l’opération (code %1)").arg(first);
     case Failure::Interrupted:
         return first;
+    case Failure::PowerOff:
+        return QStringLiteral("l’alimentation de la voie principale est coupée");
     }
     return {};
 }

@@ -28,6 +28,7 @@ enum class Failure {
     InterfaceError,     // the computer interface reported an error (detail: which, in French)
     StationError,       // any other refusal the station names by a code (detail: the code)
     Interrupted,        // another device switched the track power off or stopped the layout (detail: which)
+    PowerOff,           // the main track is not powered: the accessory command was not sent
 };
 
 // The cause in French, as the end of a sentence: detail is what the link or the station said

@@ -58,6 +58,12 @@ void Kernel::operating()
     m_bound.start(m_bounds.operation);
 }
 
+void Kernel::operatingOnMain()
+{
+    m_phase = Phase::Operating;
+    m_bound.start(m_bounds.operation);
+}
+
 void Kernel::greeted()
 {
     stopAll();

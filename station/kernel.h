@@ -60,6 +60,9 @@ protected:
     // A read or a write was sent: its answer is awaited within the operation's bound. The station may
     // now be in programming mode, and leave() asks it out.
     void operating();
+    // An accessory command was sent on the main track, in operation mode: its answer is awaited within
+    // the operation's bound, and the station is not in programming mode for it.
+    void operatingOnMain();
     bool programming() const { return m_programming; }
 
     // The endings of a wait.

@@ -43,3 +43,11 @@ endif()
 # A simulated station for people and tests: kzr-station-simulee --help.
 add_executable(kzr-station-simulee ${PROJECT_SOURCE_DIR}/tools/station_simulee.cpp)
 target_link_libraries(kzr-station-simulee PRIVATE kzr_station_simulation)
+
+# Each protocol's turnout command, byte for byte.
+if(BUILD_TESTING)
+    add_executable(test_turnout_commands ${kzr_station_tests}/test_turnout_commands.cpp)
+    target_link_libraries(test_turnout_commands PRIVATE kzr_station GTest::gtest_main)
+    set_target_properties(test_turnout_commands PROPERTIES AUTOMOC OFF AUTORCC OFF)
+    kzr_add_test(NAME test_turnout_commands COMMAND test_turnout_commands)
+endif()

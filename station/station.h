@@ -44,6 +44,12 @@ public:
     virtual void leave() = 0;
     // « la centrale DCC-EX sur /dev/ttyACM0 »
     virtual QString name() const = 0;
+    // Operation mode, on the main track, never the programming track: the accessory output of that
+    // address in RCN-213's numbering (station/accessory.h) set to « Droite » (the DCC packet's direction
+    // bit 1) or « Gauche » (0), then switched off the protocol's way: done(address) once the station
+    // took the command, or failed(). Asked only of a station that is ready and whose track power was
+    // not off at the start: the station never switches the layout on for it.
+    virtual void accessory(int address, bool droite) = 0;
     // Whether the layout's track power was on when the station was first asked, before any
     // operation; unknown when the station does not say. The run leaves the power as it found it.
     virtual std::optional<bool> trackPowerAtStart() const { return std::nullopt; }

@@ -268,9 +268,11 @@ void TestDialogueProgrammation::ecrit()
     QString cvs, message, cv37, cv1, cv38, mots;
     QStringList ordre, pendant, etats;
     bool pleine = false, defile = true;
+    bool essayerAvant = true, essayerApres = false;
 
     ouvreEtFait(f, menu, [&](QDialog* d) {
         cvs = dans<QLabel>(d, "cvs")->text();
+        essayerAvant = dans<QPushButton>(d, "essayer")->isVisible();
         choisit(d, genre, *simulee);
         repondAuAvertissement(true);
         auto* table = dans<QTableWidget>(d, "resultats");
@@ -291,6 +293,7 @@ void TestDialogueProgrammation::ecrit()
         mots = barre->format();
         pleine = barre->value() == barre->maximum();
         defile = table->verticalScrollBar()->maximum() > 0;
+        essayerApres = dans<QPushButton>(d, "essayer")->isVisible();
     });
 
     QVERIFY(f.reports.isEmpty());
@@ -307,6 +310,9 @@ void TestDialogueProgrammation::ecrit()
     QCOMPARE(mots, QStringLiteral("Écriture terminée : carte vérifiée"));
     QVERIFY(pleine);
     QVERIFY2(!defile, "the KZR-300's eight rows do not all show");
+    // Once the card is written, its motors can be tried from here.
+    QVERIFY(!essayerAvant);
+    QVERIFY(essayerApres);
     for (const auto& [cv, valeur] : exemple)
         QCOMPARE(simulee->card().cv(cv), valeur);
     QTRY_VERIFY_WITH_TIMEOUT(simulee->programmingLeft(), 1000);

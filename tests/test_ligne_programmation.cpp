@@ -250,7 +250,8 @@ void TestLigneProgrammation::usage_data()
                                   << "carte inconnue : « KZR-301 »";
     QTest::newRow("no output") << QStringList{"--read", "--station", "dcc-ex://127.0.0.1:9", "--card", "KZR-300"}
                                << "--output FICHIER.kzr manque";
-    QTest::newRow("station alone") << QStringList{"--station", "dcc-ex:/dev/ttyACM0"} << "vont avec --write ou --read";
+    QTest::newRow("station alone") << QStringList{"--station", "dcc-ex:/dev/ttyACM0"}
+                                   << "vont avec --write, --read ou --throw";
     QTest::newRow("write and read") << QStringList{"--write", "@fichier", "--read", "--station", "z21://127.0.0.1"}
                                     << "--write et --read ne vont pas ensemble";
     QTest::newRow("card with write") << QStringList{"--write",         "@fichier", "--station",

@@ -168,11 +168,12 @@ void TestMenu::entrees()
     QCOMPARE(textes,
              (QStringList{"&Ouvrir une configuration…", "Fichiers ré&cents", "", "&Enregistrer la configuration",
                           "Enregistrer la configuration &sous…", "", "E&xporter la feuille en PDF…", "&Imprimer…", "",
-                          "&Programmer la carte…", "&Réseau…", "", "À propos de &KZRcalcul"}));
-    QCOMPARE(raccourcis, (QList<QKeySequence>{QKeySequence("Ctrl+O"), QKeySequence(), QKeySequence(),
-                                              QKeySequence("Ctrl+S"), QKeySequence("Ctrl+Shift+S"), QKeySequence(),
-                                              QKeySequence("Ctrl+E"), QKeySequence("Ctrl+P"), QKeySequence(),
-                                              QKeySequence(), QKeySequence("Ctrl+R"), QKeySequence(), QKeySequence()}));
+                          "&Programmer la carte…", "Essayer les &moteurs…", "&Réseau…", "", "À propos de &KZRcalcul"}));
+    QCOMPARE(raccourcis,
+             (QList<QKeySequence>{QKeySequence("Ctrl+O"), QKeySequence(), QKeySequence(), QKeySequence("Ctrl+S"),
+                                  QKeySequence("Ctrl+Shift+S"), QKeySequence(), QKeySequence("Ctrl+E"),
+                                  QKeySequence("Ctrl+P"), QKeySequence(), QKeySequence(), QKeySequence(),
+                                  QKeySequence("Ctrl+R"), QKeySequence(), QKeySequence()}));
     QSet<QChar> lettres;
     for (const QString& texte : textes) {
         if (texte.isEmpty())
@@ -196,11 +197,11 @@ void TestMenu::accessible()
     QVERIFY(iface != nullptr);
     QCOMPARE(iface->role(), QAccessible::PopupMenu);
     QCOMPARE(iface->text(QAccessible::Name), "Menu de KZRcalcul");
-    QCOMPARE(iface->childCount(), 13);
+    QCOMPARE(iface->childCount(), 14);
     QCOMPARE(iface->child(0)->text(QAccessible::Name), "Ouvrir une configuration…");
     QCOMPARE(iface->child(0)->role(), QAccessible::MenuItem);
     QCOMPARE(iface->child(2)->role(), QAccessible::Separator);
-    QCOMPARE(iface->child(12)->text(QAccessible::Name), "À propos de KZRcalcul");
+    QCOMPARE(iface->child(13)->text(QAccessible::Name), "À propos de KZRcalcul");
 }
 
 void TestMenu::boutonDroit_data()

@@ -232,6 +232,18 @@ int main(int argc, char** argv)
             return refuse(QStringLiteral("--cv attend CV=VALEUR, par exemple CV1=44 : « %1 »").arg(cv));
         centrale.card().setCv(trouve.captured(1).toInt(), static_cast<std::uint8_t>(trouve.captured(2).toInt()));
     }
+    // Each accessory command the station takes, for the person trying the motors against it.
+    QObject::connect(&centrale, &station::simulation::SimulatedStation::accessoryCommandTaken,
+                     [](const station::simulation::AccessoryCommand& commande) {
+                         std::fprintf(stderr, "%s\n",
+                                      QStringLiteral("%1 ms : sortie %2 sur « %3 »%4")
+                                          .arg(commande.at)
+                                          .arg(commande.address)
+                                          .arg(commande.droite ? QStringLiteral("Droite") : QStringLiteral("Gauche"),
+                                               commande.activate ? QString() : QStringLiteral(", coupée"))
+                                          .toUtf8()
+                                          .constData());
+                     });
     QString erreur;
     if (!centrale.start(&erreur))
         return refuse(erreur);

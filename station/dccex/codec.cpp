@@ -294,3 +294,29 @@ std::optional<Frame> Parser::next()
 }
 
 } // namespace station::dccex
+
+#include "station/accessory.h"
+
+namespace station::dccex {
+
+std::string accessory(int address, bool droite)
+{
+    const AccessoryOutput output = accessoryOutput(address);
+    return "<a " + std::to_string(output.decoder) + " " + std::to_string(output.output) + (droite ? " 1>" : " 0>");
+}
+
+std::optional<bool> mainTrackPower(const Frame& frame, char mainTrack)
+{
+    const std::string_view text = frame.text;
+    if (frame.kind != Frame::Kind::Other || text.size() < 2 || text[0] != 'p' || (text[1] != '0' && text[1] != '1'))
+        return std::nullopt;
+    const bool on = text[1] == '1';
+    if (text.size() == 2)
+        return on;
+    const std::string_view track = text.substr(2);
+    if (track == " MAIN" || (on && track == " JOIN") || (track.size() == 2 && track[0] == ' ' && track[1] == mainTrack))
+        return on;
+    return std::nullopt;
+}
+
+} // namespace station::dccex

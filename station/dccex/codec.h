@@ -95,3 +95,23 @@ private:
 };
 
 } // namespace station::dccex
+
+// Accessory outputs on the main track, in operation mode.
+namespace station::dccex {
+
+// One accessory output of RCN-213's numbering (station/accessory.h) set to « Droite » (the packet's
+// direction bit 1) or « Gauche » (0): <a DECODER OUTPUT 1|0>. The decoder and output form is the one
+// every firmware takes, from 3.0 on (the one-number form <a N 1|0> came with 3.1). From 4.2 the station
+// follows the « on » packet with its « off » by itself; before, it sends the « on » alone, and no form of
+// <a> switches the output off (DCC.cpp, setAccessory). It answers nothing when it takes the command,
+// <X> when it refuses it (DCCEXParser.cpp, case 'a'). Raises std::out_of_range for an address outside
+// 1..2040.
+std::string accessory(int address, bool droite);
+
+// The main track's power as one of the station's power frames tells it: <p0> and <p1> (before 4.2 the
+// main track's; from 4.2 every track's, sent only when all agree), <p0 MAIN>, <p1 MAIN> and <p1 JOIN>,
+// and from 5.4 <p0 A>, <p1 A> for the track of that letter, mainTrack ('A' unless <=> said otherwise;
+// CommandDistributor.cpp's broadcastPower, TrackManager.cpp). nullopt for any other frame.
+std::optional<bool> mainTrackPower(const Frame& frame, char mainTrack);
+
+} // namespace station::dccex

@@ -58,6 +58,7 @@ void Kernel::stopWaiting()
 // request has numbers of its own, so that no answer is taken for another request's.
 void Kernel::start(int cv, int value)
 {
+    m_accessoryStep = AccessoryStep::None;
     m_cv = cv;
     m_overload = false;
     m_callback.sub = m_callback.sub == Callback::highest ? 0 : m_callback.sub + 1;
@@ -103,14 +104,51 @@ void Kernel::onIdentity(const Frame& frame)
     greeted();
 }
 
+void Kernel::accessory(int address, bool droite)
+{
+    m_accessory = address;
+    m_droite = droite;
+    m_accessoryStep = AccessoryStep::Power;
+    m_mainPower.reset();
+    m_identities = 2;
+    operatingOnMain();
+    request(status());
+    request(status());
+}
+
+void Kernel::onAccessory(const Frame& frame)
+{
+    if (frame.kind == Frame::Kind::Refused && m_accessoryStep == AccessoryStep::Sent)
+        return fail(Failure::StationError, QStringLiteral("<X>"));
+    if (frame.kind != Frame::Kind::Identity || --m_identities > 0)
+        return;
+    if (m_accessoryStep == AccessoryStep::Sent) {
+        m_accessoryStep = AccessoryStep::None;
+        return answered(m_accessory);
+    }
+    // The packet would go to a track without power: nothing is sent, and the power stays as it is.
+    if (m_mainPower == false)
+        return fail(Failure::PowerOff, {});
+    m_accessoryStep = AccessoryStep::Sent;
+    m_identities = 1;
+    request(dccex::accessory(m_accessory, m_droite));
+    request(status());
+}
+
 void Kernel::onFrame(const Frame& frame)
 {
     if (frame.kind == Frame::Kind::TrackMode && frame.text == "PROG")
         m_programmingTrack = std::string(1, frame.track);
+    if (frame.kind == Frame::Kind::TrackMode && frame.text == "MAIN")
+        m_mainTrack = frame.track;
+    if (const std::optional<bool> power = mainTrackPower(frame, m_mainTrack))
+        m_mainPower = power;
     if (phase() == Phase::Greeting && frame.kind == Frame::Kind::Identity)
         return onIdentity(frame);
     if (phase() != Phase::Operating)
         return;
+    if (m_accessoryStep != AccessoryStep::None)
+        return onAccessory(frame);
     // Diagnostics, broadcasts and answers to other requests arrive at any time and answer nothing. An
     // overload counts only on the programming track: one on the main track is the layout's.
     if (!m_programmingTrack.empty() && frame.overloaded() == m_programmingTrack)

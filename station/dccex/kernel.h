@@ -22,6 +22,7 @@ public:
 
     void read(int cv) override;
     void write(int cv, int value) override;
+    void accessory(int address, bool droite) override;
     QString name() const override;
 
 private:
@@ -32,6 +33,7 @@ private:
     void onFrame(const Frame& frame);
     void onIdentity(const Frame& frame);
     void onResult(const Frame& frame);
+    void onAccessory(const Frame& frame);
     void request(const std::string& command);
     // value: the value to write, or -1 to read.
     void start(int cv, int value);
@@ -45,6 +47,17 @@ private:
     Callback m_callback{310, 0}; // the numbers of the request being answered
     int m_cv = 0;
     bool m_overload = false;
+
+    // An accessory command on the main track: the station's power asked first (two <s>, so that the
+    // power frames 5.x sends after the first identity have come by the second), then <a ...> and one
+    // <s> whose identity, after any <X>, says the station took it.
+    enum class AccessoryStep { None, Power, Sent };
+    AccessoryStep m_accessoryStep = AccessoryStep::None;
+    int m_accessory = 0;
+    bool m_droite = true;
+    int m_identities = 0; // the identities still to come for the <s> sent
+    std::optional<bool> m_mainPower;
+    char m_mainTrack = 'A'; // the track set to MAIN, as <=> lists it from 4.2
 };
 
 } // namespace station::dccex

@@ -180,6 +180,24 @@ std::string Simulator::serviceMode(char opcode, const std::vector<int>& p)
     return out;
 }
 
+// <a DECODER OUTPUT ACTIVATE>, and from 3.1 <a OUTPUT ACTIVATE> (DCCEXParser.cpp, case 'a'): taken
+// without an answer, whatever the track's power; refused <X> out of range from 3.1, while 3.0 drops
+// such a command without a word.
+std::string Simulator::accessory(const std::vector<int>& p)
+{
+    const bool linear = p.size() == 2 && m_options.version >= framedDiagnostics;
+    if (p.size() != 3 && !linear)
+        return m_options.version >= framedDiagnostics ? "<X>\n" : "";
+    const int decoder = linear ? (p[0] - 1) / 4 + 1 : p[0];
+    const int output = linear ? (p[0] - 1) % 4 : p[1];
+    const int activate = p.back();
+    if (decoder < 0 || decoder > 511 || output < 0 || output > 3 || (activate != 0 && activate != 1) ||
+        (linear && p[0] < 1))
+        return m_options.version >= framedDiagnostics ? "<X>\n" : "";
+    m_accessories.push_back({0, (decoder - 1) * 4 + output + 1, activate == 1, true});
+    return {};
+}
+
 std::string Simulator::answer(std::string_view command)
 {
     if (command == "s") {
@@ -201,6 +219,11 @@ std::string Simulator::answer(std::string_view command)
         ((command.starts_with("0 ") || command.starts_with("1 ")) &&
          (command.substr(2) == "MAIN" || command.substr(2) == "PROG" || command.substr(2) == "JOIN")))
         return power(command);
+    if (command.starts_with("a ")) {
+        bool ok = false;
+        const std::vector<int> p = numbers(command.substr(1), ok);
+        return ok ? accessory(p) : "<X>\n";
+    }
     if (command.empty() || (command[0] != 'R' && command[0] != 'W'))
         return "<X>\n";
     bool ok = false;

@@ -7,6 +7,7 @@
 // CommandDistributor.cpp, StringFormatter.cpp), versions 3.0 to 5.6.
 
 #include "station/dccex/codec.h"
+#include "station/simulation/accessory.h"
 #include "station/simulation/card.h"
 
 #include <string>
@@ -45,6 +46,10 @@ public:
     // The answers to the bytes received; a frame cut between two calls is completed by the next.
     std::string receive(std::string_view bytes);
 
+    // The accessory commands taken (<a ...>), in order, untimed; each an « on », the station switching
+    // the output off by itself.
+    const std::vector<simulation::AccessoryCommand>& accessories() const { return m_accessories; }
+
     bool programmingTrackPowered() const { return m_programmingPower; }
     bool mainTrackPowered() const { return m_mainPower; }
     int serviceModeRequests() const { return m_requests; }
@@ -57,6 +62,7 @@ private:
     std::string identity() const;
     std::string power(std::string_view command);
     std::string serviceMode(char opcode, const std::vector<int>& p);
+    std::string accessory(const std::vector<int>& p);
     std::string overload(char track, bool onMain) const;
     std::string diagnostic(const std::string& text) const;
     std::string noise() const;
@@ -67,6 +73,7 @@ private:
     bool m_mainPower = false;
     bool m_programmingPower = false;
     int m_requests = 0;
+    std::vector<simulation::AccessoryCommand> m_accessories;
 };
 
 } // namespace station::dccex

@@ -41,8 +41,13 @@ SimulatedStation::SimulatedStation(StationOptions options, QObject* parent)
         options.chatty = m_options.chatty;
         m_dccex = std::make_unique<dccex::Simulator>(m_card, options);
     }
-    m_server = std::make_unique<Server>([this](std::string_view bytes) { return answer(bytes); },
-                                        [this] { return serviceModeRequests(); }, m_options.linkFaults);
+    m_server = std::make_unique<Server>(
+        [this](std::string_view bytes) {
+            std::vector<std::string> out = answer(bytes);
+            recordAccessories();
+            return out;
+        },
+        [this] { return serviceModeRequests(); }, m_options.linkFaults);
     // The XpressNet station's and the Z21's clock runs from here; what they send by themselves goes out
     // when it is due.
     m_clock.start();
@@ -167,6 +172,26 @@ std::vector<std::string> SimulatedStation::answer(std::string_view bytes)
         return {text(out)};
     }
     return {m_dccex->receive(bytes)};
+}
+
+// The accessory commands the protocol's simulator took since the last bytes, timed now.
+void SimulatedStation::recordAccessories()
+{
+    const auto take = [this](const auto& taken) {
+        const qint64 now = m_clock.elapsed();
+        for (std::size_t i = m_accessoriesSeen; i < taken.size(); ++i) {
+            m_accessories.push_back(taken[i]);
+            m_accessories.back().at = now;
+            emit accessoryCommandTaken(m_accessories.back());
+        }
+        m_accessoriesSeen = taken.size();
+    };
+    if (m_dccex)
+        take(m_dccex->accessories());
+    else if (m_z21)
+        take(m_z21->accessories());
+    else if (m_xpressnet)
+        take(m_xpressnet->accessories());
 }
 
 } // namespace station::simulation

@@ -4,6 +4,7 @@
 // served on a real link of this machine (a TCP or UDP port of the loopback, or a pseudo-terminal).
 // The tests start it in their own process; kzr-station-simulee starts it for a person.
 
+#include "station/simulation/accessory.h"
 #include "station/simulation/card.h"
 #include "station/simulation/server.h"
 #include "station/xpressnet/simulator.h"
@@ -72,6 +73,16 @@ public:
     // Bytes of a request not complete yet.
     std::size_t unfinished() const;
     Server& server() { return *m_server; }
+    // The accessory commands the station took, each timed when its bytes came. A DCC-EX station
+    // switches the output off by itself: only its « on » is recorded.
+    using AccessoryCommand = simulation::AccessoryCommand;
+    const std::vector<AccessoryCommand>& accessoryCommands() const { return m_accessories; }
+
+signals:
+    // Each accessory command as the station takes it, for a person watching the simulated station.
+    void accessoryCommandTaken(const station::simulation::AccessoryCommand& command);
+
+public:
     // The XpressNet interface and its command station, when that is the protocol; null otherwise.
     const xpressnet::Simulator* xpressnet() const { return m_xpressnet.get(); }
     // The Z21, when that is the protocol; null otherwise.
@@ -83,6 +94,7 @@ private:
     xpressnet::Bytes catchUpXpressNet();
     // Wakes up when the XpressNet station next sends something by itself.
     void scheduleXpressNet();
+    void recordAccessories();
     // Wakes up when the Z21 next ends an operation or sees another client's doing.
     void scheduleZ21();
 
@@ -94,6 +106,8 @@ private:
     std::unique_ptr<Server> m_server;
     QElapsedTimer m_clock;
     QTimer m_nextXpressNet;
+    std::vector<AccessoryCommand> m_accessories;
+    std::size_t m_accessoriesSeen = 0; // of the protocol simulator's own list
     QTimer m_nextZ21;
 };
 

@@ -30,6 +30,8 @@ Kernel::Kernel(std::unique_ptr<io::Transport> transport, Bounds bounds, QObject*
 {
     m_again.setSingleShot(true);
     connect(&m_again, &QTimer::timeout, this, &Kernel::onAgain);
+    m_held.setSingleShot(true);
+    connect(&m_held, &QTimer::timeout, this, &Kernel::switchOff);
 }
 
 QString Kernel::name() const
@@ -63,6 +65,12 @@ void Kernel::greet()
 
 void Kernel::stopWaiting()
 {
+    // An output switched on is switched off whatever ends the wait: a coil left powered burns.
+    m_held.stop();
+    if (m_outputOn) {
+        m_outputOn = false;
+        send(accessoryOperation(m_accessory, m_droite, false));
+    }
     // A message held back for the timeslot belonged to the wait that ends.
     m_again.stop();
     m_lost = false;
@@ -94,6 +102,9 @@ void Kernel::onAgain()
             poll();
         break;
     case Step::Requested:
+    case Step::AccessoryOn:
+    case Step::AccessoryHeld:
+    case Step::AccessoryOff:
         break;
     }
 }
@@ -105,18 +116,44 @@ void Kernel::start(int cv, int value, const Bytes& request)
     m_value = value;
     m_busy = false;
     operating();
-    if (m_interruption) {
-        // Said between two operations: this one ends with it, unsent, once the caller is back.
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                if (phase() == Phase::Operating && m_interruption)
-                    fail(m_interruption->failure, m_interruption->detail);
-            },
-            Qt::QueuedConnection);
+    if (!endsInterrupted())
+        send(request);
+}
+
+bool Kernel::endsInterrupted()
+{
+    if (!m_interruption)
+        return false;
+    // Said between two operations: this one ends with it, unsent, once the caller is back.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (phase() == Phase::Operating && m_interruption)
+                fail(m_interruption->failure, m_interruption->detail);
+        },
+        Qt::QueuedConnection);
+    return true;
+}
+
+void Kernel::accessory(int address, bool droite)
+{
+    m_step = Step::AccessoryOn;
+    m_accessory = address;
+    m_droite = droite;
+    operatingOnMain();
+    if (endsInterrupted())
         return;
-    }
-    send(request);
+    m_outputOn = true;
+    send(accessoryOperation(address, droite, true));
+}
+
+void Kernel::switchOff()
+{
+    if (phase() != Phase::Operating || m_step != Step::AccessoryHeld)
+        return;
+    m_step = Step::AccessoryOff;
+    m_outputOn = false;
+    send(accessoryOperation(m_accessory, m_droite, false));
 }
 
 void Kernel::read(int cv)
@@ -186,6 +223,13 @@ void Kernel::onInterface(std::uint8_t code)
         // issue #6471), and its result can be asked for.
         if (phase() == Phase::Operating && m_step == Step::Requested)
             poll();
+        if (phase() == Phase::Operating && m_step == Step::AccessoryOn) {
+            // The station has the « on »: the output is switched off a tenth of a second later.
+            m_step = Step::AccessoryHeld;
+            m_held.start(100);
+        } else if (phase() == Phase::Operating && m_step == Step::AccessoryOff) {
+            answered(m_accessory);
+        }
         return;
     default:
         break;
@@ -276,6 +320,14 @@ void Kernel::onMessage(const Message& message)
         return interrupted(Failure::ServiceModeLeft, {});
     if (phase() != Phase::Operating)
         return;
+    if (m_step == Step::AccessoryOn || m_step == Step::AccessoryHeld || m_step == Step::AccessoryOff) {
+        // A station that does not know the request, or is busy, says so at once.
+        if (std::holds_alternative<InstructionNotSupported>(message))
+            return fail(Failure::StationError, QStringLiteral("61 82"));
+        if (std::holds_alternative<CommandStationBusy>(message))
+            return fail(Failure::Busy, {});
+        return;
+    }
     // Feedback broadcasts, other devices' traffic and the announcement of service mode answer nothing.
     if (std::holds_alternative<ShortCircuit>(message))
         return fail(Failure::ShortCircuit, {});

@@ -28,6 +28,9 @@ public:
 
     void read(int cv) override;
     void write(int cv, int value) override;
+    // The accessory decoder operation request, output on, then off 100 ms after the interface passed
+    // it on, as JMRI's XNetTurnout does; done once the interface passed the « off » on too.
+    void accessory(int address, bool droite) override;
     QString name() const override;
 
 private:
@@ -36,6 +39,10 @@ private:
         Status,    // greeting: its track power
         Requested, // the read or write sent, not yet passed on to the station
         Polling,   // its result asked for
+        // An accessory command: its « on » sent, held on, its « off » sent.
+        AccessoryOn,
+        AccessoryHeld,
+        AccessoryOff,
     };
 
     void greet() override;
@@ -53,8 +60,11 @@ private:
     // The message goes out, or waits for the interface's timeslot.
     void send(const Bytes& bytes);
     void start(int cv, int value, const Bytes& request);
+    // Another device acted since the last operation: the one starting fails with it, unsent.
+    bool endsInterrupted();
     void poll();
     void resume();
+    void switchOff();
 
     StreamParser m_parser;
     QTimer m_again; // the greeting, or the request for results, asked again
@@ -69,6 +79,10 @@ private:
     bool m_leftByOthers = false;
     bool m_noServiceMode = false; // the station refused service mode: nothing to leave
     bool m_resumeWhenTimeslot = false;
+    QTimer m_held;       // the output on, until its « off »
+    int m_accessory = 0; // the accessory command's output and direction
+    bool m_droite = true;
+    bool m_outputOn = false; // an « on » went out without its « off » yet
     struct Interruption
     {
         Failure failure;

@@ -332,3 +332,19 @@ std::vector<Message> StreamParser::feed(std::span<const std::uint8_t> bytes)
 }
 
 } // namespace station::xpressnet
+
+#include "station/accessory.h"
+
+namespace station::xpressnet {
+
+Bytes accessoryOperation(int address, bool droite, bool activate)
+{
+    if (address < firstAccessory || address > 1024)
+        throw std::out_of_range("adresse d’accessoire " + std::to_string(address) + " hors de 1..1024");
+    const AccessoryOutput output = accessoryOutput(address);
+    const auto data =
+        static_cast<std::uint8_t>(0x80 | (activate ? 0x08 : 0x00) | (output.output << 1) | (droite ? 0x01 : 0x00));
+    return framed({0x52, static_cast<std::uint8_t>(output.decoder - 1), data});
+}
+
+} // namespace station::xpressnet

@@ -226,3 +226,17 @@ private:
 };
 
 } // namespace station::xpressnet
+
+// Accessory outputs on the main track, in operation mode.
+namespace station::xpressnet {
+
+// The accessory decoder operation request (52 ADDR 1000CBBD XOR), framed, for an accessory output of
+// RCN-213's numbering (station/accessory.h): ADDR = (N − 1) / 4, BB = (N − 1) mod 4, the mapping of
+// JMRI (jmrix/lenz XNetMessage.getTurnoutCommandMsg) and traintastic (xpressnet/messages.hpp,
+// AccessoryDecoderOperationRequestOLD), for which the command station sends output N to DCC decoder
+// address ADDR + 1. « Droite » is D = 1, « Gauche » D = 0; activate C = 1, then deactivate C = 0. An
+// interface answers 01 04 once the command station has the request. Raises std::out_of_range for an
+// address outside 1..1024, all that one address byte reaches.
+Bytes accessoryOperation(int address, bool droite, bool activate);
+
+} // namespace station::xpressnet

@@ -240,6 +240,11 @@ void Simulator::answer(std::span<const std::uint8_t> m, Bytes& out)
         if (m_serviceMode)
             status |= commandStationStatus::serviceMode;
         append(out, reply::commandStationStatus(status));
+    } else if (m[0] == 0x52) {
+        // The accessory decoder operation request: the station answers nothing, the interface says it
+        // passed it on (01 04), as an LI101 or LI-USB does for every request without an answer.
+        m_accessories.push_back({m_now, m[1] * 4 + ((m[2] >> 1) & 0x03) + 1, (m[2] & 0x01) != 0, (m[2] & 0x08) != 0});
+        append(out, reply::interfaceStatus(interfaceCode::sent));
     } else if (m[0] == 0xF0) {
         append(out, reply::interfaceVersion(0x01, 0x09));
     } else {

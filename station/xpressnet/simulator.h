@@ -14,6 +14,7 @@
 // Silence is a station that answers nothing at all. « Resume operations » leaves service mode and
 // switches the track power on (61 01).
 
+#include "station/simulation/accessory.h"
 #include "station/simulation/card.h"
 #include "station/xpressnet/messages.h"
 
@@ -103,6 +104,8 @@ public:
         bool withoutTimeslot = false;
     };
     const std::vector<Heard>& heard() const { return m_heard; }
+    // The accessory decoder operation requests passed on (52 ...), in order.
+    const std::vector<simulation::AccessoryCommand>& accessories() const { return m_accessories; }
     int timeslotWithdrawals() const { return m_withdrawals; }
 
     // What the station has seen.
@@ -157,6 +160,7 @@ private:
     int m_programmingRequests = 0;
     int m_withdrawals = 0;
     std::vector<Heard> m_heard;
+    std::vector<simulation::AccessoryCommand> m_accessories;
 };
 
 } // namespace station::xpressnet

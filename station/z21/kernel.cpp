@@ -77,6 +77,8 @@ Kernel::Kernel(std::unique_ptr<io::Transport> transport, Bounds bounds, QObject*
         if (phase() == Phase::Operating && !m_settling)
             sendRequest();
     });
+    m_held.setSingleShot(true);
+    connect(&m_held, &QTimer::timeout, this, &Kernel::switchOff);
     m_settle.setSingleShot(true);
     connect(&m_settle, &QTimer::timeout, this, [this] {
         // The other copies can no longer be answered: they or their answers were lost.
@@ -109,6 +111,10 @@ void Kernel::stopWaiting()
     m_repeat.stop();
     m_silence.stop();
     m_settle.stop();
+    // An output switched on is switched off whatever ends the wait: a coil left powered burns.
+    m_held.stop();
+    if (m_outputOn)
+        sendOff();
 }
 
 void Kernel::greet()
@@ -143,23 +149,87 @@ void Kernel::write(int cv, int value)
     begin(cvWrite(cv, static_cast<std::uint8_t>(value)));
 }
 
+void Kernel::accessory(int address, bool droite)
+{
+    m_accessory = address;
+    m_droite = droite;
+    m_switchings = 0;
+    operatingOnMain();
+    if (!endsInterrupted())
+        switchOn();
+}
+
+void Kernel::switchOn()
+{
+    ++m_switchings;
+    m_accessoryStep = AccessoryStep::Held;
+    m_outputOn = true;
+    send(setTurnout(m_accessory, m_droite, true));
+    m_held.start(100);
+}
+
+void Kernel::switchOff()
+{
+    if (phase() != Phase::Operating || m_accessoryStep != AccessoryStep::Held)
+        return;
+    sendOff();
+    // The position asked, again every retry: a datagram or its answer may be lost on the way.
+    m_accessoryStep = AccessoryStep::Asked;
+    repeat(getTurnoutInfo(m_accessory));
+}
+
+void Kernel::sendOff()
+{
+    // Nothing tells whether the « off » arrived, and a datagram may be lost on the way: it goes twice,
+    // as the log-off does. Switching off an output that is off changes nothing.
+    m_outputOn = false;
+    const std::vector<std::uint8_t> off = setTurnout(m_accessory, m_droite, false);
+    send(off);
+    send(off);
+}
+
+void Kernel::onTurnoutInfo(const std::vector<std::uint8_t>& datagram)
+{
+    for (const TurnoutInfo& info : turnoutInfos(datagram)) {
+        if (info.functionAddress != functionAddress(m_accessory))
+            continue;
+        m_repeat.stop();
+        if (info.position == (m_droite ? 2 : 1)) {
+            m_accessoryStep = AccessoryStep::None;
+            return answered(m_accessory);
+        }
+        // The « on » was lost on its way: the turnout is switched again, a few times at most.
+        if (m_switchings >= 3)
+            return fail(
+                Failure::StationError,
+                QStringLiteral("LAN_X_TURNOUT_INFO %1 en position %2").arg(info.functionAddress).arg(info.position));
+        return switchOn();
+    }
+}
+
 void Kernel::begin(const std::vector<std::uint8_t>& request)
 {
+    m_accessoryStep = AccessoryStep::None;
     m_request = request;
     m_sends = 0;
     m_answers = 0;
     m_settling = false;
     operating();
-    if (m_interruption) {
-        // Another device acted between two operations: this one is not sent, and fails as soon as
-        // the run listens.
-        QTimer::singleShot(0, this, [this] {
-            if (phase() == Phase::Operating)
-                fail(Failure::Interrupted, *m_interruption);
-        });
-        return;
-    }
-    sendRequest();
+    if (!endsInterrupted())
+        sendRequest();
+}
+
+bool Kernel::endsInterrupted()
+{
+    if (!m_interruption)
+        return false;
+    // Another device acted between two operations: this one is not sent, and fails as soon as the run
+    // listens.
+    QTimer::singleShot(0, this, [this] {
+        if (phase() == Phase::Operating)
+            fail(Failure::Interrupted, *m_interruption);
+    });
+    return true;
 }
 
 void Kernel::sendRequest()
@@ -280,6 +350,10 @@ void Kernel::receive(const QByteArray& datagram)
         }
         // A CV answer while no request is out is a late one, from a request given up: it answers nothing.
         if (phase() != Phase::Operating)
+            continue;
+        if (m_accessoryStep == AccessoryStep::Asked)
+            return onTurnoutInfo(std::vector<std::uint8_t>(bytes, bytes + datagram.size()));
+        if (m_accessoryStep != AccessoryStep::None)
             continue;
         if (const auto* result = std::get_if<CvResult>(&message)) {
             if (result->cv == m_cv)

@@ -27,6 +27,9 @@ public:
 
     void read(int cv) override;
     void write(int cv, int value) override;
+    // LAN_X_SET_TURNOUT unqueued, on, then off a tenth of a second later, as JMRI's Z21XNetTurnout
+    // does; then LAN_X_GET_TURNOUT_INFO, whose answer in the position asked says the station took it.
+    void accessory(int address, bool droite) override;
     QString name() const override;
 
 private:
@@ -40,10 +43,16 @@ private:
     // Sent now and again every retry until its answer comes (the greeting, the power at the end).
     void repeat(const std::vector<std::uint8_t>& request);
     void begin(const std::vector<std::uint8_t>& request);
+    // Another device acted since the last operation: the one starting fails with it, unsent.
+    bool endsInterrupted();
     void sendRequest();
     void onCvAnswer(std::variant<int, Failure> answer);
     void complete(int value);
     void logOff();
+    void switchOn();
+    void switchOff();
+    void sendOff();
+    void onTurnoutInfo(const std::vector<std::uint8_t>& datagram);
 
     QTimer m_repeat;
     QTimer m_silence; // no answer since the request went: it can no longer come, the request goes again
@@ -63,6 +72,16 @@ private:
     int m_readsLeft = 0;                   // reads of a doubtful CV before its last value is taken as it is
     std::set<int> m_doubtful;              // CVs for which a request was sent more than once in this run
     std::optional<QString> m_interruption; // another device's doing, that ends the run
+
+    // The accessory command in progress: its output and direction, its output on until its « off »,
+    // then its position asked for.
+    enum class AccessoryStep { None, Held, Asked };
+    AccessoryStep m_accessoryStep = AccessoryStep::None;
+    int m_accessory = 0;
+    bool m_droite = true;
+    bool m_outputOn = false; // an « on » went out without its « off » yet
+    int m_switchings = 0; // « on » and « off » sent for this command: again when the position is not the one asked
+    QTimer m_held;
 };
 
 } // namespace station::z21

@@ -387,3 +387,64 @@ std::vector<Message> parse(std::span<const std::uint8_t> datagram)
 }
 
 } // namespace station::z21
+
+#include "station/accessory.h"
+
+namespace station::z21 {
+
+namespace {
+
+// LAN_X with a function address: X-header, FAdr_MSB, FAdr_LSB, then the data bytes and the XOR byte.
+Bytes turnoutMessage(std::uint8_t xHeader, int functionAddress, std::initializer_list<std::uint8_t> data)
+{
+    Bytes message{xHeader, static_cast<std::uint8_t>(functionAddress >> 8),
+                  static_cast<std::uint8_t>(functionAddress & 0xFF)};
+    message.insert(message.end(), data.begin(), data.end());
+    message.push_back(xorOf(message));
+    return dataSet(header::xBus, message);
+}
+
+} // namespace
+
+int functionAddress(int address)
+{
+    const AccessoryOutput output = accessoryOutput(address);
+    return 4 * output.decoder + output.output;
+}
+
+Bytes setTurnout(int address, bool droite, bool activate)
+{
+    const auto command = static_cast<std::uint8_t>(0x80 | (activate ? 0x08 : 0x00) | (droite ? 0x01 : 0x00));
+    return turnoutMessage(0x53, functionAddress(address), {command});
+}
+
+Bytes getTurnoutInfo(int address)
+{
+    return turnoutMessage(0x43, functionAddress(address), {});
+}
+
+std::vector<TurnoutInfo> turnoutInfos(std::span<const std::uint8_t> datagram)
+{
+    std::vector<TurnoutInfo> infos;
+    if (datagram.size() > maxDatagram)
+        return infos;
+    for (const DataSet& set : dataSets(datagram)) {
+        const auto& m = set.data;
+        // 43 FAdr_MSB FAdr_LSB 000000ZZ XOR: the upper bits of the state are zero.
+        if (set.complete && set.header == header::xBus && m.size() == 5 && m[0] == 0x43 && validXBus(m) &&
+            (m[3] & 0xFC) == 0)
+            infos.push_back({(m[1] << 8) | m[2], m[3]});
+    }
+    return infos;
+}
+
+namespace reply {
+
+Bytes turnoutInfo(const TurnoutInfo& info)
+{
+    return turnoutMessage(0x43, info.functionAddress, {static_cast<std::uint8_t>(info.position & 0x03)});
+}
+
+} // namespace reply
+
+} // namespace station::z21

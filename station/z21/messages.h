@@ -181,3 +181,43 @@ std::vector<DataSet> dataSets(std::span<const std::uint8_t> datagram);
 bool validXBus(std::span<const std::uint8_t> message);
 
 } // namespace station::z21
+
+// Turnouts on the main track, in operation mode.
+namespace station::z21 {
+
+// The Z21's function address of an accessory output of RCN-213's numbering (station/accessory.h):
+// 4 × decoder address + output, so output N is FAdr N + 3 (the LAN protocol's own example, as the Z21
+// emulation of Philipp Gahtow's DCCInterfaceMaster quotes it: FAdr 4 is DCC decoder address 1, port 0;
+// JMRI's Z21XNetMessage sends its turnout T as FAdr T − 1). The Z21's app and handsets show FAdr + 1,
+// which is why the same output carries a number 4 higher there. The packet on the rails depends on
+// the FAdr alone, never on the number a person types.
+int functionAddress(int address);
+
+// LAN_X_SET_TURNOUT for that output: « Droite » is P = 1, « Gauche » P = 0; activate A = 1, then
+// deactivate A = 0. Always unqueued (Q = 0): a Z21 must never be given both kinds. Raises
+// std::out_of_range for an address outside 1..2040.
+Bytes setTurnout(int address, bool droite, bool activate);
+// LAN_X_GET_TURNOUT_INFO: the station answers LAN_X_TURNOUT_INFO. Published as 08 00 40 00 43 FAdr_MSB
+// FAdr_LSB XOR: two data bytes under an X-header that counts three, the only such request.
+Bytes getTurnoutInfo(int address);
+
+// LAN_X_TURNOUT_INFO, the answer to LAN_X_GET_TURNOUT_INFO and the broadcast of a turnout's change
+// (broadcast::drivingAndSwitching).
+struct TurnoutInfo
+{
+    int functionAddress = 0;
+    // 0: never switched since the station started, 1: P = 0 (« Gauche »), 2: P = 1 (« Droite »),
+    // 3: not valid.
+    int position = 0;
+    bool operator==(const TurnoutInfo&) const = default;
+};
+
+// Every LAN_X_TURNOUT_INFO of one datagram from the station, in order; parse() reports them as
+// Ignored. A data set that is malformed or fails its check gives none.
+std::vector<TurnoutInfo> turnoutInfos(std::span<const std::uint8_t> datagram);
+
+namespace reply {
+Bytes turnoutInfo(const TurnoutInfo& info); // LAN_X_TURNOUT_INFO
+} // namespace reply
+
+} // namespace station::z21

@@ -149,8 +149,10 @@ std::vector<Bytes> Simulator::due(std::int64_t now)
 
 void Simulator::answerXBus(std::span<const std::uint8_t> m, std::int64_t now, std::vector<Bytes>& out)
 {
-    // A Z21 ignores an X-bus message whose check byte is wrong.
-    if (!validXBus(m))
+    // A Z21 ignores an X-bus message whose check byte is wrong. LAN_X_GET_TURNOUT_INFO alone carries
+    // two data bytes under an X-header that counts three (base.hpp takes its data set at 8 bytes).
+    const bool turnoutInfoRequest = m.size() == 4 && m[0] == 0x43 && (m[0] ^ m[1] ^ m[2] ^ m[3]) == 0;
+    if (!validXBus(m) && !turnoutInfoRequest)
         return;
     const auto is = [&](std::initializer_list<std::uint8_t> start) {
         return m.size() >= start.size() && std::equal(start.begin(), start.end(), m.begin());
@@ -169,6 +171,26 @@ void Simulator::answerXBus(std::span<const std::uint8_t> m, std::int64_t now, st
         acceptCv(false, ((m[2] << 8) | m[3]) + 1, 0, now, out);
     } else if (is({0x24, 0x12})) {
         acceptCv(true, ((m[2] << 8) | m[3]) + 1, m[4], now, out);
+    } else if (is({0x53}) && m.size() == 5) {
+        // LAN_X_SET_TURNOUT: the position follows P on each « on », and a change goes to every client
+        // subscribed to the driving and switching broadcasts (ZIMO-Elektronik/Z21, base.hpp,
+        // lanXSetTurnout and lanXTurnoutInfo; its sim broadcasts on a change only).
+        const int address = ((m[1] << 8) | m[2]) & 0x7FF;
+        const bool droite = (m[3] & 0x01) != 0;
+        const bool on = (m[3] & 0x08) != 0;
+        m_queuedTurnouts = m_queuedTurnouts || (m[3] & 0x20) != 0;
+        m_accessories.push_back({now, address - 3, droite, on});
+        const int position = droite ? 2 : 1;
+        if (on && m_turnouts[address] != position) {
+            m_turnouts[address] = position;
+            if (subscribed())
+                out.push_back(reply::turnoutInfo({address, position}));
+        }
+    } else if (is({0x43}) && m.size() == 4) {
+        // LAN_X_GET_TURNOUT_INFO: 0 for a turnout never switched.
+        const int address = ((m[1] << 8) | m[2]) & 0x7FF;
+        const auto known = m_turnouts.find(address);
+        out.push_back(reply::turnoutInfo({address, known == m_turnouts.end() ? 0 : known->second}));
     } else {
         out.push_back(reply::unknownCommand());
     }

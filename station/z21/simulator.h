@@ -14,11 +14,13 @@
 // by cvAck()/cvNack()). The station's clock is the caller's: receive() and due() take the time in
 // milliseconds, nextDue() says when an answer will be ready.
 
+#include "station/simulation/accessory.h"
 #include "station/simulation/card.h"
 #include "station/z21/messages.h"
 
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <optional>
 #include <span>
 #include <vector>
@@ -107,6 +109,12 @@ public:
     {
         return m_loggedOff && m_trackPowerOn == m_behaviour.trackPowerOn && (!m_trackPowerOn || !m_programming);
     }
+    // The LAN_X_SET_TURNOUT requests taken, in order; their function address less 3 is the output of
+    // RCN-213's numbering.
+    const std::vector<simulation::AccessoryCommand>& accessories() const { return m_accessories; }
+    // Whether a request was queued (Q = 1): a Z21 must never be given both kinds.
+    bool queuedTurnouts() const { return m_queuedTurnouts; }
+
     // The most CV requests the station held at once, the one being served included.
     int mostQueued() const { return m_mostQueued; }
 
@@ -142,6 +150,9 @@ private:
     bool m_trackPowerOn = true;
     bool m_emergencyStop = false;
     bool m_loggedOff = false;
+    std::vector<simulation::AccessoryCommand> m_accessories;
+    std::map<int, int> m_turnouts; // each function address's position, as LAN_X_TURNOUT_INFO gives it
+    bool m_queuedTurnouts = false;
     int m_trackPowerOnRequests = 0;
     int m_trackPowerOffRequests = 0;
     int m_cvRequests = 0;

@@ -46,6 +46,10 @@ void check(const station::dccex::Frame& frame)
     require(overloaded.empty() || overloaded == "PROG" || overloaded == "MAIN" ||
                 (overloaded.size() == 1 && overloaded[0] >= 'A' && overloaded[0] <= 'H'),
             "an overload on no track");
+    // Only a power frame says the main track's power.
+    if (station::dccex::mainTrackPower(frame, 'A'))
+        require(frame.kind == Frame::Kind::Other && frame.text.size() >= 2 && frame.text[0] == 'p',
+                "a main track's power from a frame that is no power frame");
 }
 
 // The callback form echoes the request's two numbers, whatever they are; the program only ever sends

@@ -1,6 +1,7 @@
 // Arbitrary datagrams into the Z21 parser and into the simulated Z21. Whatever comes in: no crash, every
-// CV result names a CV of 1..1024, and the simulated station only ever sends datagrams that parse
-// cleanly, at once or when its queued operations end, however it serves them.
+// CV result names a CV of 1..1024, every turnout info a position of 0..3, and the simulated station only
+// ever sends datagrams that parse cleanly, at once or when its queued operations end, however it serves
+// them.
 
 #include "station/z21/simulator.h"
 
@@ -34,6 +35,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const Message& message : messages)
         if (const auto* result = std::get_if<CvResult>(&message))
             require(result->cv >= firstCv && result->cv <= lastCv, "CV result outside 1..1024");
+    const std::vector<TurnoutInfo> turnouts = turnoutInfos(datagram);
+    require(turnouts.size() <= messages.size(), "more turnout infos than data sets");
+    for (const TurnoutInfo& info : turnouts)
+        require(info.position >= 0 && info.position <= 3 && info.functionAddress <= 0xFFFF,
+                "turnout info out of range");
 
     station::simulation::Card card;
     card.setFault(static_cast<station::simulation::Fault>(control % 6), control / 6 % 3 == 0 ? 0 : 1);

@@ -1,0 +1,309 @@
+#include "essai/dialogue.h"
+
+#include "station/address.h"
+#include "toolkit/settings.h"
+
+#include <QComboBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace essai {
+
+namespace {
+
+// The station last used, as « Programmer la carte… » keeps it; this dialog keeps it the same way.
+const char* const cleStation = "programmation/station";
+// The numbering chosen for each station, by its URL.
+const char* const cleNumerotations = "essai/numerotations";
+
+enum Colonne { colonneMoteur, colonneAiguille, colonneAdresse, colonneNumero, colonneDroite, colonneGauche };
+
+} // namespace
+
+Dialogue::Dialogue(QWidget* parent, const configuration::Configuration& fenetre, station::Bounds bornes, int pause)
+    : QDialog(parent), m_moteurs(moteursDeLaCarte(fenetre)), m_bornes(bornes), m_pause(pause)
+{
+    setObjectName(QStringLiteral("DialogueEssai"));
+    setWindowTitle(QStringLiteral("Essayer les moteurs"));
+    setModal(true);
+
+    m_station = new QLineEdit(toolkit::userSettings().value(QLatin1String(cleStation)).toString(), this);
+    m_station->setObjectName(QStringLiteral("station"));
+    m_station->setPlaceholderText(QStringLiteral("dcc-ex:/dev/ttyACM0, z21://192.168.0.111…"));
+    m_numerotation = new QComboBox(this);
+    m_numerotation->setObjectName(QStringLiteral("numerotation"));
+    for (const Numerotation numerotation : {Numerotation::standard, Numerotation::roco})
+        m_numerotation->addItem(nomNumerotation(numerotation), cleNumerotation(numerotation));
+
+    m_table = new QTableWidget(static_cast<int>(m_moteurs.size()), 6, this);
+    m_table->setObjectName(QStringLiteral("moteurs"));
+    m_table->setHorizontalHeaderLabels({QStringLiteral("Moteur"), QStringLiteral("Aiguille"),
+                                        QStringLiteral("Adresse DCC"), QStringLiteral("Numéro à taper"), QString(),
+                                        QString()});
+    m_table->verticalHeader()->hide();
+    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_table->setSelectionMode(QAbstractItemView::NoSelection);
+    for (int ligne = 0; ligne < static_cast<int>(m_moteurs.size()); ++ligne) {
+        const Moteur& moteur = m_moteurs[static_cast<std::size_t>(ligne)];
+        const QString cases[] = {QStringLiteral("M%1").arg(moteur.numero), QString::fromStdString(moteur.aiguille),
+                                 QString::number(moteur.adresse)};
+        for (int colonne = colonneMoteur; colonne <= colonneAdresse; ++colonne)
+            m_table->setItem(ligne, colonne, new QTableWidgetItem(cases[colonne]));
+        m_table->setItem(ligne, colonneNumero, new QTableWidgetItem);
+        if (!moteur.dcc) {
+            // No command reaches a motor worked by lever: its row is greyed, without buttons.
+            for (int colonne = colonneMoteur; colonne <= colonneNumero; ++colonne)
+                m_table->item(ligne, colonne)->setFlags(Qt::NoItemFlags);
+            auto* levier = new QLabel(QStringLiteral("Par levier"), m_table);
+            levier->setObjectName(QStringLiteral("levier_M%1").arg(moteur.numero));
+            levier->setEnabled(false);
+            levier->setAlignment(Qt::AlignCenter);
+            m_table->setSpan(ligne, colonneDroite, 1, 2);
+            m_table->setCellWidget(ligne, colonneDroite, levier);
+            continue;
+        }
+        for (const bool droite : {true, false}) {
+            auto* bouton = new QPushButton(droite ? QStringLiteral("Droite") : QStringLiteral("Gauche"), m_table);
+            bouton->setObjectName(QStringLiteral("%1_M%2")
+                                      .arg(droite ? QStringLiteral("droite") : QStringLiteral("gauche"))
+                                      .arg(moteur.numero));
+            connect(bouton, &QPushButton::clicked, this, [this, moteur, droite] { essaie({moteur}, droite); });
+            m_table->setCellWidget(ligne, droite ? colonneDroite : colonneGauche, bouton);
+        }
+    }
+    m_table->resizeColumnsToContents();
+
+    m_toutEssayer = new QPushButton(QStringLiteral("&Tout essayer"), this);
+    m_toutEssayer->setObjectName(QStringLiteral("toutEssayer"));
+    m_toutEssayer->setEnabled(std::any_of(m_moteurs.begin(), m_moteurs.end(), [](const Moteur& m) { return m.dcc; }));
+    m_arreter = new QPushButton(QStringLiteral("A&rrêter"), this);
+    m_arreter->setObjectName(QStringLiteral("arreter"));
+    m_arreter->setEnabled(false);
+    m_fermerBouton = new QPushButton(QStringLiteral("&Fermer"), this);
+    m_fermerBouton->setObjectName(QStringLiteral("fermer"));
+    m_enCours = new QLabel(this);
+    m_enCours->setObjectName(QStringLiteral("enCours"));
+    m_message = new QLabel(this);
+    m_message->setObjectName(QStringLiteral("message"));
+    m_message->setWordWrap(true);
+    m_message->setTextInteractionFlags(Qt::TextSelectableByMouse);
+
+    auto* formulaire = new QFormLayout;
+    auto* centrale = new QLabel(QStringLiteral("C&entrale :"), this);
+    centrale->setBuddy(m_station);
+    formulaire->addRow(centrale, m_station);
+    auto* numerotation = new QLabel(QStringLiteral("&Numérotation des accessoires :"), this);
+    numerotation->setBuddy(m_numerotation);
+    formulaire->addRow(numerotation, m_numerotation);
+    auto* boutons = new QHBoxLayout;
+    boutons->addWidget(m_toutEssayer);
+    boutons->addWidget(m_arreter);
+    boutons->addStretch();
+    boutons->addWidget(m_fermerBouton);
+    auto* page = new QVBoxLayout(this);
+    page->addLayout(formulaire);
+    page->addWidget(m_table);
+    page->addLayout(boutons);
+    page->addWidget(m_enCours);
+    page->addWidget(m_message);
+
+    // Enter in the station's box never throws a motor: only a click, Space or Alt+letter.
+    for (QPushButton* bouton : findChildren<QPushButton*>()) {
+        bouton->setAutoDefault(false);
+        bouton->setDefault(false);
+    }
+    m_table->setAccessibleName(QStringLiteral("Moteurs de la carte"));
+
+    connect(m_station, &QLineEdit::textChanged, this, &Dialogue::stationChange);
+    connect(m_numerotation, &QComboBox::currentIndexChanged, this, &Dialogue::montreNumeros);
+    // Chosen by the person, it is remembered with the station.
+    connect(m_numerotation, &QComboBox::activated, this, &Dialogue::numerotationChoisie);
+    connect(m_toutEssayer, &QPushButton::clicked, this, [this] { essaie(m_moteurs, std::nullopt); });
+    connect(m_arreter, &QPushButton::clicked, this, [this] {
+        if (m_essai)
+            m_essai->arrete();
+    });
+    connect(m_fermerBouton, &QPushButton::clicked, this, &Dialogue::reject);
+
+    stationChange();
+}
+
+Dialogue::~Dialogue() = default;
+
+std::optional<station::Address> Dialogue::adresse(QString* erreur) const
+{
+    const QString url = m_station->text().trimmed();
+    if (url.isEmpty()) {
+        if (erreur)
+            *erreur = QStringLiteral("Tapez l’adresse de la centrale, par exemple dcc-ex:/dev/ttyACM0 ou "
+                                     "z21://192.168.0.111.");
+        return std::nullopt;
+    }
+    return station::parseAddress(url, erreur);
+}
+
+void Dialogue::stationChange()
+{
+    // The numbering chosen for this station before, otherwise the one of its own handsets; while no
+    // station is named, the numbering stays as it is.
+    if (const std::optional<station::Address> choisie = adresse(nullptr)) {
+        const QVariantMap retenues = toolkit::userSettings().value(QLatin1String(cleNumerotations)).toMap();
+        const std::optional<Numerotation> retenue = numerotationDeCle(retenues.value(choisie->url()).toString());
+        const Numerotation numerotation = retenue.value_or(numerotationParDefaut(choisie->protocol));
+        m_numerotation->setCurrentIndex(m_numerotation->findData(cleNumerotation(numerotation)));
+    }
+    montreNumeros();
+}
+
+void Dialogue::numerotationChoisie()
+{
+    if (const std::optional<station::Address> choisie = adresse(nullptr)) {
+        QSettings reglages = toolkit::userSettings();
+        QVariantMap retenues = reglages.value(QLatin1String(cleNumerotations)).toMap();
+        retenues.insert(choisie->url(), m_numerotation->currentData());
+        reglages.setValue(QLatin1String(cleNumerotations), retenues);
+    }
+}
+
+void Dialogue::montreNumeros()
+{
+    const Numerotation numerotation =
+        numerotationDeCle(m_numerotation->currentData().toString()).value_or(Numerotation::standard);
+    for (int ligne = 0; ligne < static_cast<int>(m_moteurs.size()); ++ligne) {
+        const Moteur& moteur = m_moteurs[static_cast<std::size_t>(ligne)];
+        m_table->item(ligne, colonneNumero)->setText(QString::number(numeroATaper(moteur.adresse, numerotation)));
+    }
+}
+
+void Dialogue::montreEnCours(int numero)
+{
+    // The row of the motor moving now stands out; the others as they were.
+    for (int ligne = 0; ligne < static_cast<int>(m_moteurs.size()); ++ligne) {
+        for (int colonne = colonneMoteur; colonne <= colonneNumero; ++colonne) {
+            QTableWidgetItem* item = m_table->item(ligne, colonne);
+            QFont police = item->font();
+            police.setBold(m_moteurs[static_cast<std::size_t>(ligne)].numero == numero);
+            item->setFont(police);
+        }
+    }
+}
+
+void Dialogue::activeBoutons(bool actifs)
+{
+    for (QPushButton* bouton : m_table->findChildren<QPushButton*>())
+        bouton->setEnabled(actifs);
+    m_toutEssayer->setEnabled(actifs &&
+                              std::any_of(m_moteurs.begin(), m_moteurs.end(), [](const Moteur& m) { return m.dcc; }));
+    m_station->setEnabled(actifs);
+    m_numerotation->setEnabled(actifs);
+    m_fermerBouton->setEnabled(actifs);
+    m_arreter->setEnabled(!actifs);
+}
+
+void Dialogue::essaie(const std::vector<Moteur>& moteurs, std::optional<bool> droite)
+{
+    if (m_essai && m_essai->enCours())
+        return;
+    QString erreur;
+    const std::optional<station::Address> choisie = adresse(&erreur);
+    if (!choisie) {
+        m_message->setText(erreur);
+        return;
+    }
+    // The station of the run before, while its link is open and it is still the one named; otherwise a
+    // new one (a link lost or closed is never reopened under the same object).
+    if (!m_essai || !m_essai->liaisonOuverte() || m_urlOuverte != choisie->url()) {
+        if (m_essai && m_essai->liaisonOuverte()) {
+            // Another station named: the open link closes first, then the run starts on the new one.
+            m_apresFermeture = [this, moteurs, droite] { essaie(moteurs, droite); };
+            m_essai->ferme();
+            return;
+        }
+        oublieCentrale();
+        m_centrale = station::makeStation(*choisie, m_bornes, &erreur);
+        if (!m_centrale) {
+            m_message->setText(erreur);
+            return;
+        }
+        m_urlOuverte = choisie->url();
+        m_essai = std::make_unique<Essai>(*m_centrale, m_pause);
+        m_essai->gardeLaLiaison(true);
+        connect(m_essai.get(), &Essai::progression, this, [this](int numero, bool, const QString& texte) {
+            m_enCours->setText(texte);
+            montreEnCours(numero);
+        });
+        connect(m_essai.get(), &Essai::termine, this, &Dialogue::termine);
+        connect(m_essai.get(), &Essai::fermee, this, [this] {
+            oublieCentrale();
+            if (m_fermer)
+                return QDialog::reject();
+            if (const auto suite = std::exchange(m_apresFermeture, {}))
+                suite();
+        });
+    }
+    toolkit::userSettings().setValue(QLatin1String(cleStation), choisie->url());
+    activeBoutons(false);
+    m_message->clear();
+    if (droite)
+        m_essai->essaie(moteurs.front(), *droite);
+    else
+        m_essai->essaieTout(moteurs);
+}
+
+void Dialogue::oublieCentrale()
+{
+    // The run and the station go once their signals are delivered.
+    if (m_essai)
+        m_essai.release()->deleteLater();
+    if (m_centrale)
+        m_centrale.release()->deleteLater();
+}
+
+void Dialogue::termine(const Bilan& bilan)
+{
+    m_message->setText(bilan.message);
+    m_enCours->setText(bilan.fait ? QStringLiteral("Terminé") : QStringLiteral("Arrêté"));
+    montreEnCours(0);
+    activeBoutons(true);
+    if (m_essai->liaisonOuverte()) {
+        // The link stays open for the next button, unless the dialog is closing.
+        if (m_fermer)
+            m_essai->ferme();
+        return;
+    }
+    oublieCentrale();
+    if (m_fermer)
+        QDialog::reject();
+}
+
+void Dialogue::reject()
+{
+    // Closing during a run stops it after the motor moving now; a link left open is closed; then the
+    // dialog closes.
+    if (m_essai && m_essai->enCours()) {
+        m_fermer = true;
+        m_essai->arrete();
+        return;
+    }
+    if (m_essai && m_essai->liaisonOuverte()) {
+        m_fermer = true;
+        m_essai->ferme();
+        return;
+    }
+    QDialog::reject();
+}
+
+} // namespace essai
+
+void kzr_essaie_les_moteurs(QWidget* parent, const configuration::Configuration* fenetre)
+{
+    essai::Dialogue dialogue(parent, *fenetre);
+    dialogue.exec();
+}

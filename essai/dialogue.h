@@ -1,0 +1,72 @@
+#pragma once
+
+// « Essayer les moteurs… »: one row per motor of the card as the window shows it, with its turnout
+// number, its DCC address and the number to type on the chosen station for the same output; each DCC
+// motor thrown to « Droite » or « Gauche » from its row, or every one in turn by « Tout essayer »,
+// on the main track of the station last used.
+
+#include "configuration/configuration.h"
+#include "essai/essai.h"
+#include "essai/moteurs.h"
+
+#include <QDialog>
+
+#include <functional>
+#include <memory>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTableWidget;
+
+namespace essai {
+
+class Dialogue : public QDialog
+{
+    Q_OBJECT
+public:
+    // pause: between two commands of « Tout essayer », for the person to see each motor move.
+    Dialogue(QWidget* parent, const configuration::Configuration& fenetre, station::Bounds bornes = {},
+             int pause = 1500);
+    ~Dialogue() override;
+
+    void reject() override;
+
+private:
+    void essaie(const std::vector<Moteur>& moteurs, std::optional<bool> droite);
+    void termine(const Bilan& bilan);
+    void stationChange();
+    void numerotationChoisie();
+    void montreNumeros();
+    void montreEnCours(int numero);
+    void activeBoutons(bool actifs);
+    void oublieCentrale();
+    std::optional<station::Address> adresse(QString* erreur) const;
+
+    std::vector<Moteur> m_moteurs;
+    station::Bounds m_bornes;
+    int m_pause;
+    bool m_fermer = false;                  // close once the stopped run has ended and the link is closed
+    QString m_urlOuverte;                   // the station whose link is kept open between runs
+    std::function<void()> m_apresFermeture; // a run asked while another station's link was closing
+
+    QLineEdit* m_station;
+    QComboBox* m_numerotation;
+    QTableWidget* m_table;
+    QPushButton* m_toutEssayer;
+    QPushButton* m_arreter;
+    QPushButton* m_fermerBouton;
+    QLabel* m_enCours;
+    QLabel* m_message;
+
+    std::unique_ptr<station::Station> m_centrale;
+    std::unique_ptr<Essai> m_essai;
+};
+
+} // namespace essai
+
+// The module's entry point for the window's menu: opens the dialog over the window, and returns once
+// it is closed.
+extern "C" __attribute__((visibility("default"))) void
+kzr_essaie_les_moteurs(QWidget* parent, const configuration::Configuration* fenetre);

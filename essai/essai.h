@@ -1,0 +1,99 @@
+#pragma once
+
+// Trying the card's motors through a station, on the main track: one motor to one route, or every
+// DCC motor to « Gauche » and back to « Droite », one after another at a pace a person can follow.
+// The run knows neither the protocol nor the link; it asks the station the track power before the
+// first command and sends nothing on a layout that is off, and says in French what the station took
+// and what it did not.
+
+#include "essai/moteurs.h"
+#include "station/failure.h"
+#include "station/station.h"
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <optional>
+#include <vector>
+
+namespace essai {
+
+struct Bilan
+{
+    bool fait = false;               // the station took every command asked
+    bool alimentationCoupee = false; // the track power was off: nothing was sent
+    std::optional<station::Failure> echec;
+    int moteursEssayes = 0; // motors whose every command the station took
+    QString message;        // French, for the person
+};
+
+class Essai : public QObject
+{
+    Q_OBJECT
+public:
+    // pause: the time between two commands, for the person to see each motor move.
+    explicit Essai(station::Station& station, int pause = 1500, QObject* parent = nullptr);
+
+    // One motor to one route. The motor must be a DCC one.
+    void essaie(const Moteur& moteur, bool droite);
+    // Each DCC motor to « Gauche », then back to « Droite », in the card's order; motors worked by
+    // lever are left out.
+    void essaieTout(const std::vector<Moteur>& moteurs);
+    // Stops once the motor moving now is back on « Droite »; at once when none is moving.
+    void arrete();
+
+    bool enCours() const { return m_phase != Phase::Repos; }
+
+    // The link kept open after a run that went well, so that the next run sends at once without
+    // reaching the station again (a USB station restarts each time its port opens). A run that fails
+    // closes it; ferme() closes it, and fermee() says when it is closed.
+    void gardeLaLiaison(bool garde) { m_garde = garde; }
+    bool liaisonOuverte() const { return m_ouverte; }
+    void ferme();
+
+signals:
+    // The command about to be sent: « M3 sur « Gauche » ».
+    void progression(int moteur, bool droite, const QString& texte);
+    void termine(const essai::Bilan& bilan);
+    void fermee();
+
+private:
+    struct Commande
+    {
+        Moteur moteur;
+        bool droite = true;
+    };
+    enum class Phase { Repos, Ouverture, Commande, Pause, Fermeture };
+
+    void demarre(std::vector<Commande> commandes);
+    void onReady();
+    void onDone();
+    void onFailed(station::Failure echec, const QString& detail);
+    void envoie();
+    void finit(Bilan bilan);
+    void finitArrete();
+    Bilan alimentationCoupee() const;
+
+    station::Station& m_station;
+    QTimer m_pause;
+    Phase m_phase = Phase::Repos;
+    std::vector<Commande> m_commandes;
+    std::size_t m_index = 0;
+    int m_moteursEssayes = 0;
+    bool m_arret = false;
+    bool m_tout = false;
+    bool m_garde = false;
+    bool m_ouverte = false;   // the station is ready, and was not asked to leave since
+    bool m_fermeture = false; // ferme(): the link closes, no run
+    Bilan m_bilan;
+};
+
+// « M3 (aiguille 12, adresse 302) »: a motor as the messages name it.
+QString nomDuMoteur(const Moteur& moteur);
+// « Droite » or « Gauche » between French quotes.
+QString nomDeLItineraire(bool droite);
+
+} // namespace essai
+
+Q_DECLARE_METATYPE(essai::Bilan)

@@ -1,0 +1,111 @@
+#include "essai/terminal.h"
+
+#include "app/programmation_terminal.h"
+#include "configuration/configuration.h"
+#include "essai/essai.h"
+#include "essai/moteurs.h"
+#include "station/address.h"
+
+#include <QCoreApplication>
+#include <QSocketNotifier>
+
+#include <cstdio>
+
+#include <unistd.h>
+
+namespace {
+
+void ecrit(std::FILE* flux, const QString& texte)
+{
+    std::fputs(texte.toUtf8().constData(), flux);
+    std::fflush(flux);
+}
+
+int refuse(const QString& raison)
+{
+    ecrit(stderr, QStringLiteral("KZRcalcul : %1\nAucune commande n’a été envoyée.\n").arg(raison));
+    return 2;
+}
+
+} // namespace
+
+int essaieSansFenetre(const LigneDeCommande& ligne, int argc, char** argv, int signaux)
+{
+    // No display: the core of Qt and its event loop only.
+    QCoreApplication application(argc, argv);
+
+    QString erreur;
+    const std::optional<station::Address> adresse =
+        station::parseAddress(QString::fromStdString(ligne.station), &erreur);
+    if (!adresse)
+        return refuse(erreur);
+    configuration::Configuration carte;
+    try {
+        carte = configuration::ouvre(ligne.fichier);
+    } catch (const configuration::Refus& refus) {
+        return refuse(QString::fromUtf8(refus.what()));
+    }
+
+    // The motors asked, as the window numbers them; a motor worked by lever takes no command.
+    const std::vector<essai::Moteur> moteurs = essai::moteursDeLaCarte(carte);
+    std::vector<essai::Moteur> essayes;
+    if (ligne.moteur > static_cast<int>(moteurs.size()))
+        return refuse(QStringLiteral("la carte n’a pas de moteur %1 (la %2 en a %3)")
+                          .arg(ligne.moteur)
+                          .arg(QString::fromStdString(configuration::nomCarte(carte.carte)))
+                          .arg(moteurs.size()));
+    if (ligne.moteur > 0) {
+        const essai::Moteur& moteur = moteurs[static_cast<std::size_t>(ligne.moteur - 1)];
+        if (!moteur.dcc)
+            return refuse(
+                QStringLiteral("M%1 est commandé par levier : aucune commande DCC ne l’atteint").arg(moteur.numero));
+        essayes.push_back(moteur);
+    } else {
+        for (const essai::Moteur& moteur : moteurs) {
+            if (moteur.dcc)
+                essayes.push_back(moteur);
+        }
+        if (essayes.empty())
+            return refuse(QStringLiteral("aucun moteur de la carte n’est commandé en DCC"));
+    }
+
+    std::unique_ptr<station::Station> centrale = station::makeStation(*adresse, bornesDeLaLigne(ligne), &erreur);
+    if (!centrale)
+        return refuse(erreur);
+
+    // The number to type for each motor on the station's own handsets, in the numbering of its kind.
+    const essai::Numerotation numerotation = essai::numerotationParDefaut(adresse->protocol);
+    ecrit(stdout,
+          QStringLiteral("moteur\taiguille\tadresse\tà taper (numérotation %1)\n")
+              .arg(numerotation == essai::Numerotation::roco ? QStringLiteral("Roco") : QStringLiteral("standard")));
+    for (const essai::Moteur& moteur : essayes)
+        ecrit(stdout, QStringLiteral("M%1\t%2\t%3\t%4\n")
+                          .arg(moteur.numero)
+                          .arg(QString::fromStdString(moteur.aiguille))
+                          .arg(moteur.adresse)
+                          .arg(essai::numeroATaper(moteur.adresse, numerotation)));
+
+    essai::Essai essai(*centrale);
+    QSocketNotifier fin(signaux, QSocketNotifier::Read);
+    QObject::connect(&fin, &QSocketNotifier::activated, &essai, [&essai, signaux] {
+        char octets[16];
+        while (::read(signaux, octets, sizeof octets) > 0) {
+        }
+        essai.arrete();
+    });
+    QObject::connect(&essai, &essai::Essai::progression,
+                     [](int, bool, const QString& texte) { ecrit(stderr, texte + '\n'); });
+    essai::Bilan bilan;
+    QObject::connect(&essai, &essai::Essai::termine, [&bilan](const essai::Bilan& fin) {
+        bilan = fin;
+        QCoreApplication::exit(0);
+    });
+    if (ligne.moteur > 0)
+        essai.essaie(essayes.front(), ligne.droite);
+    else
+        essai.essaieTout(essayes);
+    QCoreApplication::exec();
+
+    ecrit(stderr, bilan.message + '\n');
+    return bilan.fait ? 0 : 1;
+}

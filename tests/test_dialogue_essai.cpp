@@ -1,0 +1,347 @@
+// « Essayer les moteurs… » at the real window: the dialog opened from the window's menu lists the
+// card's motors as the window shows them, greys those worked by lever, and shows the number to type
+// on the chosen station, in the numbering of its kind or the one chosen and remembered for it.
+
+#include "app/menu.h"
+#include "fenetre.h"
+#include "station/simulation/station.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <algorithm>
+#include <functional>
+
+namespace {
+
+QDialog* dialogue()
+{
+    return qobject_cast<QDialog*>(QApplication::activeModalWidget());
+}
+
+template <typename T> T* dans(QDialog* d, const QString& nom)
+{
+    return d ? d->findChild<T*>(nom) : nullptr;
+}
+
+// Opens the dialog from the menu and runs `dedans` in it; the dialog is closed by « Fermer ».
+void ouvreEtFait(Fenetre& f, MenuFenetre& menu, const std::function<void(QDialog*)>& dedans)
+{
+    QTimer::singleShot(0, [&dedans] {
+        QDialog* d = dialogue();
+        if (!d)
+            return;
+        dedans(d);
+        QTest::mouseClick(dans<QPushButton>(d, QStringLiteral("fermer")), Qt::LeftButton);
+    });
+    f->dispatch([&menu] { menu.essayer(); });
+}
+
+// The station's address typed as a person types it.
+void tapeStation(QDialog* d, const QString& url)
+{
+    QLineEdit* station = dans<QLineEdit>(d, QStringLiteral("station"));
+    station->selectAll();
+    QTest::keyClicks(station, url);
+}
+
+QStringList numeros(QDialog* d)
+{
+    QStringList textes;
+    const QTableWidget* table = dans<QTableWidget>(d, QStringLiteral("moteurs"));
+    for (int ligne = 0; ligne < table->rowCount(); ++ligne)
+        textes << table->item(ligne, 3)->text();
+    return textes;
+}
+
+} // namespace
+
+class TestDialogueEssai : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void lignes();
+    void numerotation_data();
+    void numerotation();
+    void numerotationRetenue();
+    void memeCommandeQuelleQueSoitLaNumerotation();
+    void voieHorsTension();
+    void toutEssayerPuisArreter();
+    void liaisonGardeeEntreLesBoutons();
+    void entreeNEnvoieRien();
+
+private:
+    QTemporaryDir m_reglages;
+};
+
+void TestDialogueEssai::initTestCase()
+{
+    // The settings go into a folder of the test's own.
+    QVERIFY(m_reglages.isValid());
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_reglages.path()));
+}
+
+void TestDialogueEssai::lignes()
+{
+    Fenetre f;
+    configureExemple(f);
+    MenuFenetre menu(*f);
+    QStringList moteurs, aiguilles, adresses, aTaper;
+    bool boutonsM1 = false, boutonsM3 = true, levierM3 = false, levierM3Actif = true, m3Grise = false;
+    ouvreEtFait(f, menu, [&](QDialog* d) {
+        const QTableWidget* table = dans<QTableWidget>(d, QStringLiteral("moteurs"));
+        for (int ligne = 0; ligne < table->rowCount(); ++ligne) {
+            moteurs << table->item(ligne, 0)->text();
+            aiguilles << table->item(ligne, 1)->text();
+            adresses << table->item(ligne, 2)->text();
+        }
+        aTaper = numeros(d);
+        boutonsM1 =
+            dans<QPushButton>(d, QStringLiteral("droite_M1")) && dans<QPushButton>(d, QStringLiteral("gauche_M1"));
+        boutonsM3 =
+            dans<QPushButton>(d, QStringLiteral("droite_M3")) || dans<QPushButton>(d, QStringLiteral("gauche_M3"));
+        const QLabel* levier = dans<QLabel>(d, QStringLiteral("levier_M3"));
+        levierM3 = levier && levier->text() == QStringLiteral("Par levier");
+        levierM3Actif = levier && levier->isEnabled();
+        m3Grise = !(table->item(2, 0)->flags() & Qt::ItemIsEnabled);
+    });
+    QVERIFY(f.reports.isEmpty());
+    QCOMPARE(moteurs, (QStringList{"M1", "M2", "M3", "M4", "M5", "M6", "M7", "M8", "M9", "M10", "M11", "M12"}));
+    QCOMPARE(aiguilles, (QStringList{"12a", "", "", "", "", "", "", "", "", "5", "", ""}));
+    QCOMPARE(adresses,
+             (QStringList{"300", "301", "302", "303", "304", "305", "306", "307", "308", "309", "310", "311"}));
+    // No station named yet: the numbers in the standard numbering, the motors' addresses.
+    QCOMPARE(aTaper, adresses);
+    QVERIFY(boutonsM1);
+    QVERIFY(!boutonsM3);
+    QVERIFY(levierM3);
+    QVERIFY(!levierM3Actif);
+    QVERIFY(m3Grise);
+}
+
+void TestDialogueEssai::numerotation_data()
+{
+    QTest::addColumn<QString>("station");
+    QTest::addColumn<QString>("nom");
+    QTest::addColumn<QString>("premier");
+    QTest::newRow("DCC-EX") << "dcc-ex:/dev/ttyACM0"
+                            << "Standard"
+                            << "300";
+    QTest::newRow("XpressNet") << "xpressnet://192.0.2.7:5550"
+                               << "Standard"
+                               << "300";
+    QTest::newRow("Z21") << "z21://192.0.2.8"
+                         << "Roco"
+                         << "304";
+}
+
+void TestDialogueEssai::numerotation()
+{
+    QFETCH(QString, station);
+    QFETCH(QString, nom);
+    QFETCH(QString, premier);
+    Fenetre f;
+    configureExemple(f);
+    MenuFenetre menu(*f);
+    QString choisie;
+    QStringList vus;
+    ouvreEtFait(f, menu, [&](QDialog* d) {
+        tapeStation(d, station);
+        choisie = dans<QComboBox>(d, QStringLiteral("numerotation"))->currentText();
+        vus = numeros(d);
+    });
+    QVERIFY(choisie.startsWith(nom));
+    QCOMPARE(vus.first(), premier);
+    QCOMPARE(vus.last(), QString::number(premier.toInt() + 11));
+}
+
+void TestDialogueEssai::numerotationRetenue()
+{
+    // Roco chosen for a DCC-EX station comes back with it; another station keeps its own.
+    Fenetre f;
+    configureExemple(f);
+    MenuFenetre menu(*f);
+    ouvreEtFait(f, menu, [&](QDialog* d) {
+        tapeStation(d, QStringLiteral("dcc-ex://192.0.2.9"));
+        QComboBox* numerotation = dans<QComboBox>(d, QStringLiteral("numerotation"));
+        numerotation->setFocus();
+        QTest::keyClick(numerotation, Qt::Key_Down);
+    });
+    QString retenue, autre;
+    QStringList vus;
+    ouvreEtFait(f, menu, [&](QDialog* d) {
+        tapeStation(d, QStringLiteral("dcc-ex:/dev/ttyACM0"));
+        autre = dans<QComboBox>(d, QStringLiteral("numerotation"))->currentText();
+        tapeStation(d, QStringLiteral("dcc-ex://192.0.2.9"));
+        retenue = dans<QComboBox>(d, QStringLiteral("numerotation"))->currentText();
+        vus = numeros(d);
+    });
+    QVERIFY2(retenue.startsWith(QStringLiteral("Roco")), qPrintable(retenue));
+    QVERIFY2(autre.startsWith(QStringLiteral("Standard")), qPrintable(autre));
+    QCOMPARE(vus.first(), QStringLiteral("304"));
+}
+
+// The number shown follows the numbering chosen; what reaches the rails for M1 does not.
+void TestDialogueEssai::memeCommandeQuelleQueSoitLaNumerotation()
+{
+    Fenetre f;
+    configureExemple(f);
+    MenuFenetre menu(*f);
+    station::simulation::StationOptions options;
+    options.dccex.powerOn = true;
+    station::simulation::SimulatedStation simulee(options);
+    QString erreur;
+    QVERIFY2(simulee.start(&erreur), qPrintable(erreur));
+    QStringList vus, messages;
+    ouvreEtFait(f, menu, [&](QDialog* d) {
+        tapeStation(d, simulee.url());
+        QComboBox* numerotation = dans<QComboBox>(d, QStringLiteral("numerotation"));
+        for (const int choix : {0, 1}) {
+            numerotation->setCurrentIndex(choix);
+            vus << numeros(d).first();
+            QLabel* message = dans<QLabel>(d, QStringLiteral("message"));
+            QTest::mouseClick(dans<QPushButton>(d, QStringLiteral("droite_M1")), Qt::LeftButton);
+            QTRY_VERIFY_WITH_TIMEOUT(!message->text().isEmpty(), 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(dans<QPushButton>(d, QStringLiteral("fermer"))->isEnabled(), 5000);
+            messages << message->text();
+        }
+    });
+    QCOMPARE(vus, (QStringList{"300", "304"}));
+    for (const QString& message : messages)
+        QVERIFY2(message.contains(QStringLiteral("prise par la centrale")), qPrintable(message));
+    QCOMPARE(simulee.accessoryCommands().size(), std::size_t{2});
+    for (const auto& commande : simulee.accessoryCommands()) {
+        QCOMPARE(commande.address, 300);
+        QVERIFY(commande.droite);
+    }
+}
+
+void TestDialogueEssai::voieHorsTension()
+{
+    Fenetre f;
+    configureExemple(f);
+    MenuFenetre menu(*f);
+    station::simulation::StationOptions options;
+    options.protocol = QStringLiteral("xpressnet");
+    options.xpressnet.trackPowerOn = false;
+    station::simulation::SimulatedStation simulee(options);
+    QString erreur;
+    QVERIFY2(simulee.start(&erreur), qPrintable(erreur));
+    QString message;
+    ouvreEtFait(f, menu, [&](QDialog* d) {
+        tapeStation(d, simulee.url());
+        QTest::mouseClick(dans<QPushButton>(d, QStringLiteral("toutEssayer")), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!dans<QLabel>(d, QStringLiteral("message"))->text().isEmpty(), 10000);
+        message = dans<QLabel>(d, QStringLiteral("message"))->text();
+        QTRY_VERIFY_WITH_TIMEOUT(dans<QPushButton>(d, QStringLiteral("fermer"))->isEnabled(), 5000);
+    });
+    QVERIFY2(message.contains(QStringLiteral("coupée")), qPrintable(message));
+    QVERIFY(simulee.accessoryCommands().empty());
+    QVERIFY(!simulee.xpressnet()->trackPowerOn());
+}
+
+// « Tout essayer » shows which motor moves; « Arrêter » pressed while M1 is on « Gauche » lets it come
+// back to « Droite », and no other motor gets a command.
+void TestDialogueEssai::toutEssayerPuisArreter()
+{
+    Fenetre f;
+    configureExemple(f);
+    MenuFenetre menu(*f);
+    station::simulation::StationOptions options;
+    options.protocol = QStringLiteral("xpressnet");
+    station::simulation::SimulatedStation simulee(options);
+    QString erreur;
+    QVERIFY2(simulee.start(&erreur), qPrintable(erreur));
+    QString enCours, message;
+    bool grasM1 = false, grasM2 = true, arreterActif = false, fermerActif = true;
+    ouvreEtFait(f, menu, [&](QDialog* d) {
+        tapeStation(d, simulee.url());
+        QTest::mouseClick(dans<QPushButton>(d, QStringLiteral("toutEssayer")), Qt::LeftButton);
+        QLabel* etat = dans<QLabel>(d, QStringLiteral("enCours"));
+        QTRY_VERIFY_WITH_TIMEOUT(etat->text().startsWith(QStringLiteral("M1 ")), 10000);
+        enCours = etat->text();
+        const QTableWidget* table = dans<QTableWidget>(d, QStringLiteral("moteurs"));
+        grasM1 = table->item(0, 0)->font().bold();
+        grasM2 = table->item(1, 0)->font().bold();
+        arreterActif = dans<QPushButton>(d, QStringLiteral("arreter"))->isEnabled();
+        fermerActif = dans<QPushButton>(d, QStringLiteral("fermer"))->isEnabled();
+        QTest::mouseClick(dans<QPushButton>(d, QStringLiteral("arreter")), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!dans<QLabel>(d, QStringLiteral("message"))->text().isEmpty(), 10000);
+        message = dans<QLabel>(d, QStringLiteral("message"))->text();
+    });
+    QCOMPARE(enCours, QStringLiteral("M1 (aiguille 12a, adresse 300) sur « Gauche »"));
+    QVERIFY(grasM1);
+    QVERIFY(!grasM2);
+    QVERIFY(arreterActif);
+    QVERIFY(!fermerActif);
+    QVERIFY2(message.startsWith(QStringLiteral("Essai arrêté : 1 moteur essayé sur 10")), qPrintable(message));
+    // M1 to « Gauche » and back to « Droite », each on then off; nothing for M2.
+    const auto& recues = simulee.accessoryCommands();
+    QCOMPARE(recues.size(), std::size_t{4});
+    for (const auto& commande : recues)
+        QCOMPARE(commande.address, 300);
+    QVERIFY(!recues[0].droite);
+    QVERIFY(recues[3].droite);
+}
+
+// One button after the other on the same station: the station is reached once, not at each button
+// (a USB station restarts each time its port opens), and the link closes with the dialog.
+void TestDialogueEssai::liaisonGardeeEntreLesBoutons()
+{
+    Fenetre f;
+    configureExemple(f);
+    MenuFenetre menu(*f);
+    station::simulation::StationOptions options;
+    options.protocol = QStringLiteral("xpressnet");
+    station::simulation::SimulatedStation simulee(options);
+    QString erreur;
+    QVERIFY2(simulee.start(&erreur), qPrintable(erreur));
+    ouvreEtFait(f, menu, [&](QDialog* d) {
+        tapeStation(d, simulee.url());
+        for (const char* bouton : {"gauche_M1", "droite_M1"}) {
+            QTest::mouseClick(dans<QPushButton>(d, QString::fromLatin1(bouton)), Qt::LeftButton);
+            QTRY_VERIFY_WITH_TIMEOUT(dans<QPushButton>(d, QStringLiteral("fermer"))->isEnabled(), 10000);
+        }
+    });
+    const auto& entendus = simulee.xpressnet()->heard();
+    const auto versions = std::count_if(entendus.begin(), entendus.end(), [](const auto& message) {
+        return message.message.size() >= 2 && message.message[0] == 0x21 && message.message[1] == 0x21;
+    });
+    QCOMPARE(versions, 1);
+    QCOMPARE(simulee.accessoryCommands().size(), std::size_t{4});
+}
+
+// Enter in the station's box, as a person ends typing an address, throws no motor.
+void TestDialogueEssai::entreeNEnvoieRien()
+{
+    Fenetre f;
+    configureExemple(f);
+    MenuFenetre menu(*f);
+    station::simulation::StationOptions options;
+    options.dccex.powerOn = true;
+    station::simulation::SimulatedStation simulee(options);
+    QString erreur;
+    QVERIFY2(simulee.start(&erreur), qPrintable(erreur));
+    bool ouvert = false;
+    ouvreEtFait(f, menu, [&](QDialog* d) {
+        tapeStation(d, simulee.url());
+        QTest::keyClick(dans<QLineEdit>(d, QStringLiteral("station")), Qt::Key_Return);
+        QTest::qWait(300);
+        ouvert = d->isVisible();
+    });
+    QVERIFY(ouvert);
+    QVERIFY(simulee.accessoryCommands().empty());
+}
+
+QTEST_MAIN(TestDialogueEssai)
+#include "test_dialogue_essai.moc"

@@ -1,0 +1,341 @@
+// Trying the motors, above any station: the card's rows and the number to type on each kind of
+// station, then the run against a station in the test's hands, which records every command and
+// answers or fails as each case says.
+
+#include "essai/essai.h"
+#include "essai/moteurs.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+#include <functional>
+
+Q_DECLARE_METATYPE(essai::Numerotation)
+Q_DECLARE_METATYPE(station::Protocol)
+
+namespace {
+
+// A station that answers at once, from the event loop, as a real one answers from its link.
+class StationDeTest : public station::Station
+{
+    Q_OBJECT
+public:
+    struct Commande
+    {
+        int adresse;
+        bool droite;
+        bool operator==(const Commande&) const = default;
+    };
+
+    std::optional<bool> alimentation = true; // the track power the station gives at the start
+    bool injoignable = false;
+    int echecALaCommande = 0;               // 1-based; 0: every command is taken
+    std::function<void(int)> apresCommande; // called once a command is recorded, with its rank
+
+    std::vector<Commande> commandes;
+    int ouvertures = 0;
+    int departs = 0;
+    int abandons = 0;
+
+    void open() override
+    {
+        ++ouvertures;
+        plusTard([this] {
+            if (injoignable)
+                emit failed(station::Failure::Unreachable, QStringLiteral("192.0.2.1\nconnexion refusée"));
+            else
+                emit ready();
+        });
+    }
+    void read(int) override {}
+    void write(int, int) override {}
+    void abandon() override { ++abandons; }
+    void leave() override
+    {
+        ++departs;
+        plusTard([this] { emit left(); });
+    }
+    QString name() const override { return QStringLiteral("la centrale d’essai"); }
+    std::optional<bool> trackPowerAtStart() const override { return alimentation; }
+    void accessory(int adresse, bool droite) override
+    {
+        commandes.push_back({adresse, droite});
+        const int rang = static_cast<int>(commandes.size());
+        if (apresCommande)
+            apresCommande(rang);
+        plusTard([this, adresse, rang] {
+            if (rang == echecALaCommande)
+                emit failed(station::Failure::Silence, QStringLiteral("20"));
+            else
+                emit done(adresse);
+        });
+    }
+
+private:
+    void plusTard(std::function<void()> f) { QMetaObject::invokeMethod(this, std::move(f), Qt::QueuedConnection); }
+};
+
+// The example card of the other tests: motors from 300, M3 and M11 worked by lever.
+configuration::Configuration carte(configuration::Carte modele = configuration::Carte::kzr300)
+{
+    configuration::Configuration c;
+    c.carte = modele;
+    c.adresse_base = 300;
+    c.moteurs.resize(static_cast<std::size_t>(configuration::nombreDeMoteurs(modele)));
+    c.moteurs[0].aiguille = "12";
+    c.moteurs[2].dcc = false;
+    if (c.moteurs.size() > 10)
+        c.moteurs[10].dcc = false;
+    return c;
+}
+
+essai::Bilan attend(essai::Essai& essai)
+{
+    QSignalSpy fin(&essai, &essai::Essai::termine);
+    if (!fin.wait(5000))
+        qFatal("the run did not end");
+    return fin.at(0).at(0).value<essai::Bilan>();
+}
+
+using Commandes = std::vector<StationDeTest::Commande>;
+
+} // namespace
+
+class TestEssai : public QObject
+{
+    Q_OBJECT
+private slots:
+    void lignesDeLaCarte();
+    void numeroATaper_data();
+    void numeroATaper();
+    void numerotationDesProtocoles();
+    void unMoteur();
+    void toutEssayer();
+    void alimentationCoupee();
+    void alimentationInconnue();
+    void echecAuMilieu();
+    void centraleInjoignable();
+    void arreterApresLeMoteurEnCours_data();
+    void arreterApresLeMoteurEnCours();
+    void rienAEssayer();
+    void liaisonGardee();
+};
+
+void TestEssai::lignesDeLaCarte()
+{
+    const std::vector<essai::Moteur> moteurs = essai::moteursDeLaCarte(carte());
+    QCOMPARE(moteurs.size(), std::size_t{12});
+    QCOMPARE(moteurs[0], (essai::Moteur{1, "12", 300, true}));
+    QCOMPARE(moteurs[2], (essai::Moteur{3, "", 302, false}));
+    QCOMPARE(moteurs[11], (essai::Moteur{12, "", 311, true}));
+    QCOMPARE(essai::moteursDeLaCarte(carte(configuration::Carte::kzr300_8)).size(), std::size_t{8});
+}
+
+void TestEssai::numeroATaper_data()
+{
+    QTest::addColumn<int>("adresse");
+    QTest::addColumn<essai::Numerotation>("numerotation");
+    QTest::addColumn<int>("numero");
+    QTest::newRow("M1 à 1, standard") << 1 << essai::Numerotation::standard << 1;
+    QTest::newRow("M1 à 1, Roco") << 1 << essai::Numerotation::roco << 5;
+    QTest::newRow("adresse 300, standard") << 300 << essai::Numerotation::standard << 300;
+    QTest::newRow("adresse 300, Roco") << 300 << essai::Numerotation::roco << 304;
+    QTest::newRow("dernière adresse, Roco") << 1023 << essai::Numerotation::roco << 1027;
+}
+
+void TestEssai::numeroATaper()
+{
+    QFETCH(int, adresse);
+    QFETCH(essai::Numerotation, numerotation);
+    QFETCH(int, numero);
+    QCOMPARE(essai::numeroATaper(adresse, numerotation), numero);
+}
+
+void TestEssai::numerotationDesProtocoles()
+{
+    QCOMPARE(essai::numerotationParDefaut(station::Protocol::DccEx), essai::Numerotation::standard);
+    QCOMPARE(essai::numerotationParDefaut(station::Protocol::XpressNet), essai::Numerotation::standard);
+    QCOMPARE(essai::numerotationParDefaut(station::Protocol::Z21), essai::Numerotation::roco);
+    // What a setting keeps comes back as it was; anything else is no numbering.
+    for (const auto n : {essai::Numerotation::standard, essai::Numerotation::roco})
+        QCOMPARE(essai::numerotationDeCle(essai::cleNumerotation(n)), n);
+    QCOMPARE(essai::numerotationDeCle(QStringLiteral("Roco")), std::nullopt);
+}
+
+void TestEssai::unMoteur()
+{
+    StationDeTest station;
+    essai::Essai essai(station, 0);
+    essai.essaie(essai::moteursDeLaCarte(carte())[0], true);
+    const essai::Bilan bilan = attend(essai);
+    QVERIFY(bilan.fait);
+    QCOMPARE(station.commandes, (Commandes{{300, true}}));
+    QCOMPARE(station.departs, 1);
+    QCOMPARE(bilan.message,
+             QStringLiteral("Commande « Droite » de M1 (aiguille 12, adresse 300) prise par la centrale."));
+}
+
+void TestEssai::toutEssayer()
+{
+    StationDeTest station;
+    essai::Essai essai(station, 0);
+    QSignalSpy progression(&essai, &essai::Essai::progression);
+    essai.essaieTout(essai::moteursDeLaCarte(carte(configuration::Carte::kzr300_8)));
+    const essai::Bilan bilan = attend(essai);
+    QVERIFY(bilan.fait);
+    QCOMPARE(bilan.moteursEssayes, 7);
+    // Each DCC motor to « Gauche », then back to « Droite », in the card's order; M3 by lever is left out.
+    Commandes attendues;
+    for (int adresse : {300, 301, 303, 304, 305, 306, 307}) {
+        attendues.push_back({adresse, false});
+        attendues.push_back({adresse, true});
+    }
+    QCOMPARE(station.commandes, attendues);
+    // Which one moves, said as each command goes out: the connection, then M1 twice.
+    QCOMPARE(progression.size(), 15);
+    QCOMPARE(progression.at(1).at(0).toInt(), 1);
+    QCOMPARE(progression.at(1).at(1).toBool(), false);
+    QCOMPARE(progression.at(1).at(2).toString(), QStringLiteral("M1 (aiguille 12, adresse 300) sur « Gauche »"));
+    QVERIFY(bilan.message.startsWith(QStringLiteral("7 moteurs essayés")));
+}
+
+void TestEssai::alimentationCoupee()
+{
+    StationDeTest station;
+    station.alimentation = false;
+    essai::Essai essai(station, 0);
+    essai.essaieTout(essai::moteursDeLaCarte(carte()));
+    const essai::Bilan bilan = attend(essai);
+    QVERIFY(!bilan.fait);
+    QVERIFY(bilan.alimentationCoupee);
+    QVERIFY(station.commandes.empty());
+    QCOMPARE(station.departs, 1);
+    QVERIFY(bilan.message.contains(QStringLiteral("coupée sur la centrale d’essai")));
+    QVERIFY(bilan.message.contains(QStringLiteral("aucune commande")));
+}
+
+void TestEssai::alimentationInconnue()
+{
+    // A station that does not say its power is not taken for one that is off.
+    StationDeTest station;
+    station.alimentation = std::nullopt;
+    essai::Essai essai(station, 0);
+    essai.essaie(essai::moteursDeLaCarte(carte())[1], false);
+    QVERIFY(attend(essai).fait);
+    QCOMPARE(station.commandes, (Commandes{{301, false}}));
+}
+
+void TestEssai::echecAuMilieu()
+{
+    // The third command (M2 to « Gauche ») is not answered: nothing more is sent.
+    StationDeTest station;
+    station.echecALaCommande = 3;
+    essai::Essai essai(station, 0);
+    essai.essaieTout(essai::moteursDeLaCarte(carte()));
+    const essai::Bilan bilan = attend(essai);
+    QVERIFY(!bilan.fait);
+    QCOMPARE(bilan.echec, station::Failure::Silence);
+    QCOMPARE(bilan.moteursEssayes, 1);
+    QCOMPARE(station.commandes, (Commandes{{300, false}, {300, true}, {301, false}}));
+    QCOMPARE(station.departs, 1);
+    QVERIFY2(bilan.message.startsWith(QStringLiteral("La commande « Gauche » de M2 (adresse 301) n’a pas abouti : "
+                                                     "la centrale n’a pas répondu en 20 s.")),
+             qPrintable(bilan.message));
+    QVERIFY(bilan.message.contains(QStringLiteral("1 moteur essayé")));
+}
+
+void TestEssai::centraleInjoignable()
+{
+    StationDeTest station;
+    station.injoignable = true;
+    essai::Essai essai(station, 0);
+    essai.essaie(essai::moteursDeLaCarte(carte())[0], true);
+    const essai::Bilan bilan = attend(essai);
+    QCOMPARE(bilan.echec, station::Failure::Unreachable);
+    QVERIFY(station.commandes.empty());
+    QVERIFY2(bilan.message.startsWith(QStringLiteral("Aucune commande n’a été envoyée : impossible de joindre")),
+             qPrintable(bilan.message));
+}
+
+void TestEssai::arreterApresLeMoteurEnCours_data()
+{
+    // « Arrêter » pressed as the command of that rank goes out.
+    QTest::addColumn<int>("rang");
+    QTest::addColumn<int>("commandes");
+    QTest::addColumn<int>("essayes");
+    QTest::newRow("M1 sur « Gauche » : M1 revient sur « Droite »") << 1 << 2 << 1;
+    QTest::newRow("M1 sur « Droite »") << 2 << 2 << 1;
+    QTest::newRow("M2 sur « Gauche »") << 3 << 4 << 2;
+}
+
+void TestEssai::arreterApresLeMoteurEnCours()
+{
+    QFETCH(int, rang);
+    QFETCH(int, commandes);
+    QFETCH(int, essayes);
+    StationDeTest station;
+    essai::Essai essai(station, 0);
+    station.apresCommande = [&](int r) {
+        if (r == rang)
+            essai.arrete();
+    };
+    essai.essaieTout(essai::moteursDeLaCarte(carte()));
+    const essai::Bilan bilan = attend(essai);
+    QCOMPARE(static_cast<int>(station.commandes.size()), commandes);
+    QVERIFY(station.commandes.back().droite);
+    QCOMPARE(bilan.moteursEssayes, essayes);
+    QCOMPARE(bilan.echec, station::Failure::Cancelled);
+    QVERIFY(bilan.message.startsWith(QStringLiteral("Essai arrêté : ")));
+}
+
+void TestEssai::rienAEssayer()
+{
+    configuration::Configuration c = carte(configuration::Carte::kzr300_8);
+    for (configuration::Moteur& moteur : c.moteurs)
+        moteur.dcc = false;
+    StationDeTest station;
+    essai::Essai essai(station, 0);
+    essai.essaieTout(essai::moteursDeLaCarte(c));
+    const essai::Bilan bilan = attend(essai);
+    QVERIFY(!bilan.fait);
+    QCOMPARE(station.ouvertures, 0);
+    QVERIFY(bilan.message.contains(QStringLiteral("rien à essayer")));
+}
+
+// The dialog keeps the link open between its buttons: the second run sends at once, a failed run
+// closes the link, and ferme() closes it for good.
+void TestEssai::liaisonGardee()
+{
+    StationDeTest station;
+    essai::Essai essai(station, 0);
+    essai.gardeLaLiaison(true);
+    const std::vector<essai::Moteur> moteurs = essai::moteursDeLaCarte(carte());
+    essai.essaie(moteurs[0], true);
+    QVERIFY(attend(essai).fait);
+    essai.essaie(moteurs[1], false);
+    QVERIFY(attend(essai).fait);
+    QCOMPARE(station.ouvertures, 1);
+    QCOMPARE(station.departs, 0);
+    QVERIFY(essai.liaisonOuverte());
+    QCOMPARE(station.commandes, (Commandes{{300, true}, {301, false}}));
+
+    // A failed command closes the link; the next run reaches the station again.
+    station.echecALaCommande = 3;
+    essai.essaie(moteurs[3], true);
+    QVERIFY(!attend(essai).fait);
+    QVERIFY(!essai.liaisonOuverte());
+    QCOMPARE(station.departs, 1);
+    essai.essaie(moteurs[3], true);
+    QVERIFY(attend(essai).fait);
+    QCOMPARE(station.ouvertures, 2);
+
+    QSignalSpy fermee(&essai, &essai::Essai::fermee);
+    essai.ferme();
+    QVERIFY(fermee.wait(5000));
+    QCOMPARE(station.departs, 2);
+    QVERIFY(!essai.liaisonOuverte());
+    QVERIFY(!essai.enCours());
+}
+
+QTEST_GUILESS_MAIN(TestEssai)
+#include "test_essai.moc"
