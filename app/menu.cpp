@@ -37,6 +37,16 @@ void programmeLaCarte(QWidget* parent, const configuration::Configuration& carte
     programme(parent, &carte, &rienAEcrire, &applique);
 }
 
+// « Essayer les moteurs… » over a window, for a card: the station code is loaded now, not at the start.
+void essaieLesMoteurs(QWidget* parent, const configuration::Configuration& carte)
+{
+    std::string erreur;
+    const auto essaie = reinterpret_cast<EssaieLesMoteurs>(fonctionDuModuleStation("kzr_essaie_les_moteurs", &erreur));
+    if (!essaie)
+        throw configuration::Refus("Les moteurs ne peuvent pas être essayés : " + erreur + ".");
+    essaie(parent, &carte);
+}
+
 } // namespace
 
 std::string versionKzrcalcul()
@@ -289,6 +299,7 @@ reseau::FenetreReseau& MenuFenetre::fenetreReseau()
                             std::function<void(const configuration::Configuration&)> applique) {
         programmeLaCarte(m_reseau->widget(), carte, {}, applique);
     };
+    lien.essaie = [this](const configuration::Configuration& carte) { essaieLesMoteurs(m_reseau->widget(), carte); };
     m_reseau = std::make_unique<reseau::FenetreReseau>(std::move(lien));
     m_reseau->show();
     return *m_reseau;
@@ -297,13 +308,7 @@ reseau::FenetreReseau& MenuFenetre::fenetreReseau()
 void MenuFenetre::essayer()
 {
     // The motors' addresses follow the window's address box: with none there, there is nothing to try.
-    const configuration::Configuration actuelle = configurationDeLaFenetre(m_form, "Aucun moteur n’a été essayé");
-    // The station code is loaded now, not at the start: see module_station.h.
-    std::string erreur;
-    const auto essaie = reinterpret_cast<EssaieLesMoteurs>(fonctionDuModuleStation("kzr_essaie_les_moteurs", &erreur));
-    if (!essaie)
-        throw configuration::Refus("Les moteurs ne peuvent pas être essayés : " + erreur + ".");
-    essaie(m_form.widget(), &actuelle);
+    essaieLesMoteurs(m_form.widget(), configurationDeLaFenetre(m_form, "Aucun moteur n’a été essayé"));
 }
 
 void MenuFenetre::aPropos()

@@ -21,7 +21,7 @@ const char* const filtrePdf = "Documents PDF (*.pdf)";
 // Shared with the main window's menu: the folder last used, kept between runs.
 const char* const cleDossier = "dernier_dossier";
 
-constexpr int largeur = 820;
+constexpr int largeur = 990;
 constexpr int hauteur = 640;
 
 toolkit::Font police()
@@ -77,6 +77,7 @@ constexpr Bouton boutonsDesCartes[] = {
 
 constexpr Bouton boutonsDuPlan[] = {
     {"programmer", "Programmer la carte…", &FenetreReseau::programmer},
+    {"essayer", "Essayer les moteurs…", &FenetreReseau::essayer},
     {"adresseLibre", "Adresse libre", &FenetreReseau::adresseLibre},
     {"imprimerPlan", "Imprimer le plan…", &FenetreReseau::imprimerPlan},
     {"exporterPlan", "Exporter le plan en PDF…", &FenetreReseau::exporterPlan},
@@ -459,6 +460,14 @@ void FenetreReseau::programmer()
             modifie();
         }
     });
+}
+
+void FenetreReseau::essayer()
+{
+    const std::size_t place = carteObligatoire("Aucun moteur n’a été essayé");
+    if (!m_lien.essaie)
+        throw configuration::Refus("Les moteurs ne peuvent pas être essayés depuis cette fenêtre.");
+    m_lien.essaie(m_reseau.cartes[place].configuration);
 }
 
 void FenetreReseau::adresseLibre()

@@ -35,6 +35,8 @@ struct LienAvecLaFenetre
     // Empty where the program cannot program cards.
     std::function<void(const configuration::Configuration&, std::function<void(const configuration::Configuration&)>)>
         programme;
+    // « Essayer les moteurs… » for a card. Empty where the program cannot try motors.
+    std::function<void(const configuration::Configuration&)> essaie;
 };
 
 class FenetreReseau : public toolkit::TForm
@@ -58,6 +60,7 @@ public:
     void importer();
     void exporterCarte();
     void programmer();
+    void essayer();
     void adresseLibre();
     void imprimerPlan();
     void exporterPlan();

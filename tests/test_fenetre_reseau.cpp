@@ -157,6 +157,7 @@ private slots:
     void nouvellesCartes();
     void modifierPuisEnregistrerDansLeReseau();
     void retirer();
+    void essayerLaCarteChoisie();
     void importer();
     void bandeDessinee();
     void planEnPdf();
@@ -290,6 +291,34 @@ void TestFenetreReseau::modifierPuisEnregistrerDansLeReseau()
         rapportsDeLaFenetre.first().startsWith("La carte n’a pas été enregistrée dans le réseau : elle n’est plus"),
         qPrintable(rapportsDeLaFenetre.first()));
     QCOMPARE(lignes(b.reseau), QStringList{"Dépôt 500–511 —"});
+}
+
+// « Essayer les moteurs… » takes the chosen card to the main window's dialog, or says that none is chosen.
+void TestFenetreReseau::essayerLaCarteChoisie()
+{
+    std::vector<int> essayees;
+    reseau::LienAvecLaFenetre lien;
+    lien.essaie = [&essayees](const configuration::Configuration& carte) { essayees.push_back(carte.adresse_base); };
+    reseau::FenetreReseau fenetre(std::move(lien), {1280, 800});
+    QStringList rapports;
+    fenetre.setFailureReport(
+        [&rapports](const std::string&, const std::string& message) { rapports << QString::fromStdString(message); });
+    configuration::Configuration carte;
+    carte.moteurs.resize(8);
+    carte.adresse_base = 100;
+    fenetre.ajoute("A", carte);
+    carte.adresse_base = 300;
+    fenetre.ajoute("B", carte);
+
+    fenetre.table()->selectRow(-1);
+    bouton(fenetre, "essayer")->click();
+    QTRY_COMPARE(rapports.size(), 1);
+    QVERIFY2(rapports.first().startsWith("Aucun moteur n’a été essayé"), qPrintable(rapports.first()));
+    QVERIFY(essayees.empty());
+
+    fenetre.choisis("B");
+    bouton(fenetre, "essayer")->click();
+    QCOMPARE(essayees, std::vector<int>{300});
 }
 
 void TestFenetreReseau::retirer()
