@@ -85,7 +85,8 @@ MenuFenetre::MenuFenetre(TForm1& form) : m_form(form)
             MenuEntry::separator(),
             {"À propos de &KZRcalcul", "", [this] { aPropos(); }},
         });
-    form.OnCloseQuery = [this] { return peutRemplacer("Fermer la fenêtre"); };
+    // Closing the main window ends the program: the layout's changes are asked about too.
+    form.OnCloseQuery = [this] { return peutRemplacer("Fermer la fenêtre") && (!m_reseau || m_reseau->peutFermer()); };
     form.acceptFileDrops([this](const std::string& chemin) { ouvreApresQuestion(chemin); });
 }
 

@@ -462,6 +462,24 @@ void FenetreReseau::programmer()
     });
 }
 
+bool FenetreReseau::peutFermer()
+{
+    if (!m_modifie)
+        return true;
+    switch (toolkit::askSaveChanges(*this, "Fermer KZRcalcul", "Enregistrer les modifications du réseau ?",
+                                    "Sans enregistrement, les cartes ajoutées, modifiées ou retirées depuis le "
+                                    "dernier enregistrement du réseau seront perdues.")) {
+    case toolkit::UnsavedChoice::save:
+        enregistrer();
+        return !m_modifie;
+    case toolkit::UnsavedChoice::discard:
+        return true;
+    case toolkit::UnsavedChoice::cancel:
+        break;
+    }
+    return false;
+}
+
 void FenetreReseau::essayer()
 {
     const std::size_t place = carteObligatoire("Aucun moteur n’a été essayé");

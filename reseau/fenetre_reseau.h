@@ -61,6 +61,9 @@ public:
     void exporterCarte();
     void programmer();
     void essayer();
+    // Before the program ends: asks whether to save the layout's changes, when there are any, and saves
+    // them if asked. False when the person cancels or the save failed (its failure raised).
+    bool peutFermer();
     void adresseLibre();
     void imprimerPlan();
     void exporterPlan();

@@ -158,6 +158,7 @@ private slots:
     void modifierPuisEnregistrerDansLeReseau();
     void retirer();
     void essayerLaCarteChoisie();
+    void fermerAvecUnReseauModifie();
     void importer();
     void bandeDessinee();
     void planEnPdf();
@@ -319,6 +320,33 @@ void TestFenetreReseau::essayerLaCarteChoisie()
     fenetre.choisis("B");
     bouton(fenetre, "essayer")->click();
     QCOMPARE(essayees, std::vector<int>{300});
+}
+
+// Closing the main window ends the program: a layout changed since it was saved is asked about first.
+void TestFenetreReseau::fermerAvecUnReseauModifie()
+{
+    const auto clique = [](const char* nom) {
+        return [nom](QWidget* dialog) {
+            if (auto* bouton = dialog->findChild<QAbstractButton*>(nom))
+                bouton->click();
+            else
+                dialog->close();
+        };
+    };
+    Bureau b;
+    b.menu.retiensEtat();
+    b.reseau.ajoute("A", configurationDeLaFenetre(*b.f, "test"));
+    {
+        Dialogues d({clique("annuler")});
+        QVERIFY(!b.f->widget()->close());
+        QCOMPARE(d.vus, 1);
+    }
+    QVERIFY(b.f->widget()->isVisible());
+    {
+        Dialogues d({clique("ne_pas_enregistrer")});
+        QVERIFY(b.f->widget()->close());
+        QCOMPARE(d.vus, 1);
+    }
 }
 
 void TestFenetreReseau::retirer()
