@@ -53,12 +53,6 @@ bool ecouteLesSignauxDeFin()
     return true;
 }
 
-void ecrit(std::FILE* flux, const QString& texte)
-{
-    std::fputs(texte.toUtf8().constData(), flux);
-    std::fflush(flux);
-}
-
 QString case_(const std::optional<int>& valeur)
 {
     return valeur ? QString::number(*valeur) : QStringLiteral("-");
@@ -82,6 +76,12 @@ void tableau(const station::Report& rapport, bool ecriture)
 }
 
 } // namespace
+
+void ecrit(std::FILE* flux, const QString& texte)
+{
+    std::fputs(texte.toUtf8().constData(), flux);
+    std::fflush(flux);
+}
 
 station::Bounds bornesDeLaLigne(const LigneDeCommande& ligne)
 {

@@ -7,6 +7,13 @@
 #include "app/ligne_de_commande.h"
 #include "station/station.h"
 
+#include <QString>
+
+#include <cstdio>
+
+// Writes the text to the terminal at once, in UTF-8.
+void ecrit(std::FILE* flux, const QString& texte);
+
 // The station's bounds, with those the command line gives (--connect-timeout, --operation-timeout).
 station::Bounds bornesDeLaLigne(const LigneDeCommande& ligne);
 

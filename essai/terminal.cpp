@@ -15,12 +15,6 @@
 
 namespace {
 
-void ecrit(std::FILE* flux, const QString& texte)
-{
-    std::fputs(texte.toUtf8().constData(), flux);
-    std::fflush(flux);
-}
-
 int refuse(const QString& raison)
 {
     ecrit(stderr, QStringLiteral("KZRcalcul : %1\nAucune commande n’a été envoyée.\n").arg(raison));
