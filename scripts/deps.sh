@@ -23,10 +23,12 @@ fuzz_packages=("${run_packages[@]}" libgtest-dev clang libclang-rt-14-dev llvm l
 # answers; pgrep (procps) finds the processes a program or a test run started. The trees are built
 # with Ninja and through ccache, which keeps what was compiled for the next run, and linked with lld
 # (scripts/tree.sh); the two test trees are compiled by clang, whose sanitizers need llvm-symbolizer
-# (above).
+# (above). The tests against the DCC-EX firmware build it for an Arduino Mega with avr-gcc and the
+# Arduino core, and run it in simavr (../shared/dccex-station/README.md).
 test_packages=("${package_packages[@]}" libgtest-dev clang libclang-rt-14-dev llvm cups cups-client cups-filters poppler-utils
     weston xvfb xdotool x11-utils at-spi2-core dbus-bin dbus-daemon dbus-session-bus-common libglib2.0-bin strace
-    python3 procps ninja-build ccache lld)
+    python3 procps ninja-build ccache lld
+    simavr libsimavr-dev libelf-dev gcc-avr avr-libc binutils-avr arduino-core-avr)
 
 bench_packages=("${run_packages[@]}" libbenchmark-dev cups cups-client cups-filters xvfb)
 
