@@ -7,12 +7,14 @@ target_sources(kzr_station_codecs PRIVATE ${CMAKE_CURRENT_LIST_DIR}/dccex/codec.
 
 add_library(kzr_station STATIC
     ${CMAKE_CURRENT_LIST_DIR}/address.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/clock.cpp
     ${CMAKE_CURRENT_LIST_DIR}/failure.cpp
     ${CMAKE_CURRENT_LIST_DIR}/kernel.cpp
     ${CMAKE_CURRENT_LIST_DIR}/session.cpp
     ${CMAKE_CURRENT_LIST_DIR}/station.h
     ${CMAKE_CURRENT_LIST_DIR}/dccex/kernel.cpp
     ${CMAKE_CURRENT_LIST_DIR}/io/transport.h
+    ${CMAKE_CURRENT_LIST_DIR}/io/in_process.cpp
     ${CMAKE_CURRENT_LIST_DIR}/io/network.cpp
     ${CMAKE_CURRENT_LIST_DIR}/io/serial.cpp
     ${CMAKE_CURRENT_LIST_DIR}/xpressnet/kernel.cpp

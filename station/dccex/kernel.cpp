@@ -15,7 +15,8 @@ constexpr Version trackManager = {4, 2, 0};
 Kernel::Kernel(std::unique_ptr<io::Transport> transport, Bounds bounds, bool usb, QObject* parent)
     : station::Kernel(std::move(transport), bounds, parent), m_usb(usb)
 {
-    connect(&m_greeting, &QTimer::timeout, this, [this] {
+    m_greeting = timer([this] {
+        m_greeting->start(this->bounds().retry);
         // The first <s> went unanswered: a board restarting after its USB port opened (SerialManager.cpp)
         // answers only once its set-up is done, WiFi's included (WifiInterface.cpp: about 7 s, up to 16 s).
         if (m_usb && !m_startingSaid) {
@@ -25,6 +26,8 @@ Kernel::Kernel(std::unique_ptr<io::Transport> transport, Bounds bounds, bool usb
         request(status());
     });
 }
+
+Kernel::~Kernel() = default;
 
 QString Kernel::name() const
 {
@@ -44,13 +47,13 @@ void Kernel::greet()
     // is, and the bound is as long as a board takes to start. A network link reaches a running board.
     if (m_usb)
         startBound(std::max(bounds().connect, bounds().boot));
-    m_greeting.start(bounds().retry);
+    m_greeting->start(bounds().retry);
     request(status());
 }
 
 void Kernel::stopWaiting()
 {
-    m_greeting.stop();
+    m_greeting->stop();
 }
 
 // <R CV CALLBACKNUM CALLBACKSUB> and <W CV VALUE CALLBACKNUM CALLBACKSUB>: the forms every version

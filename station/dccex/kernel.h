@@ -14,14 +14,16 @@ class Kernel : public station::Kernel
     Q_OBJECT
 public:
     static constexpr qint32 baudRate = 115200;
-    static constexpr quint16 tcpPort = 2560;
 
     // usb: the link is the board's USB port, which resets the board when it opens and carries its
     // diagnostics; otherwise WiFi or Ethernet, which carry neither.
     Kernel(std::unique_ptr<io::Transport> transport, Bounds bounds, bool usb, QObject* parent = nullptr);
+    ~Kernel() override;
 
     void read(int cv) override;
     void write(int cv, int value) override;
+    // <a ADDR SUB DIR> after the station's power was asked: the station switches the output off by
+    // itself (DCC.cpp, setAccessory), so no hold here.
     void accessory(int address, bool droite) override;
     QString name() const override;
 
@@ -40,8 +42,8 @@ private:
 
     const bool m_usb;
     Parser m_parser;
-    QTimer m_greeting;           // <s> again while a board starts after its port was opened
-    bool m_startingSaid = false; // « La centrale démarre… », once
+    std::unique_ptr<Timer> m_greeting; // <s> again while a board starts after its port was opened
+    bool m_startingSaid = false;       // « La centrale démarre… », once
     // The track set to PROG: "PROG" in the diagnostics before 4.2, its letter from 4.2 (<=>).
     std::string m_programmingTrack;
     Callback m_callback{310, 0}; // the numbers of the request being answered

@@ -2,9 +2,6 @@
 
 #include "station/kernel.h"
 
-#include <QElapsedTimer>
-#include <QTimer>
-
 #include <cstdint>
 #include <optional>
 #include <set>
@@ -25,11 +22,10 @@ class Kernel : public station::Kernel
 public:
     Kernel(std::unique_ptr<io::Transport> transport, Bounds bounds, QObject* parent = nullptr);
 
+    ~Kernel() override;
+
     void read(int cv) override;
     void write(int cv, int value) override;
-    // LAN_X_SET_TURNOUT unqueued, on, then off a tenth of a second later, as JMRI's Z21XNetTurnout
-    // does; then LAN_X_GET_TURNOUT_INFO, whose answer in the position asked says the station took it.
-    void accessory(int address, bool droite) override;
     QString name() const override;
 
 private:
@@ -39,49 +35,37 @@ private:
     void stopWaiting() override;
     void operationTimedOut() override;
     void leavingTimedOut() override;
+    // LAN_X_SET_TURNOUT unqueued, on, then off after the hold, as JMRI's Z21XNetTurnout does; then
+    // LAN_X_GET_TURNOUT_INFO, whose answer in the position asked says the station took it.
+    void sendSwitching(int address, bool droite, bool on) override;
+    void confirmPosition() override;
     void send(const std::vector<std::uint8_t>& datagram);
     // Sent now and again every retry until its answer comes (the greeting, the power at the end).
     void repeat(const std::vector<std::uint8_t>& request);
     void begin(const std::vector<std::uint8_t>& request);
-    // Another device acted since the last operation: the one starting fails with it, unsent.
-    bool endsInterrupted();
     void sendRequest();
     void onCvAnswer(std::variant<int, Failure> answer);
     void complete(int value);
     void logOff();
-    void switchOn();
-    void switchOff();
-    void sendOff();
     void onTurnoutInfo(const std::vector<std::uint8_t>& datagram);
 
-    QTimer m_repeat;
-    QTimer m_silence; // no answer since the request went: it can no longer come, the request goes again
-    QTimer m_settle;  // after an answer to a request sent twice: the other copy's answer may still come
+    std::unique_ptr<Timer> m_repeat;  // the request sent again every retry
+    std::unique_ptr<Timer> m_silence; // no answer since the request went: it can no longer come, the request goes again
+    std::unique_ptr<Timer> m_settle;  // after an answer to a request sent twice: the other copy's answer may still come
     std::vector<std::uint8_t> m_request;
     int m_cv = 0;
     bool m_write = false;
     int m_silenceBound = 0; // bounds().resend, or more once the station showed itself slower
     int m_settleBound = 0;  // for the current request's copies
-    QElapsedTimer m_sentAt; // the current request's first copy
+    qint64 m_sentAt = 0;    // the current request's first copy, on the clock
     int m_firstAnswer = 0;  // milliseconds from the first copy to the first answer
     int m_sends = 0;        // copies of the current request sent
     int m_answers = 0;      // answers heard for them
     bool m_settling = false;
-    int m_value = 0;                       // the first answer's value, while the others settle
-    std::optional<int> m_previousRead;     // a doubtful CV's read, to be confirmed by the next
-    int m_readsLeft = 0;                   // reads of a doubtful CV before its last value is taken as it is
-    std::set<int> m_doubtful;              // CVs for which a request was sent more than once in this run
-    std::optional<QString> m_interruption; // another device's doing, that ends the run
-
-    // The accessory command in progress: its output and direction, its output on until its « off »,
-    // then its position asked for.
-    enum class AccessoryStep { None, Held, Asked };
-    AccessoryStep m_accessoryStep = AccessoryStep::None;
-    int m_accessory = 0;
-    bool m_droite = true;
-    bool m_outputOn = false; // an « on » went out without its « off » yet
-    int m_switchings = 0; // « on » and « off » sent for this command: again when the position is not the one asked
-    QTimer m_held;
+    int m_value = 0;                   // the first answer's value, while the others settle
+    std::optional<int> m_previousRead; // a doubtful CV's read, to be confirmed by the next
+    int m_readsLeft = 0;               // reads of a doubtful CV before its last value is taken as it is
+    std::set<int> m_doubtful;          // CVs for which a request was sent more than once in this run
 };
 
 } // namespace station::z21
