@@ -112,6 +112,12 @@ int main(int argc, char** argv)
         {QStringLiteral("surcharge-voie-principale"),
          QStringLiteral("DCC-EX : la voie principale se met en surcharge pendant chaque opération.")},
         {QStringLiteral("sous-tension"), QStringLiteral("DCC-EX : les voies sont sous tension au départ.")},
+        {QStringLiteral("temps-du-micrologiciel"),
+         QStringLiteral("DCC-EX : chaque opération prend le temps du micrologiciel (une lecture 1 s, une écriture "
+                        "0,3 s, trois essais annoncés « Retry » sans acquittement).")},
+        {QStringLiteral("redemarre-a-l-ouverture"),
+         QStringLiteral("DCC-EX : la carte redémarre aux premiers octets reçus, comme une Mega à l’ouverture de son "
+                        "port USB, et imprime sa bannière après --demarrage ms.")},
         // The XpressNet interface and command station, and the Z21.
         {QStringLiteral("duree-operation"),
          QStringLiteral("XpressNet, Z21 : millisecondes que la centrale passe sur chaque lecture ou écriture (0)."),
@@ -177,6 +183,8 @@ int main(int argc, char** argv)
         return refuse(QStringLiteral("--reponse-negative attend un nombre négatif ou 0"));
     options.dccex.mainTrackOverload = ligne.isSet(QStringLiteral("surcharge-voie-principale"));
     options.dccex.powerOn = ligne.isSet(QStringLiteral("sous-tension"));
+    options.dccex.firmwareTimes = ligne.isSet(QStringLiteral("temps-du-micrologiciel"));
+    options.dccex.restartOnOpen = ligne.isSet(QStringLiteral("redemarre-a-l-ouverture"));
 
     station::xpressnet::Behaviour& xpressnet = options.xpressnet;
     const std::pair<const char*, int*> durees[] = {

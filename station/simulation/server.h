@@ -62,6 +62,8 @@ public:
 
 signals:
     void linkCut();
+    // A client's first bytes came: for a board that restarts when its port is opened, the opening.
+    void clientStarted();
 
 private:
     void onBytes(const QByteArray& bytes, const std::function<void(const QByteArray&)>& reply);
