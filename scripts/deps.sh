@@ -30,7 +30,7 @@ test_packages=("${package_packages[@]}" libgtest-dev clang libclang-rt-14-dev ll
     python3 procps ninja-build ccache lld
     simavr libsimavr-dev libelf-dev gcc-avr avr-libc binutils-avr arduino-core-avr)
 
-bench_packages=("${run_packages[@]}" libbenchmark-dev cups cups-client cups-filters xvfb)
+bench_packages=("${run_packages[@]}" libbenchmark-dev libgtest-dev cups cups-client cups-filters xvfb)
 
 case "${1:-run}" in
 run) wanted=("${run_packages[@]}") ;;

@@ -52,4 +52,10 @@ if(BUILD_TESTING)
     target_link_libraries(test_turnout_commands PRIVATE kzr_station GTest::gtest_main)
     set_target_properties(test_turnout_commands PROPERTIES AUTOMOC OFF AUTORCC OFF)
     kzr_add_test(NAME test_turnout_commands COMMAND test_turnout_commands)
+
+    # Each protocol's kernel as a table, over the in-process link and a clock the test moves.
+    add_executable(test_kernels ${kzr_station_tests}/test_kernels.cpp)
+    target_link_libraries(test_kernels PRIVATE kzr_station kzr_station_simulation GTest::gtest_main)
+    set_target_properties(test_kernels PROPERTIES AUTOMOC OFF AUTORCC OFF)
+    kzr_add_test(NAME test_kernels COMMAND test_kernels)
 endif()

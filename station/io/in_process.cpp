@@ -31,10 +31,12 @@ void InProcess::open()
 
 void InProcess::send(const QByteArray& bytes)
 {
-    if (!m_open)
+    if (!m_open) {
+        ++m_sendsWhileClosed;
         return;
+    }
     m_sent.append({m_clock.now(), bytes});
-    if (m_lostSends > 0) {
+    if (m_lostSends > 0 && m_sendsBeforeLoss-- <= 0) {
         --m_lostSends;
         return;
     }

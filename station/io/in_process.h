@@ -57,14 +57,20 @@ public:
     void neverOpen() { m_neverOpen = true; }
     // The link breaks now, as a cable pulled out.
     void breakLink(const QString& detail);
-    // The next bytes sent are lost on the way: the station hears nothing of them.
-    void loseNextSends(int count) { m_lostSends = count; }
+    // The next `count` sends after the next `after` are lost on the way: the station hears nothing of them.
+    void loseSends(int count, int after = 0)
+    {
+        m_lostSends = count;
+        m_sendsBeforeLoss = after;
+    }
     // Bytes to deliver now as if the station had sent them: an answer to an older request, noise.
     void inject(const QByteArray& bytes);
 
     // Everything sent, from the moment opened() came, and when.
     const QList<Sent>& sent() const { return m_sent; }
     bool isOpen() const { return m_open; }
+    // Sends while the link was not open: a kernel that takes a link never opened for an open one.
+    int sendsWhileClosed() const { return m_sendsWhileClosed; }
     int openings() const { return m_openings; }
     int closings() const { return m_closings; }
     Peer& peer() { return *m_peer; }
@@ -93,6 +99,8 @@ private:
     bool m_neverOpen = false;
     bool m_open = false;
     int m_lostSends = 0;
+    int m_sendsBeforeLoss = 0;
+    int m_sendsWhileClosed = 0;
     int m_openings = 0;
     int m_closings = 0;
 };
