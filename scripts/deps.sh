@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that the project needs and that are missing, and nothing else.
-# Usage: scripts/deps.sh run|test|package|fuzz|bench
+# Usage: scripts/deps.sh run|test|package|fuzz|bench|first-window
 set -euo pipefail
 
 # qt6-wayland lets the window open natively on a Wayland desktop (without it Qt goes through XWayland).
@@ -22,15 +22,19 @@ fuzz_packages=("${run_packages[@]}" libgtest-dev clang libclang-rt-14-dev llvm l
 # strace watches the programs that the window starts (none); python3 plays a print system that never
 # answers; pgrep (procps) finds the processes a program or a test run started. The trees are built
 # with Ninja and through ccache, which keeps what was compiled for the next run, and linked with lld
-# (scripts/tree.sh); the two test trees are compiled by clang, whose sanitizers need llvm-symbolizer
-# (above). The tests against the DCC-EX firmware build it for an Arduino Mega with avr-gcc and the
-# Arduino core, and run it in simavr (../shared/dccex-station/README.md).
+# (scripts/tree.sh); the sanitizer tree is compiled by clang, whose sanitizers need llvm-symbolizer
+# (above). clang-format checks that every C++ file is laid out as .clang-format says. The tests
+# against the DCC-EX firmware build it for an Arduino Mega with avr-gcc and the Arduino core, and run
+# it in simavr (../shared/dccex-station/README.md).
 test_packages=("${package_packages[@]}" libgtest-dev clang libclang-rt-14-dev llvm cups cups-client cups-filters poppler-utils
     weston xvfb xdotool x11-utils at-spi2-core dbus-bin dbus-daemon dbus-session-bus-common libglib2.0-bin strace
-    python3 procps ninja-build ccache lld
+    python3 procps ninja-build ccache lld clang-format
     simavr libsimavr-dev libelf-dev gcc-avr avr-libc binutils-avr arduino-core-avr)
 
 bench_packages=("${run_packages[@]}" libbenchmark-dev libgtest-dev cups cups-client cups-filters xvfb)
+# scripts/first-window.sh looks at the window that the README's first command starts, on a virtual X
+# server; the first command itself needs neither.
+first_window_packages=(xvfb xdotool)
 
 case "${1:-run}" in
 run) wanted=("${run_packages[@]}") ;;
@@ -38,7 +42,8 @@ test) wanted=("${test_packages[@]}") ;;
 package) wanted=("${package_packages[@]}") ;;
 fuzz) wanted=("${fuzz_packages[@]}") ;;
 bench) wanted=("${bench_packages[@]}") ;;
-*) echo "usage: $0 run|test|package|fuzz|bench" >&2; exit 2 ;;
+first-window) wanted=("${first_window_packages[@]}") ;;
+*) echo "usage: $0 run|test|package|fuzz|bench|first-window" >&2; exit 2 ;;
 esac
 
 missing=()

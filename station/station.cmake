@@ -10,6 +10,7 @@ add_library(kzr_station STATIC
     ${CMAKE_CURRENT_LIST_DIR}/clock.cpp
     ${CMAKE_CURRENT_LIST_DIR}/failure.cpp
     ${CMAKE_CURRENT_LIST_DIR}/kernel.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/run.cpp
     ${CMAKE_CURRENT_LIST_DIR}/session.cpp
     ${CMAKE_CURRENT_LIST_DIR}/station.h
     ${CMAKE_CURRENT_LIST_DIR}/dccex/kernel.cpp
