@@ -47,6 +47,8 @@ void Kernel::open()
     m_phase = Phase::Connecting;
     m_programming = false;
     m_trackPowerAtStart.reset();
+    m_emergencyStopAtStart = false;
+    m_powerRestoredByOthers = false;
     m_interruption.reset();
     m_accessoryStep = AccessoryStep::None;
     m_outputOn = false;

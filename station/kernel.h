@@ -50,6 +50,8 @@ public:
     void leave() final;
     void accessory(int address, bool droite) override;
     std::optional<bool> trackPowerAtStart() const final { return m_trackPowerAtStart; }
+    bool emergencyStopAtStart() const final { return m_emergencyStopAtStart; }
+    bool trackPowerRestoredByOthers() const final { return m_powerRestoredByOthers; }
     Clock& clock() const final { return m_transport->clock(); }
 
 protected:
@@ -118,6 +120,9 @@ protected:
     void fail(Failure failure, const QString& detail);
     // The track power as the station gave it before the first operation; unknown otherwise.
     void setTrackPowerAtStart(bool on) { m_trackPowerAtStart = on; }
+    void setEmergencyStopAtStart(bool stopped) { m_emergencyStopAtStart = stopped; }
+    // Another device switched the track power on during the run.
+    void setTrackPowerRestoredByOthers() { m_powerRestoredByOthers = true; }
     void closeLink(int flushBound);
 
     // Another device acted: the operation waiting fails with it; between two operations, the next.
@@ -151,6 +156,8 @@ private:
     std::unique_ptr<Timer> m_bound;
     bool m_programming = false;
     std::optional<bool> m_trackPowerAtStart;
+    bool m_emergencyStopAtStart = false;
+    bool m_powerRestoredByOthers = false;
     struct Interruption
     {
         Failure failure;

@@ -49,6 +49,12 @@ struct Behaviour
     // The LI-USB-Ethernet of JMRI issue #4666 follows 01 05 with an error between the station and
     // itself (01 02): the station has stopped addressing it.
     bool stationLinkErrorInGap = true;
+    // An LZV100 behind an LI-USB-Ethernet, as the trace of JMRI issue #4666 shows it with no card on
+    // the programming track: after 61 02 (twice) the timeslot is withdrawn (01 05, 01 02), and when
+    // the operation has found no card the station does not give it back by itself: 01 07 comes only
+    // with the computer's next message, which is then passed on. After an operation that found the
+    // card the timeslot comes back by itself (JMRI issue #2878).
+    bool timeslotBackWhenAsked = false;
     // The station is programming for a handset when the computer comes: the timeslot is withdrawn
     // from the start, without a word, for that many milliseconds, then restored (01 07).
     int timeslotWithdrawnAtStart = 0;
@@ -153,6 +159,7 @@ private:
     std::optional<Operation> m_operation;
     std::int64_t m_now = 0;
     bool m_timeslot = true;
+    bool m_timeslotOnNextMessage = false; // timeslotBackWhenAsked, after an operation without a card
     bool m_serviceMode = false;
     bool m_trackPowerOn = true;
     bool m_emergencyStop = false;

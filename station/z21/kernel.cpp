@@ -296,6 +296,8 @@ void Kernel::receive(const QByteArray& datagram)
             continue;
         if (const std::optional<QString> why = interruption(message)) {
             const bool waiting = phase() == Phase::Operating;
+            if (std::holds_alternative<TrackPowerOn>(message))
+                setTrackPowerRestoredByOthers();
             interrupted(Failure::Interrupted, *why);
             if (waiting)
                 return;
