@@ -87,6 +87,9 @@ void Essai::begin()
     // The layout's power is the person's to switch on: with it off, no command goes out at all.
     if (station().trackPowerAtStart() == false)
         return finit(alimentationCoupee());
+    // A station in programming mode switches nothing on its main track: said, nothing sent.
+    if (station().programmingModeAtStart())
+        return finit(modeProgrammation());
     envoie();
 }
 
@@ -106,6 +109,19 @@ Bilan Essai::alimentationCoupee() const
                         .arg(station().name(), m_index == 0 ? QStringLiteral("aucune commande n’a été envoyée")
                                                             : QStringLiteral("les commandes suivantes n’ont pas été "
                                                                              "envoyées"));
+    return bilan;
+}
+
+Bilan Essai::modeProgrammation() const
+{
+    Bilan bilan;
+    bilan.echec = station::Failure::PowerOff;
+    bilan.moteursEssayes = m_moteursEssayes;
+    bilan.message = QStringLiteral("%1 est en mode programmation, sa voie principale sans commandes : aucune commande "
+                                   "n’a été envoyée. Terminez la programmation (en remettant la voie sous tension "
+                                   "depuis la centrale), puis recommencez.")
+                        .arg(station().name());
+    bilan.message[0] = bilan.message[0].toUpper();
     return bilan;
 }
 

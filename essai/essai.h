@@ -73,6 +73,7 @@ private:
     void finit(Bilan bilan);
     void finitArrete();
     Bilan alimentationCoupee() const;
+    Bilan modeProgrammation() const;
     // The motors the run was asked to try.
     int moteursDemandes() const;
 

@@ -49,6 +49,7 @@ void Kernel::open()
     m_trackPowerAtStart.reset();
     m_emergencyStopAtStart = false;
     m_powerRestoredByOthers = false;
+    m_programmingModeAtStart = false;
     m_interruption.reset();
     m_accessoryStep = AccessoryStep::None;
     m_outputOn = false;

@@ -52,6 +52,7 @@ public:
     std::optional<bool> trackPowerAtStart() const final { return m_trackPowerAtStart; }
     bool emergencyStopAtStart() const final { return m_emergencyStopAtStart; }
     bool trackPowerRestoredByOthers() const final { return m_powerRestoredByOthers; }
+    bool programmingModeAtStart() const final { return m_programmingModeAtStart; }
     Clock& clock() const final { return m_transport->clock(); }
 
 protected:
@@ -123,6 +124,7 @@ protected:
     void setEmergencyStopAtStart(bool stopped) { m_emergencyStopAtStart = stopped; }
     // Another device switched the track power on during the run.
     void setTrackPowerRestoredByOthers() { m_powerRestoredByOthers = true; }
+    void setProgrammingModeAtStart(bool on) { m_programmingModeAtStart = on; }
     void closeLink(int flushBound);
 
     // Another device acted: the operation waiting fails with it; between two operations, the next.
@@ -158,6 +160,7 @@ private:
     std::optional<bool> m_trackPowerAtStart;
     bool m_emergencyStopAtStart = false;
     bool m_powerRestoredByOthers = false;
+    bool m_programmingModeAtStart = false;
     struct Interruption
     {
         Failure failure;

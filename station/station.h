@@ -66,6 +66,9 @@ public:
     // Whether another device switched the track power on during the run: a power found off is then
     // no longer off.
     virtual bool trackPowerRestoredByOthers() const { return false; }
+    // Whether the station was in programming mode when first asked (a Z21's central state 0x20, its
+    // LAN_X_STATUS_CHANGED 62 22 20): its main track carries no accessory command until it leaves it.
+    virtual bool programmingModeAtStart() const { return false; }
     // The clock the station's answers come by: a run above it waits by the same.
     virtual Clock& clock() const { return Clock::wall(); }
 
