@@ -35,7 +35,17 @@ Essai::Essai(station::Station& station, int pause, QObject* parent) : station::R
 {
     qRegisterMetaType<essai::Bilan>();
     connect(this, &station::Run::linkClosed, this, &Essai::fermee);
+    // A stop asked while a command waits for its answer waits no longer than this: a station gone
+    // quiet never holds the person's « Arrêter », nor an end signal.
+    m_arretBorne = station.clock().timer([this] {
+        if (!m_arret || phase() != Phase::Operating)
+            return;
+        abandonOperation();
+        finitArrete(true);
+    });
 }
+
+Essai::~Essai() = default;
 
 void Essai::essaie(const Moteur& moteur, bool droite)
 {
@@ -179,7 +189,8 @@ void Essai::arrete()
         abandonOperation();
         break;
     case Phase::Operating:
-        // The motor moving now goes back to « Droite » first.
+        // The motor moving now goes back to « Droite » first, if the station answers in time.
+        m_arretBorne->start(arretAuPlusTard);
         return;
     case Phase::Pausing:
         if (m_commandes[m_index].moteur.numero == m_commandes[m_index - 1].moteur.numero)
@@ -192,11 +203,22 @@ void Essai::arrete()
     finitArrete();
 }
 
-void Essai::finitArrete()
+void Essai::finitArrete(bool sansReponse)
 {
+    m_arretBorne->stop();
     Bilan bilan;
     bilan.moteursEssayes = m_moteursEssayes;
     bilan.echec = station::Failure::Cancelled;
+    if (sansReponse) {
+        const Commande& commande = m_commandes.at(m_index);
+        bilan.message = QStringLiteral("Essai arrêté sans la réponse de la centrale à la commande %1 de %2 : elle "
+                                       "l’a peut-être prise. La sortie a été coupée.")
+                            .arg(nomDeLItineraire(commande.droite), nomDuMoteur(commande.moteur));
+        if (m_tout)
+            bilan.message +=
+                QStringLiteral(" Avant : %1 ; les suivants n’ont reçu aucune commande.").arg(essayes(m_moteursEssayes));
+        return finit(bilan);
+    }
     if (m_tout)
         bilan.message = QStringLiteral("Essai arrêté : %1 sur %2 ; les suivants n’ont reçu aucune commande.")
                             .arg(essayes(m_moteursEssayes))
@@ -230,6 +252,11 @@ void Essai::failed(station::Failure echec, const QString& detail)
             bilan.message +=
                 QStringLiteral(" Avant : %1 ; les suivants n’ont reçu aucune commande.").arg(essayes(m_moteursEssayes));
     }
+    // The « on » went, its « off » could not: the coil may still be powered.
+    if (station().outputMayBeOn())
+        bilan.message += QStringLiteral(" La sortie est peut-être restée alimentée : la liaison s’est rompue avant "
+                                        "sa commande de coupure ; coupez l’alimentation de la voie depuis la "
+                                        "centrale si le moteur chauffe.");
     bilan.message += QStringLiteral(" Vérifiez la centrale et sa liaison, puis recommencez.");
     finit(bilan);
 }

@@ -53,6 +53,7 @@ public:
     bool emergencyStopAtStart() const final { return m_emergencyStopAtStart; }
     bool trackPowerRestoredByOthers() const final { return m_powerRestoredByOthers; }
     bool programmingModeAtStart() const final { return m_programmingModeAtStart; }
+    bool outputMayBeOn() const final { return m_outputLeftOn; }
     Clock& clock() const final { return m_transport->clock(); }
 
 protected:
@@ -161,6 +162,7 @@ private:
     bool m_emergencyStopAtStart = false;
     bool m_powerRestoredByOthers = false;
     bool m_programmingModeAtStart = false;
+    bool m_outputLeftOn = false; // the link was lost with an output on
     struct Interruption
     {
         Failure failure;
@@ -174,6 +176,7 @@ private:
     bool m_droite = true;
     bool m_outputOn = false; // an « on » went out without its « off » yet
     int m_switchings = 0;    // « on » sent for this command
+    int m_untaken = 0;       // switchings sent that the station has not yet said it took
     std::unique_ptr<Timer> m_held;
 };
 

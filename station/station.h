@@ -69,6 +69,9 @@ public:
     // Whether the station was in programming mode when first asked (a Z21's central state 0x20, its
     // LAN_X_STATUS_CHANGED 62 22 20): its main track carries no accessory command until it leaves it.
     virtual bool programmingModeAtStart() const { return false; }
+    // The link was lost after an accessory output's « on » and before its « off »: that output may still
+    // be powered.
+    virtual bool outputMayBeOn() const { return false; }
     // The clock the station's answers come by: a run above it waits by the same.
     virtual Clock& clock() const { return Clock::wall(); }
 
