@@ -70,6 +70,9 @@ struct Behaviour
 
     // The track power at the start; off, the station still programs on its programming track.
     bool trackPowerOn = true;
+    // An emergency stop at the start (status 62 22 02): the track powered, every locomotive stopped,
+    // until resume operations (21 81) ends it.
+    bool emergencyStopAtStart = false;
 
     // The interface answers the n-th programming request with its own error (01 01, 01 02 or
     // 01 03) and does not pass it on; 0: never.
@@ -89,7 +92,7 @@ class Simulator
 public:
     explicit Simulator(simulation::Card& card, Behaviour behaviour = {})
         : m_reader(false), m_card(card), m_behaviour(behaviour), m_timeslot(behaviour.timeslotWithdrawnAtStart <= 0),
-          m_trackPowerOn(behaviour.trackPowerOn)
+          m_trackPowerOn(behaviour.trackPowerOn), m_emergencyStop(behaviour.emergencyStopAtStart)
     {}
 
     // The bytes the interface sends back for the bytes given.
@@ -117,6 +120,7 @@ public:
     // What the station has seen.
     bool serviceMode() const { return m_serviceMode; }
     bool trackPowerOn() const { return m_trackPowerOn; }
+    bool emergencyStop() const { return m_emergencyStop; }
     int resumeRequests() const { return m_resumeRequests; }
     int programmingRequests() const { return m_programmingRequests; }
     std::int64_t now() const { return m_now; }
