@@ -273,6 +273,7 @@ Bytes Simulator::receive(std::span<const std::uint8_t> bytes)
         if (m_heard.size() == journalLength)
             m_heard.erase(m_heard.begin());
         m_heard.push_back({m_now, frame.message, !m_timeslot});
+        ++m_messagesHeard;
         // JMRI issue #4666: the computer's message brings the timeslot back, and goes on.
         if (!m_timeslot && m_timeslotOnNextMessage) {
             m_timeslot = true;
@@ -292,6 +293,8 @@ Bytes Simulator::receive(std::span<const std::uint8_t> bytes)
         append(out, m_unsolicited);
         append(out, answers);
     }
+    if (quiet())
+        return {};
     return out;
 }
 
@@ -304,6 +307,8 @@ Bytes Simulator::advance(int milliseconds)
         settle(out);
     }
     m_now = until;
+    if (quiet())
+        return {};
     return out;
 }
 

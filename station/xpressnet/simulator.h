@@ -73,6 +73,10 @@ struct Behaviour
     // An emergency stop at the start (status 62 22 02): the track powered, every locomotive stopped,
     // until resume operations (21 81) ends it.
     bool emergencyStopAtStart = false;
+    // A station that goes quiet: a link that passes the computer's bytes on and drops the station's
+    // once the interface has heard this many messages (-1: never). The station still carries out what
+    // it hears.
+    int quietAfter = -1;
 
     // The interface answers the n-th programming request with its own error (01 01, 01 02 or
     // 01 03) and does not pass it on; 0: never.
@@ -170,6 +174,8 @@ private:
     int m_resumeRequests = 0;
     int m_programmingRequests = 0;
     int m_withdrawals = 0;
+    int m_messagesHeard = 0;
+    bool quiet() const { return m_behaviour.quietAfter >= 0 && m_messagesHeard > m_behaviour.quietAfter; }
     std::vector<Heard> m_heard;
     std::vector<simulation::AccessoryCommand> m_accessories;
 };

@@ -96,6 +96,9 @@ void Simulator::answerCv(const Operation& operation, std::vector<Bytes>& out)
     ++m_cvAnswers;
     if (m_behaviour.loseAnswerEvery > 0 && m_cvAnswers % m_behaviour.loseAnswerEvery == 0)
         return;
+    if (std::find(m_behaviour.lostAnswers.begin(), m_behaviour.lostAnswers.end(), m_cvAnswers) !=
+        m_behaviour.lostAnswers.end())
+        return;
     out.push_back(std::move(answer));
 }
 

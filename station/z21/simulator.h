@@ -75,6 +75,8 @@ struct Behaviour
     int interferenceAt = 0;
     // Every n-th answer to a CV request is lost on its way back (0: none).
     int loseAnswerEvery = 0;
+    // And these answers to CV requests (1 for the first), whatever their operation.
+    std::vector<int> lostAnswers;
 };
 
 class Simulator
