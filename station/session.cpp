@@ -249,10 +249,15 @@ QString Session::halfAddress() const
         }
         return std::optional<int>();
     };
-    if (!cv1 || !cv9 || !cv1->written || !cv9->before || cv9->before == target(9) || cv9->written ||
-        cv9->sentUnconfirmed)
+    if (!cv1 || !cv9 || !cv1->written || !cv9->before || cv9->before == target(9) || cv9->written)
         return {};
     const int now = *cv9->before * 256 + *cv1->written;
+    // CV9 sent without an answer: either address.
+    if (cv9->sentUnconfirmed)
+        return QStringLiteral(" La carte répond maintenant à l’adresse %1, ou à %2 si CV9 a été écrite : appuyez de "
+                              "nouveau sur « Écrire dans la carte » pour finir.")
+            .arg(now)
+            .arg(*target(9) * 256 + *cv1->written);
     return QStringLiteral(" La carte répond maintenant à l’adresse %1 (sa nouvelle CV1, son ancienne CV9) : "
                           "appuyez de nouveau sur « Écrire dans la carte » pour finir, seule CV9 restera à "
                           "écrire.")
