@@ -37,9 +37,10 @@ Kernel::Kernel(std::unique_ptr<io::Transport> transport, Bounds bounds, QObject*
     });
 }
 
-// The timers go before the link they may send on.
+// The timers go before the link they may send on, and what the link says as it goes is not heard.
 Kernel::~Kernel()
 {
+    disconnect(m_transport.get(), nullptr, this, nullptr);
     m_held.reset();
     m_interruptionEnds.reset();
     m_bound.reset();

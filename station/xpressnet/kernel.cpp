@@ -165,9 +165,9 @@ void Kernel::takeLeave(bool programming)
         return finishLeaving();
     // The station is still busy with the card: what is left to send waits for the interface's timeslot,
     // or for the operation's end; a gap that lasts is asked all the same.
+    // A station that never says its operation ended is left all the same after a few seconds.
     m_leavingWhenTimeslot = true;
-    if (!m_timeslot)
-        m_gap->start(bounds().timeslot);
+    m_gap->start(bounds().timeslot);
     startBound(bounds().operation);
 }
 
@@ -185,6 +185,9 @@ void Kernel::leavingTimedOut()
 // again when the timeslot is back.
 void Kernel::onLongGap()
 {
+    // Leaving, the timeslot there: the station never said its operation ended.
+    if (m_timeslot && phase() == Phase::Leaving && m_leavingWhenTimeslot)
+        return finishLeaving();
     if (m_timeslot)
         return;
     if (phase() == Phase::Operating && accessoryStep() == AccessoryStep::None) {
@@ -263,8 +266,11 @@ void Kernel::onInterface(std::uint8_t code)
     if (!m_timeslot || phase() != Phase::Operating)
         return;
     for (const InterfaceError& error : interfaceErrors) {
-        if (error.code == code)
-            return fail(Failure::InterfaceError, QString::fromUtf8(error.text));
+        if (error.code != code)
+            continue;
+        // The interface did not pass the request on: the station is not working on it.
+        m_inProgress = false;
+        return fail(Failure::InterfaceError, QString::fromUtf8(error.text));
     }
 }
 
@@ -363,14 +369,17 @@ void Kernel::onMessage(const Message& message)
     if (std::holds_alternative<ShortCircuit>(message))
         return fail(Failure::ShortCircuit, {});
     if (std::holds_alternative<InstructionNotSupported>(message)) {
+        m_inProgress = false;
         m_noServiceMode = true;
         return fail(Failure::NoServiceMode, {});
     }
     if (std::holds_alternative<CommandStationBusy>(message)) {
         // Refused at once: the station is busy with something else. Busy while it works on the
         // card (OpenDCC): its result is asked for again a little later.
-        if (m_step == Step::Requested)
+        if (m_step == Step::Requested) {
+            m_inProgress = false;
             return fail(Failure::Busy, {});
+        }
         m_busy = true;
         m_again->start(bounds().poll);
         return;

@@ -244,9 +244,12 @@ void Kernel::onCvAnswer(std::variant<int, Failure> answer)
 
 void Kernel::operationTimedOut()
 {
-    // The bound started again with each copy: the silence is told as long as it lasted.
-    if (!m_settling)
-        return fail(Failure::Silence, seconds(static_cast<int>(clock().now() - m_startedAt)));
+    // The bound started again with each copy but the first and the last: the silence is told as long
+    // as it lasted.
+    if (!m_settling) {
+        const int restarts = std::max(0, std::min(m_sends, mostCopies - 1) - 1);
+        return fail(Failure::Silence, seconds(restarts * m_silenceBound + bounds().operation));
+    }
     // The copies were not all accounted for: a read that follows on this CV is confirmed.
     m_settle->stop();
     m_settling = false;
