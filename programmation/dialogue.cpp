@@ -106,8 +106,11 @@ Etat etatEcriture(const station::CvRow& ligne, int voulue, bool fini, int cvEnEc
     if (ligne.readBack)
         return *ligne.readBack == voulue ? Etat{QStringLiteral("vérifiée"), vert}
                                          : Etat{QStringLiteral("échec"), rouge};
-    if (ligne.written || ligne.sentUnconfirmed)
+    if (ligne.written)
         return {QStringLiteral("écrite, non vérifiée"), orange};
+    // Sent, and the run stopped before the station answered: the card may hold the value or not.
+    if (ligne.sentUnconfirmed)
+        return {QStringLiteral("envoyée, sans réponse"), orange};
     if (ligne.before == voulue)
         return {QStringLiteral("déjà juste"), vert};
     if (ligne.cv == cvEnEchec)
@@ -116,6 +119,11 @@ Etat etatEcriture(const station::CvRow& ligne, int voulue, bool fini, int cvEnEc
         return {ligne.before ? QStringLiteral("à écrire") : QString(), {}};
     return {QStringLiteral("non écrite"), {}};
 }
+
+// Every text the state column can show, for its width.
+const char* const textesDesEtats[] = {"vérifiée",   "échec",    "écrite, non vérifiée", "envoyée, sans réponse",
+                                      "déjà juste", "à écrire", "non écrite",           "lue",
+                                      "non lue"};
 
 Etat etatLecture(const station::CvRow& ligne, bool fini, int cvEnEchec)
 {
@@ -279,8 +287,6 @@ Dialogue::Dialogue(QWidget* parent, configuration::Configuration fenetre, QStrin
     m_resultats->verticalHeader()->hide();
     m_resultats->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_resultats->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_resultats->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
-    m_resultats->horizontalHeader()->setSectionResizeMode(colonneEtat, QHeaderView::ResizeToContents);
     m_copier = new QPushButton(QStringLiteral("Copier le r&apport"), this);
     m_copier->setObjectName(QStringLiteral("copier"));
     m_message = new QLabel(this);
@@ -359,8 +365,29 @@ Dialogue::Dialogue(QWidget* parent, configuration::Configuration fenetre, QStrin
     protocoleChange();
     reprendStation();
     montreCvs();
+    fixeLesColonnes();
     effaceResultats();
     ajusteHauteur();
+}
+
+void Dialogue::fixeLesColonnes()
+{
+    // Each column as wide as the widest text it can hold, set once: the widths never change from
+    // one run to the next, and the state, last, takes the room left.
+    m_resultats->setHorizontalHeaderLabels({QStringLiteral("CV"), QStringLiteral("Avant"), QStringLiteral("Écrite"),
+                                            QStringLiteral("Relue"), QStringLiteral("État")});
+    m_resultats->setRowCount(static_cast<int>(std::size(textesDesEtats)));
+    for (int i = 0; i < m_resultats->rowCount(); ++i) {
+        const QString cases[] = {QStringLiteral("CV40"), QStringLiteral("255"), QStringLiteral("255"),
+                                 QStringLiteral("255"), QString::fromUtf8(textesDesEtats[i])};
+        for (int colonne = 0; colonne < colonnes; ++colonne)
+            m_resultats->setItem(i, colonne, new QTableWidgetItem(cases[colonne]));
+    }
+    m_resultats->resizeColumnsToContents();
+    QHeaderView* entete = m_resultats->horizontalHeader();
+    entete->setSectionResizeMode(QHeaderView::Fixed);
+    entete->setStretchLastSection(true);
+    m_resultats->setMinimumWidth(entete->length() + 2 * m_resultats->frameWidth());
 }
 
 Dialogue::~Dialogue() = default;
@@ -636,7 +663,10 @@ void Dialogue::montreLignes(const station::Report& rapport)
         const Etat etat = m_lecture ? etatLecture(ligne, fini, rapport.failedCv)
                                     : etatEcriture(ligne, m_voulues.at(ligne.cv), fini, rapport.failedCv);
         m_resultats->item(i, colonneAvant)->setText(valeur(ligne.before));
-        m_resultats->item(i, colonneEcrite)->setText(valeur(ligne.written));
+        // A write sent without an answer shows the value that went out, as its state says.
+        m_resultats->item(i, colonneEcrite)
+            ->setText(ligne.written || !ligne.sentUnconfirmed || m_lecture ? valeur(ligne.written)
+                                                                           : valeur(m_voulues.at(ligne.cv)));
         m_resultats->item(i, colonneRelue)->setText(valeur(ligne.readBack));
         QTableWidgetItem* case_ = m_resultats->item(i, colonneEtat);
         case_->setText(etat.texte);
@@ -648,7 +678,7 @@ void Dialogue::montreLignes(const station::Report& rapport)
 
 void Dialogue::montreIssue(Issue issue, const QString& texte)
 {
-    // Success, a refusal and a failure each have their colour; a bar full only when all was done.
+    // Success, a refusal, a failure and a cancel each have their colour, in white words.
     static const std::map<Issue, QColor> couleurs = {{Issue::reussite, QColor(0x2e, 0x7d, 0x32)},
                                                      {Issue::refus, QColor(0xe6, 0x51, 0x00)},
                                                      {Issue::echec, QColor(0xc6, 0x28, 0x28)},
@@ -659,7 +689,9 @@ void Dialogue::montreIssue(Issue issue, const QString& texte)
         palette.setColor(QPalette::HighlightedText, Qt::white);
     }
     m_progression->setPalette(issue == Issue::enCours ? QPalette() : palette);
-    if (issue == Issue::reussite || issue == Issue::refus)
+    // Once the run is over, its colour covers the whole bar, under its words: how far it went is in
+    // the words and the table.
+    if (issue != Issue::enCours)
         m_progression->setValue(m_progression->maximum());
     montre(m_progression, texte);
 }
