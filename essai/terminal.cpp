@@ -31,8 +31,11 @@ int essaieSansFenetre(const LigneDeCommande& ligne, int argc, char** argv, int s
     QString erreur;
     const std::optional<station::Address> adresse =
         station::parseAddress(QString::fromStdString(ligne.station), &erreur);
-    if (!adresse)
-        return refuse(erreur);
+    if (!adresse) {
+        refuse(erreur);
+        ecrit(stderr, versLAide(argv));
+        return 2;
+    }
     configuration::Configuration carte;
     try {
         carte = configuration::ouvre(ligne.fichier);

@@ -2,6 +2,7 @@
 
 #include "configuration/cvs.h"
 #include "essai/dialogue.h"
+#include "programmation/etats.h"
 #include "toolkit/settings.h"
 
 #include <QApplication>
@@ -90,48 +91,26 @@ bool nomAvant(const QString& a, const QString& b)
     return !i.hasNext() && j.hasNext();
 }
 
-// A CV's state in words and colour, as the person reads the table.
-struct Etat
+// The colour of a CV's state, as the person reads the table; invalid: the table's own.
+QColor fondDeLEtat(EtatCv etat)
 {
-    QString texte;
-    QColor fond; // invalid: the table's own
-};
-
-const QColor vert(0xc8, 0xe6, 0xc9);
-const QColor orange(0xff, 0xe0, 0xb2);
-const QColor rouge(0xff, 0xcd, 0xd2);
-
-Etat etatEcriture(const station::CvRow& ligne, int voulue, bool fini, int cvEnEchec)
-{
-    if (ligne.readBack)
-        return *ligne.readBack == voulue ? Etat{QStringLiteral("vérifiée"), vert}
-                                         : Etat{QStringLiteral("échec"), rouge};
-    if (ligne.written)
-        return {QStringLiteral("écrite, non vérifiée"), orange};
-    // Sent, and the run stopped before the station answered: the card may hold the value or not.
-    if (ligne.sentUnconfirmed)
-        return {QStringLiteral("envoyée, sans réponse"), orange};
-    if (ligne.before == voulue)
-        return {QStringLiteral("déjà juste"), vert};
-    if (ligne.cv == cvEnEchec)
-        return {QStringLiteral("échec"), rouge};
-    if (!fini)
-        return {ligne.before ? QStringLiteral("à écrire") : QString(), {}};
-    return {QStringLiteral("non écrite"), {}};
-}
-
-// Every text the state column can show, for its width.
-const char* const textesDesEtats[] = {"vérifiée",   "échec",    "écrite, non vérifiée", "envoyée, sans réponse",
-                                      "déjà juste", "à écrire", "non écrite",           "lue",
-                                      "non lue"};
-
-Etat etatLecture(const station::CvRow& ligne, bool fini, int cvEnEchec)
-{
-    if (ligne.before)
-        return {QStringLiteral("lue"), vert};
-    if (ligne.cv == cvEnEchec)
-        return {QStringLiteral("échec"), rouge};
-    return {fini ? QStringLiteral("non lue") : QString(), {}};
+    switch (etat) {
+    case EtatCv::verifiee:
+    case EtatCv::dejaJuste:
+    case EtatCv::lue:
+        return {0xc8, 0xe6, 0xc9};
+    case EtatCv::ecriteNonVerifiee:
+    case EtatCv::envoyeeSansReponse:
+        return {0xff, 0xe0, 0xb2};
+    case EtatCv::echec:
+        return {0xff, 0xcd, 0xd2};
+    case EtatCv::rien:
+    case EtatCv::aEcrire:
+    case EtatCv::nonEcrite:
+    case EtatCv::nonLue:
+        break;
+    }
+    return {};
 }
 
 // What to check after each failure, by serial port and by the network; empty when the cause
@@ -376,10 +355,10 @@ void Dialogue::fixeLesColonnes()
     // one run to the next, and the state, last, takes the room left.
     m_resultats->setHorizontalHeaderLabels({QStringLiteral("CV"), QStringLiteral("Avant"), QStringLiteral("Écrite"),
                                             QStringLiteral("Relue"), QStringLiteral("État")});
-    m_resultats->setRowCount(static_cast<int>(std::size(textesDesEtats)));
+    m_resultats->setRowCount(static_cast<int>(std::size(tousLesEtats)));
     for (int i = 0; i < m_resultats->rowCount(); ++i) {
         const QString cases[] = {QStringLiteral("CV40"), QStringLiteral("255"), QStringLiteral("255"),
-                                 QStringLiteral("255"), QString::fromUtf8(textesDesEtats[i])};
+                                 QStringLiteral("255"), texteDeLEtat(tousLesEtats[i])};
         for (int colonne = 0; colonne < colonnes; ++colonne)
             m_resultats->setItem(i, colonne, new QTableWidgetItem(cases[colonne]));
     }
@@ -660,8 +639,9 @@ void Dialogue::montreLignes(const station::Report& rapport)
         if (place == m_ordre.end())
             continue;
         const int i = static_cast<int>(place - m_ordre.begin());
-        const Etat etat = m_lecture ? etatLecture(ligne, fini, rapport.failedCv)
-                                    : etatEcriture(ligne, m_voulues.at(ligne.cv), fini, rapport.failedCv);
+        const EtatCv etat = m_lecture ? etatLecture(ligne, fini, rapport.failedCv)
+                                      : etatEcriture(ligne, m_voulues.at(ligne.cv), fini, rapport.failedCv);
+        const QColor fond = fondDeLEtat(etat);
         m_resultats->item(i, colonneAvant)->setText(valeur(ligne.before));
         // A write sent without an answer shows the value that went out, as its state says.
         m_resultats->item(i, colonneEcrite)
@@ -669,10 +649,10 @@ void Dialogue::montreLignes(const station::Report& rapport)
                                                                            : valeur(m_voulues.at(ligne.cv)));
         m_resultats->item(i, colonneRelue)->setText(valeur(ligne.readBack));
         QTableWidgetItem* case_ = m_resultats->item(i, colonneEtat);
-        case_->setText(etat.texte);
-        case_->setData(Qt::BackgroundRole, etat.fond.isValid() ? QVariant(etat.fond) : QVariant());
+        case_->setText(texteDeLEtat(etat));
+        case_->setData(Qt::BackgroundRole, fond.isValid() ? QVariant(fond) : QVariant());
         // Dark text on the light colours, whatever the desktop's theme.
-        case_->setData(Qt::ForegroundRole, etat.fond.isValid() ? QVariant(QColor(Qt::black)) : QVariant());
+        case_->setData(Qt::ForegroundRole, fond.isValid() ? QVariant(QColor(Qt::black)) : QVariant());
     }
 }
 
