@@ -323,7 +323,8 @@ std::string aide(const std::string& programme)
            "      xpressnet:/dev/ttyUSB0, xpressnet://192.168.0.200:5550\n"
            "Sortie : 0 écrit et vérifié (ou lu, ou chaque commande prise par la centrale), 1 échec de la centrale\n"
            "ou de la carte, ou voie hors tension, 2 erreur d’usage ou\n"
-           "fichier refusé. La progression va sur la sortie d’erreur, le tableau des CV sur la sortie standard.\n"
+           "fichier refusé. La progression va sur la sortie d’erreur, comptée par phase (lecture, écriture) ;\n"
+           "le tableau des CV sur la sortie standard, dans l’ordre de la fenêtre, avec l’état de chacune.\n"
            "\n"
            "Un réseau, sans fenêtre :\n"
            "  " +
