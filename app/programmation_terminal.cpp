@@ -1,5 +1,6 @@
 #include "app/programmation_terminal.h"
 
+#include "app/module_station.h"
 #include "configuration/configuration.h"
 #include "configuration/cvs.h"
 #include "essai/terminal.h"

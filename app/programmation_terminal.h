@@ -17,8 +17,6 @@ void ecrit(std::FILE* flux, const QString& texte);
 // The station's bounds, with those the command line gives (--connect-timeout, --operation-timeout).
 station::Bounds bornesDeLaLigne(const LigneDeCommande& ligne);
 
-// The exit status: 0 when everything was done and checked, 1 when the station or the card failed,
-// 2 when the station's address or a file was refused, 128 + the signal's number when SIGINT, SIGTERM
-// or SIGHUP stopped the run.
-extern "C" __attribute__((visibility("default"))) int kzr_programme_sans_fenetre(const LigneDeCommande* ligne, int argc,
-                                                                                 char** argv);
+// kzr_programme_sans_fenetre (app/module_station.h) gives the exit status: 0 when everything was
+// done and checked, 1 when the station or the card failed, 2 when the station's address or a file was
+// refused, 128 + the signal's number when SIGINT, SIGTERM or SIGHUP stopped the run.

@@ -1,5 +1,6 @@
 #include "essai/dialogue.h"
 
+#include "app/module_station.h"
 #include "station/address.h"
 #include "toolkit/settings.h"
 

@@ -1,5 +1,6 @@
 #include "programmation/dialogue.h"
 
+#include "app/module_station.h"
 #include "configuration/cvs.h"
 #include "essai/dialogue.h"
 #include "toolkit/settings.h"
