@@ -2,7 +2,7 @@
 
 // Writing a card from a configuration file, or reading one into a file, through a command station,
 // without a window: progress on stderr, the table of CVs on stdout. In the station module, which also
-// tries a card's motors from here (essai/terminal.h).
+// tries a card's motors from here (app/essai_terminal.h).
 
 #include "app/ligne_de_commande.h"
 #include "station/station.h"
