@@ -61,7 +61,7 @@ void Kernel::stopWaiting()
 // request has numbers of its own, so that no answer is taken for another request's.
 void Kernel::start(int cv, int value)
 {
-    m_accessoryStep = AccessoryStep::None;
+    m_step = Step::Cv;
     m_cv = cv;
     m_callback.sub = m_callback.sub == Callback::highest ? 0 : m_callback.sub + 1;
     operating();
@@ -110,7 +110,7 @@ void Kernel::accessory(int address, bool droite)
 {
     m_accessory = address;
     m_droite = droite;
-    m_accessoryStep = AccessoryStep::Power;
+    m_step = Step::PowerAsked;
     m_mainPower.reset();
     m_identities = 2;
     operatingOnMain();
@@ -120,18 +120,18 @@ void Kernel::accessory(int address, bool droite)
 
 void Kernel::onAccessory(const Frame& frame)
 {
-    if (frame.kind == Frame::Kind::Refused && m_accessoryStep == AccessoryStep::Sent)
+    if (frame.kind == Frame::Kind::Refused && m_step == Step::Switching)
         return fail(Failure::StationError, QStringLiteral("<X>"));
     if (frame.kind != Frame::Kind::Identity || --m_identities > 0)
         return;
-    if (m_accessoryStep == AccessoryStep::Sent) {
-        m_accessoryStep = AccessoryStep::None;
+    if (m_step == Step::Switching) {
+        m_step = Step::Cv;
         return answered(m_accessory);
     }
     // The packet would go to a track without power: nothing is sent, and the power stays as it is.
     if (m_mainPower == false)
         return fail(Failure::PowerOff, {});
-    m_accessoryStep = AccessoryStep::Sent;
+    m_step = Step::Switching;
     m_identities = 1;
     request(dccex::accessory(m_accessory, m_droite));
     request(status());
@@ -149,7 +149,7 @@ void Kernel::onFrame(const Frame& frame)
         return onIdentity(frame);
     if (phase() != Phase::Operating)
         return;
-    if (m_accessoryStep != AccessoryStep::None)
+    if (m_step != Step::Cv)
         return onAccessory(frame);
     // Diagnostics, broadcasts and answers to other requests arrive at any time and answer nothing. An
     // overload of the programming track ends the operation at once, as a short: from 5.0 the firmware

@@ -9,6 +9,24 @@
 namespace station::dccex {
 
 // A DCC-EX command station, over USB serial (115200 baud) or TCP (port 2560), any firmware from 3.0.
+//
+// Its steps within the kernel's states (station/kernel.h), after DCC-EX/CommandStation-EX's
+// DCCEXParser.cpp:
+//
+//   state / step           sent                          moved on by                       next
+//   Greeting               <s>, again every retry (USB:  <iDCC-EX V-x.y.z ...>             Idle (ready); from 4.2
+//                          « La centrale démarre… », the                                   <=> asked, its answer
+//                          boot's bound)                                                   taken when it comes
+//   Operating: Cv          <R cv n s> / <W cv v n s>     <r n|s|cv value>, these numbers   Idle (done)
+//                                                        value -1 .. -4                    Idle (failed)
+//                                                        <X>                               Idle (failed Busy)
+//   Operating: PowerAsked  <s> twice                     the second identity: MAIN off     Idle (failed PowerOff)
+//                                                        ... otherwise                     Switching
+//   Operating: Switching   <a addr sub dir>, then <s>    the identity after it             Idle (done)
+//                                                        <X>                               Idle (failed)
+//   Leaving                nothing (the station powers   the link closed                   Closed
+//                          its programming track only
+//                          for each operation)
 class Kernel : public station::Kernel
 {
     Q_OBJECT
@@ -53,8 +71,8 @@ private:
     // An accessory command on the main track: the station's power asked first (two <s>, so that the
     // power frames 5.x sends after the first identity have come by the second), then <a ...> and one
     // <s> whose identity, after any <X>, says the station took it.
-    enum class AccessoryStep { None, Power, Sent };
-    AccessoryStep m_accessoryStep = AccessoryStep::None;
+    enum class Step { Cv, PowerAsked, Switching };
+    Step m_step = Step::Cv;
     int m_accessory = 0;
     bool m_droite = true;
     int m_identities = 0; // the identities still to come for the <s> sent

@@ -76,12 +76,12 @@ Kernel::Kernel(std::unique_ptr<io::Transport> transport, Bounds bounds, QObject*
         send(m_request);
     });
     m_silence = timer([this] {
-        if (phase() == Phase::Operating && !m_settling)
+        if (phase() == Phase::Operating && m_step != Step::Settling)
             sendRequest();
     });
     m_settle = timer([this] {
         // The other copies can no longer be answered: they or their answers were lost.
-        m_settling = false;
+        m_step = Step::Asked;
         complete(m_value);
     });
 }
@@ -107,7 +107,7 @@ void Kernel::repeat(const std::vector<std::uint8_t>& request)
 
 void Kernel::stopWaiting()
 {
-    // m_settling outlives the timers: the operation's bound running out while the copies settle ends
+    // The settling step outlives the timers: the operation's bound running out while the copies settle ends
     // the wait, not the operation.
     m_repeat->stop();
     m_silence->stop();
@@ -179,7 +179,7 @@ void Kernel::begin(const std::vector<std::uint8_t>& request)
     m_request = request;
     m_sends = 0;
     m_answers = 0;
-    m_settling = false;
+    m_step = Step::Asked;
     operating();
     m_startedAt = clock().now();
     if (!endsInterrupted())
@@ -206,14 +206,14 @@ void Kernel::sendRequest()
 void Kernel::onCvAnswer(std::variant<int, Failure> answer)
 {
     ++m_answers;
-    if (m_settling) {
+    if (m_step == Step::Settling) {
         if (m_answers < m_sends)
             return m_settle->start(m_settleBound);
         // Every copy was answered: the first was not lost, the station was only slower than the bound,
         // which now leaves it twice the time it took.
         m_silenceBound = std::max(m_silenceBound, 2 * m_firstAnswer);
         m_settle->stop();
-        m_settling = false;
+        m_step = Step::Asked;
         return complete(m_value);
     }
     m_silence->stop();
@@ -233,7 +233,7 @@ void Kernel::onCvAnswer(std::variant<int, Failure> answer)
         // silence before its resend, and no second one. Before that, the time from the first copy
         // counts, which includes that silence.
         startBound(bounds().operation);
-        m_settling = true;
+        m_step = Step::Settling;
         m_settleBound =
             m_slowest >= 0 ? std::max(m_slowest, sinceLast) * 3 / 2 : std::max(m_silenceBound, m_firstAnswer * 3 / 2);
         m_settle->start(m_settleBound);
@@ -246,13 +246,13 @@ void Kernel::operationTimedOut()
 {
     // The bound started again with each copy but the first and the last: the silence is told as long
     // as it lasted.
-    if (!m_settling) {
+    if (m_step != Step::Settling) {
         const int restarts = std::max(0, std::min(m_sends, mostCopies - 1) - 1);
         return fail(Failure::Silence, seconds(restarts * m_silenceBound + bounds().operation));
     }
     // The copies were not all accounted for: a read that follows on this CV is confirmed.
     m_settle->stop();
-    m_settling = false;
+    m_step = Step::Asked;
     complete(m_value);
 }
 
@@ -336,7 +336,7 @@ void Kernel::receive(const QByteArray& datagram)
                 return onCvAnswer(result->value);
             // The station is still serving older requests: the silence that would show a lost one
             // starts again, and so does the wait for this request's copies.
-            if (m_settling)
+            if (m_step == Step::Settling)
                 m_settle->start(m_settleBound);
             else
                 m_silence->start(m_silenceBound);

@@ -16,6 +16,28 @@ namespace station::z21 {
 // Each CV request goes alone and is sent again only once the station could no longer be serving it
 // (see kernel.cpp). At the end, a layout whose power was on gets it back (which takes the station out
 // of programming mode); one whose power was off stays off. Then the program logs off.
+//
+// Its steps within the kernel's states (station/kernel.h):
+//
+//   state / step         sent                                 moved on by                        next
+//   Greeting             LAN_SET_BROADCASTFLAGS + LAN_X_GET_  LAN_X_STATUS_CHANGED               Idle (ready)
+//                        STATUS, again every retry
+//   Operating: Asked     LAN_X_CV_READ / _WRITE, again after  LAN_X_CV_RESULT for this CV:       Idle (done)
+//                        bounds().resend without an answer      sent once
+//                                                             ... sent more than once            Settling
+//                                                             a result for another CV            Asked (silence anew)
+//                                                             LAN_X_CV_NACK, _NACK_SC            Idle (failed)
+//   Operating: Settling  -                                    every copy answered, or no answer  Idle (done), or Asked
+//                                                             for the settling bound             again for a doubtful
+//                                                                                                read (two must agree)
+//   Operating: accessory LAN_X_SET_TURNOUT on, off twice      the hold (station/kernel.h)        Confirming
+//   Confirming           LAN_X_GET_TURNOUT_INFO every retry   LAN_X_TURNOUT_INFO as asked        Idle (done)
+//                                                             elsewhere                          switched again
+//   Leaving              LAN_X_SET_TRACK_POWER_ON every retry LAN_X_BC_TRACK_POWER_ON, bound     LAN_LOGOFF twice,
+//                        (a layout powered before the run)                                       Closed
+//
+// In Idle and Operating: LAN_X_BC_TRACK_POWER_OFF, LAN_X_BC_STOPPED and LAN_X_BC_TRACK_POWER_ON are
+// another device's doing.
 class Kernel : public station::Kernel
 {
     Q_OBJECT
@@ -29,6 +51,9 @@ public:
     QString name() const override;
 
 private:
+    // A CV request's step: its answer awaited, or the answers to its other copies.
+    enum class Step { Asked, Settling };
+
     void greet() override;
     void receive(const QByteArray& datagram) override;
     void takeLeave(bool programming) override;
@@ -66,7 +91,7 @@ private:
     int m_firstAnswer = 0;   // milliseconds from the first copy to the first answer
     int m_sends = 0;         // copies of the current request sent
     int m_answers = 0;       // answers heard for them
-    bool m_settling = false;
+    Step m_step = Step::Asked;
     int m_value = 0;                   // the first answer's value, while the others settle
     std::optional<int> m_previousRead; // a doubtful CV's read, to be confirmed by the next
     int m_readsLeft = 0;               // reads of a doubtful CV before its last value is taken as it is

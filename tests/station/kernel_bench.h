@@ -14,7 +14,16 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <vector>
+
+// The events, the bytes and the messages as text in the failures' messages.
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
+QT_END_NAMESPACE
 
 namespace kernel_bench {
 
@@ -71,7 +80,7 @@ struct Setup
 class Bench
 {
 public:
-    Bench(Protocol protocol, const Setup& setup) : m_protocol(protocol)
+    Bench(Protocol protocol, const Setup& setup)
     {
         card.setCv(37, 18);
         card.setCv(1, 3);
@@ -160,7 +169,6 @@ public:
 
 private:
     void said(const QString& what) { events << QStringLiteral("%1@%2").arg(what).arg(clock.now()); }
-    Protocol m_protocol;
 };
 
 inline QByteArray bytes(const std::vector<std::uint8_t>& data)

@@ -13,14 +13,6 @@ using namespace kernel_bench;
 namespace xn = station::xpressnet;
 namespace z21 = station::z21;
 
-// The events and bytes as text in the failures' messages.
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString& text, std::ostream* out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
-QT_END_NAMESPACE
-
 namespace {
 
 enum class Act {

@@ -11,13 +11,6 @@
 
 using namespace kernel_bench;
 
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString& text, std::ostream* out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
-QT_END_NAMESPACE
-
 namespace {
 
 const essai::Moteur m1{1, "12", 301, true};
