@@ -169,7 +169,7 @@ void Kernel::operationTimedOut()
 {
     // Over the network the station keeps its diagnostics for its USB port, and from 5.0 it never
     // answers a request while its programming track is shorted: silence may be a short.
-    if (m_usb || m_accessoryStep != AccessoryStep::None)
+    if (m_usb || m_step != Step::Cv)
         return station::Kernel::operationTimedOut();
     fail(Failure::Silence, seconds(bounds().operation) + '\n' +
                                QStringLiteral("un court-circuit sur la voie de programmation est aussi possible : "
