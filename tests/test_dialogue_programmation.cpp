@@ -383,7 +383,7 @@ void TestDialogueProgrammation::echecs_data()
     // while it lasts, and the write sent is left uncertain.
     QTest::newRow("short circuit when writing CV35, over the network")
         << Fault::ShortCircuit << 0 << 9
-        << QStringList{nonEcrite, nonEcrite, "écrite, non vérifiée", nonEcrite, nonEcrite, "déjà juste",
+        << QStringList{nonEcrite, nonEcrite, "envoyée, sans réponse", nonEcrite, nonEcrite, "déjà juste",
                        nonEcrite, nonEcrite}
         << "Écriture arrêtée : échec sur CV35"
         << "court-circuit sur la voie de programmation est aussi possible";
