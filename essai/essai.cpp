@@ -212,7 +212,7 @@ void Essai::finitArrete(bool sansReponse)
     if (sansReponse) {
         const Commande& commande = m_commandes.at(m_index);
         bilan.message = QStringLiteral("Essai arrêté sans la réponse de la centrale à la commande %1 de %2 : elle "
-                                       "l’a peut-être prise. La sortie a été coupée.")
+                                       "l’a peut-être prise. La commande de coupure de la sortie a été envoyée.")
                             .arg(nomDeLItineraire(commande.droite), nomDuMoteur(commande.moteur));
         if (m_tout)
             bilan.message +=

@@ -194,6 +194,10 @@ int main(int argc, char** argv)
         {QStringLiteral("creneau-rendu-sur-demande"),
          QStringLiteral("XpressNet : sans carte, la centrale ne rend son créneau qu’au message suivant de "
                         "l’ordinateur, comme la LZV100 de l’incident JMRI 4666.")},
+        {QStringLiteral("muette-apres"),
+         QStringLiteral("XpressNet : l’interface se tait après avoir entendu n messages, comme derrière une liaison "
+                        "qui ne laisse plus passer ses octets (-1 : jamais)."),
+         QStringLiteral("n"), QStringLiteral("-1")},
         {QStringLiteral("arret-urgence-au-depart"),
          QStringLiteral(
              "XpressNet : un arrêt d’urgence en cours au départ (voie sous tension, locomotives arrêtées).")},
@@ -281,6 +285,7 @@ int main(int argc, char** argv)
         {"duree-operation", &xpressnet.operationTime},
         {"creneau-retire", &xpressnet.withdrawTimeslotAfter},
         {"interruption-a", &xpressnet.interruptionAt},
+        {"muette-apres", &xpressnet.quietAfter},
     };
     for (const auto& [nom, champ] : durees) {
         if (!entier(ligne.value(QString::fromLatin1(nom)), -1, 1000000, *champ))
