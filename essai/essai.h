@@ -73,13 +73,13 @@ private:
     void finit(Bilan bilan);
     void finitArrete();
     Bilan alimentationCoupee() const;
-    // The motors the run was asked to try.
+    // The motors the run was asked to try, and those tried.
     int moteursDemandes() const;
+    int moteursEssayes() const;
 
     const int m_pause;
     std::vector<Commande> m_commandes;
     std::size_t m_index = 0;
-    int m_moteursEssayes = 0;
     bool m_arret = false;
     bool m_tout = false;
     Bilan m_bilan;
