@@ -70,6 +70,21 @@ void Essai::essaieTout(const std::vector<Moteur>& moteurs)
     demarre(std::move(commandes));
 }
 
+// The motors whose every command the station took, from the run's outcomes: the commands go in the
+// order of m_commandes, one motor's after another's, and the run ends at the first one not taken.
+int Essai::moteursEssayes() const
+{
+    std::size_t pris = 0;
+    while (pris < outcomes().size() && outcomes()[pris].kind == station::Outcome::Kind::Answered)
+        ++pris;
+    int moteurs = 0;
+    for (std::size_t i = 0; i < pris && i < m_commandes.size(); ++i) {
+        if (i + 1 == m_commandes.size() || m_commandes[i + 1].moteur.numero != m_commandes[i].moteur.numero)
+            ++moteurs;
+    }
+    return moteurs;
+}
+
 int Essai::moteursDemandes() const
 {
     return m_tout ? static_cast<int>(m_commandes.size() / 2) : static_cast<int>(m_commandes.size());
@@ -79,7 +94,6 @@ void Essai::demarre(std::vector<Commande> commandes)
 {
     m_commandes = std::move(commandes);
     m_index = 0;
-    m_moteursEssayes = 0;
     m_arret = false;
     m_bilan = {};
     if (m_commandes.empty()) {
@@ -113,7 +127,7 @@ Bilan Essai::alimentationCoupee() const
     Bilan bilan;
     bilan.alimentationCoupee = true;
     bilan.echec = station::Failure::PowerOff;
-    bilan.moteursEssayes = m_moteursEssayes;
+    bilan.moteursEssayes = moteursEssayes();
     bilan.message = QStringLiteral("L’alimentation de la voie est coupée sur %1 : %2, et la voie est restée hors "
                                    "tension. Remettez la voie sous tension depuis la centrale, puis recommencez.")
                         .arg(station().name(), m_index == 0 ? QStringLiteral("aucune commande n’a été envoyée")
@@ -126,7 +140,7 @@ Bilan Essai::modeProgrammation() const
 {
     Bilan bilan;
     bilan.echec = station::Failure::PowerOff;
-    bilan.moteursEssayes = m_moteursEssayes;
+    bilan.moteursEssayes = moteursEssayes();
     bilan.message = QStringLiteral("%1 est en mode programmation, sa voie principale sans commandes : aucune commande "
                                    "n’a été envoyée. Terminez la programmation (en remettant la voie sous tension "
                                    "depuis la centrale), puis recommencez.")
@@ -156,17 +170,15 @@ void Essai::answered(int)
     ++m_index;
     const bool dernier = m_index == m_commandes.size();
     const bool moteurFini = dernier || m_commandes[m_index].moteur.numero != m_commandes[m_index - 1].moteur.numero;
-    if (moteurFini)
-        ++m_moteursEssayes;
     if (dernier) {
         Bilan bilan;
         bilan.fait = true;
-        bilan.moteursEssayes = m_moteursEssayes;
+        bilan.moteursEssayes = moteursEssayes();
         if (m_tout)
             bilan.message = QStringLiteral("%1 : la centrale a pris chaque commande, « Gauche » puis "
                                            "« Droite ». Regardez sur le réseau si chaque aiguille a bougé, et dans "
                                            "le bon sens.")
-                                .arg(essayes(m_moteursEssayes));
+                                .arg(essayes(moteursEssayes()));
         else
             bilan.message =
                 QStringLiteral("Commande %1 de %2 prise par la centrale.")
@@ -207,7 +219,7 @@ void Essai::finitArrete(bool sansReponse)
 {
     m_arretBorne->stop();
     Bilan bilan;
-    bilan.moteursEssayes = m_moteursEssayes;
+    bilan.moteursEssayes = moteursEssayes();
     bilan.echec = station::Failure::Cancelled;
     if (sansReponse) {
         const Commande& commande = m_commandes.at(m_index);
@@ -216,12 +228,12 @@ void Essai::finitArrete(bool sansReponse)
                             .arg(nomDeLItineraire(commande.droite), nomDuMoteur(commande.moteur));
         if (m_tout)
             bilan.message +=
-                QStringLiteral(" Avant : %1 ; les suivants n’ont reçu aucune commande.").arg(essayes(m_moteursEssayes));
+                QStringLiteral(" Avant : %1 ; les suivants n’ont reçu aucune commande.").arg(essayes(moteursEssayes()));
         return finit(bilan);
     }
     if (m_tout)
         bilan.message = QStringLiteral("Essai arrêté : %1 sur %2 ; les suivants n’ont reçu aucune commande.")
-                            .arg(essayes(m_moteursEssayes))
+                            .arg(essayes(moteursEssayes()))
                             .arg(moteursDemandes());
     else
         bilan.message = QStringLiteral("Essai arrêté : la commande %1 de %2 n’a pas été envoyée.")
@@ -236,7 +248,7 @@ void Essai::failed(station::Failure echec, const QString& detail)
         return finit(alimentationCoupee());
     Bilan bilan;
     bilan.echec = echec;
-    bilan.moteursEssayes = m_moteursEssayes;
+    bilan.moteursEssayes = moteursEssayes();
     const QString cause = station::describe(echec, detail);
     if (phase() == Phase::Opening) {
         bilan.message = QStringLiteral("Aucune commande n’a été envoyée : %1.").arg(cause);
@@ -250,7 +262,7 @@ void Essai::failed(station::Failure echec, const QString& detail)
                                         .arg(nomDeLItineraire(commande.droite), nomDuMoteur(commande.moteur), cause);
         if (m_tout)
             bilan.message +=
-                QStringLiteral(" Avant : %1 ; les suivants n’ont reçu aucune commande.").arg(essayes(m_moteursEssayes));
+                QStringLiteral(" Avant : %1 ; les suivants n’ont reçu aucune commande.").arg(essayes(moteursEssayes()));
     }
     // The « on » went, its « off » could not: the coil may still be powered.
     if (station().outputMayBeOn())

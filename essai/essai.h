@@ -76,13 +76,13 @@ private:
     void finitArrete(bool sansReponse = false);
     Bilan alimentationCoupee() const;
     Bilan modeProgrammation() const;
-    // The motors the run was asked to try.
+    // The motors the run was asked to try, and those tried.
     int moteursDemandes() const;
+    int moteursEssayes() const;
 
     const int m_pause;
     std::vector<Commande> m_commandes;
     std::size_t m_index = 0;
-    int m_moteursEssayes = 0;
     bool m_arret = false;
     std::unique_ptr<station::Timer> m_arretBorne;
     static constexpr int arretAuPlusTard = 800; // milliseconds

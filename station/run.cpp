@@ -16,8 +16,13 @@ Run::Run(Station& station, QObject* parent) : QObject(parent), m_station(station
     });
     connect(&m_station, &Station::ready, this, &Run::onReady);
     connect(&m_station, &Station::done, this, [this](int value) {
-        if (m_phase == Phase::Operating)
-            answered(value);
+        if (m_phase != Phase::Operating)
+            return;
+        if (Outcome* outcome = awaited()) {
+            outcome->kind = Outcome::Kind::Answered;
+            outcome->value = value;
+        }
+        answered(value);
     });
     connect(&m_station, &Station::failed, this, [this](Failure failure, const QString& detail) {
         // A link kept open and lost between two runs: the next run reaches the station again.
@@ -25,6 +30,10 @@ Run::Run(Station& station, QObject* parent) : QObject(parent), m_station(station
             m_linkOpen = false;
         if (m_phase == Phase::Idle || m_phase == Phase::Leaving)
             return;
+        if (Outcome* outcome = awaited()) {
+            outcome->kind = Outcome::Kind::Failed;
+            outcome->failure = failure;
+        }
         failed(failure, detail);
     });
     connect(&m_station, &Station::waiting, this, [this](const QString& text) {
@@ -36,8 +45,16 @@ Run::Run(Station& station, QObject* parent) : QObject(parent), m_station(station
 
 Run::~Run() = default;
 
+Outcome* Run::awaited()
+{
+    if (m_phase != Phase::Operating || m_outcomes.empty() || m_outcomes.back().kind != Outcome::Kind::Awaited)
+        return nullptr;
+    return &m_outcomes.back();
+}
+
 void Run::start()
 {
+    m_outcomes.clear();
     m_phase = Phase::Opening;
     if (m_linkOpen) {
         // Still ready from the run before: the operations go at once, after the caller is back.
@@ -50,6 +67,7 @@ void Run::start()
 
 void Run::endUnreached()
 {
+    m_outcomes.clear();
     m_phase = Phase::Leaving;
     m_then = [this] {
         m_phase = Phase::Idle;
@@ -70,6 +88,7 @@ void Run::onReady()
 void Run::perform(const Operation& operation)
 {
     m_phase = Phase::Operating;
+    m_outcomes.push_back({operation});
     switch (operation.kind) {
     case Operation::Kind::Read:
         return m_station.read(operation.target);
@@ -89,6 +108,8 @@ void Run::pause(int milliseconds)
 void Run::abandonOperation()
 {
     m_pause->stop();
+    if (Outcome* outcome = awaited())
+        outcome->kind = Outcome::Kind::Abandoned;
     if (m_phase == Phase::Opening || m_phase == Phase::Operating)
         m_station.abandon();
 }

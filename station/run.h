@@ -16,7 +16,9 @@
 //   Leaving    the station's left()         left(): ended()                      Idle
 //
 // A kind's answered() and failed() end with perform(), pause() or finish(); cancel() works in any
-// phase but Idle and Leaving.
+// phase but Idle and Leaving. Every operation sent has its row in outcomes(), in the order sent:
+// answered (with its value), failed (with why), abandoned by a cancel, or still awaited. A kind writes
+// what it tells the person from that table alone.
 
 #include "station/station.h"
 
@@ -24,6 +26,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace station {
 
@@ -34,6 +37,21 @@ struct Operation
     Kind kind = Kind::Read;
     int target = 0; // the CV, or the accessory's address
     int value = 0;  // the value to write; for an accessory, 1 for « Droite »
+};
+
+// What became of an operation sent.
+struct Outcome
+{
+    enum class Kind {
+        Awaited,   // sent, its answer not come yet
+        Answered,  // value: the answer
+        Failed,    // failure: why
+        Abandoned, // sent, and the run stopped before the station answered
+    };
+    Operation operation;
+    Kind kind = Kind::Awaited;
+    int value = 0;
+    Failure failure = Failure::Silence;
 };
 
 class Run : public QObject
@@ -83,18 +101,23 @@ protected:
     void finish(bool wentWell);
 
     Phase phase() const { return m_phase; }
+    // The operations sent in this run, each with its outcome.
+    const std::vector<Outcome>& outcomes() const { return m_outcomes; }
     Station& station() { return m_station; }
     const Station& station() const { return m_station; }
 
 private:
     void onReady();
     void onLeft();
+    // The last operation sent, while its answer is awaited.
+    Outcome* awaited();
 
     Station& m_station;
     Phase m_phase = Phase::Idle;
     std::unique_ptr<Timer> m_pause;
     std::unique_ptr<Timer> m_later; // an end or a start that comes after the caller is back
     std::function<void()> m_then;
+    std::vector<Outcome> m_outcomes;
     bool m_keep = false;
     bool m_linkOpen = false; // the station is ready, and was not asked to leave since
     bool m_closing = false;  // closeLink(): the link closes, no run

@@ -84,16 +84,55 @@ void Session::cancel()
     if (!running() || phase() == Phase::Leaving)
         return;
     abandonOperation();
-    if (phase() == Phase::Operating && m_pass == Pass::Writing)
-        current().sentUnconfirmed = true;
     stop(Failure::Cancelled, {});
 }
 
-CvRow& Session::current()
+namespace {
+
+// Refused before the card was touched, or not acknowledged by it: the CV keeps its value. Anything
+// else in the middle of a write leaves the value uncertain.
+bool leftUntouched(Failure failure)
 {
-    const int cv =
-        (m_pass == Pass::Writing || m_pass == Pass::ReadingBack) ? m_toWrite.at(m_index).cv : m_targets.at(m_index).cv;
-    return *std::find_if(m_report.rows.begin(), m_report.rows.end(), [cv](const CvRow& row) { return row.cv == cv; });
+    static constexpr Failure untouched[] = {Failure::NoAcknowledge, Failure::Busy, Failure::ShortCircuit,
+                                            Failure::NoProgrammingTrack, Failure::NoServiceMode};
+    return std::find(std::begin(untouched), std::end(untouched), failure) != std::end(untouched);
+}
+
+} // namespace
+
+// The rows as the run's outcomes show them: a CV's read before its write is its value before, the
+// read after it its read-back; a write left unanswered, or failed in a way that may have reached the
+// card, leaves the CV uncertain.
+void Session::fillRows()
+{
+    for (CvRow& row : m_report.rows)
+        row = {row.cv, {}, {}, {}, false};
+    for (const Outcome& outcome : outcomes()) {
+        const auto found = std::find_if(m_report.rows.begin(), m_report.rows.end(),
+                                        [&outcome](const CvRow& row) { return row.cv == outcome.operation.target; });
+        if (found == m_report.rows.end())
+            continue;
+        CvRow& row = *found;
+        const bool write = outcome.operation.kind == Operation::Kind::Write;
+        switch (outcome.kind) {
+        case Outcome::Kind::Answered:
+            if (write)
+                row.written = outcome.operation.value;
+            else if (row.written)
+                row.readBack = outcome.value;
+            else
+                row.before = outcome.value;
+            break;
+        case Outcome::Kind::Abandoned:
+            row.sentUnconfirmed = row.sentUnconfirmed || write;
+            break;
+        case Outcome::Kind::Failed:
+            row.sentUnconfirmed = row.sentUnconfirmed || (write && !leftUntouched(outcome.failure));
+            break;
+        case Outcome::Kind::Awaited:
+            break;
+        }
+    }
 }
 
 void Session::begin()
@@ -133,14 +172,13 @@ void Session::next()
 
 void Session::answered(int value)
 {
+    fillRows();
     switch (m_pass) {
     case Pass::Reading:
-        current().before = value;
         if (++m_index < m_targets.size())
             return next();
         return stop(std::nullopt, {});
     case Pass::ReadingBefore:
-        current().before = value;
         if (++m_index < m_targets.size())
             return next();
         for (const CvValue& target : m_targets) {
@@ -154,12 +192,10 @@ void Session::answered(int value)
         m_pass = Pass::Writing;
         return next();
     case Pass::Writing:
-        current().written = m_toWrite.at(m_index).value;
         m_pass = Pass::ReadingBack;
         return next();
     case Pass::ReadingBack: {
         const CvValue target = m_toWrite.at(m_index);
-        current().readBack = value;
         if (value != target.value) {
             return stop(Failure::ReadBackDiffers,
                         QStringLiteral("CV%1 relue %2, attendue %3").arg(target.cv).arg(value).arg(target.value));
@@ -175,24 +211,19 @@ void Session::answered(int value)
 
 void Session::failed(Failure failure, const QString& detail)
 {
-    // Refused before the card was touched, or not acknowledged by it: the CV keeps its value.
-    // Anything else in the middle of a write leaves the value uncertain.
-    static constexpr Failure untouched[] = {Failure::NoAcknowledge, Failure::Busy, Failure::ShortCircuit,
-                                            Failure::NoProgrammingTrack, Failure::NoServiceMode};
-    if (phase() == Phase::Operating && m_pass == Pass::Writing &&
-        std::find(std::begin(untouched), std::end(untouched), failure) == std::end(untouched))
-        current().sentUnconfirmed = true;
     stop(failure, detail);
 }
 
 void Session::stop(std::optional<Failure> failure, const QString& detail)
 {
+    fillRows();
     m_report.done = !failure.has_value();
     m_report.failure = failure;
     m_report.failedCv = 0;
     const bool reached = phase() != Phase::Opening;
-    if (failure && reached && *failure != Failure::Cancelled)
-        m_report.failedCv = current().cv;
+    // The CV of the last operation sent, which the failure ended.
+    if (failure && reached && *failure != Failure::Cancelled && !outcomes().empty())
+        m_report.failedCv = outcomes().back().operation.target;
     QString cause;
     if (failure)
         cause = describe(*failure, detail);

@@ -54,7 +54,7 @@ public:
     void read(const std::vector<int>& cvs);
     // Stops at once: the current answer is not waited for, the station leaves programming mode.
     void cancel();
-    // What is known so far: each row as the run has filled it, when progress() says the next step.
+    // What is known so far: each row as the run's outcomes fill it, when progress() says the next step.
     const Report& report() const { return m_report; }
 
     // The order of writing: the function CVs first, then CV1 and CV9 (the card's address) last,
@@ -82,7 +82,7 @@ private:
     QString summary() const;
     // The address the card answers to when the run wrote CV1 and stopped before CV9; empty otherwise.
     QString halfAddress() const;
-    CvRow& current();
+    void fillRows();
 
     Pass m_pass = Pass::Reading;
     bool m_writing = false;
