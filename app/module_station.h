@@ -6,6 +6,7 @@
 
 #include "app/ligne_de_commande.h"
 #include "configuration/configuration.h"
+#include "essai/reseau.h"
 
 #include <functional>
 #include <string>
@@ -18,7 +19,8 @@ using ProgrammeSansFenetre = int (*)(const LigneDeCommande* ligne, int argc, cha
 using ProgrammeLaCarte = void (*)(QWidget* parent, const configuration::Configuration* fenetre,
                                   const std::string* rienAEcrire,
                                   const std::function<void(const configuration::Configuration&)>* applique);
-using EssaieLesMoteurs = void (*)(QWidget* parent, const configuration::Configuration* fenetre);
+using EssaieLesMoteurs = void (*)(QWidget* parent, const configuration::Configuration* fenetre,
+                                  const essai::DuReseau* reseau);
 }
 
 // Loads the module once and gives the named function, or nullptr with the reason in French in *erreur.

@@ -8,6 +8,8 @@
 #include "configuration/configuration.h"
 #include "essai/essai.h"
 #include "essai/moteurs.h"
+#include "essai/reseau.h"
+#include "station/address.h"
 
 #include <QDialog>
 
@@ -27,9 +29,15 @@ class Dialogue : public QDialog
     Q_OBJECT
 public:
     // pause: between two commands of « Tout essayer », for the person to see each motor move.
+    // reseau: the card is one of the layout's; the dialog starts from the layout's station and numbering.
     Dialogue(QWidget* parent, const configuration::Configuration& fenetre, station::Bounds bornes = {},
-             int pause = 1500);
+             int pause = 1500, DuReseau reseau = {});
     ~Dialogue() override;
+
+    // For a card of the layout: where the numbering the person chose before for the layout's station is not
+    // the layout's, says so and asks which one the station follows; the other then follows it. Once per
+    // station: afterwards both agree.
+    void accordeLesNumerotations();
 
     void reject() override;
 
@@ -43,8 +51,11 @@ private:
     void activeBoutons(bool actifs);
     void oublieCentrale();
     std::optional<station::Address> adresse(QString* erreur) const;
+    station::Numerotation numerotation() const;
+    void choisisNumerotation(station::Numerotation numerotation);
 
     std::vector<Moteur> m_moteurs;
+    std::optional<DuReseau> m_reseau;
     station::Bounds m_bornes;
     int m_pause;
     bool m_fermer = false;                  // close once the stopped run has ended and the link is closed
@@ -66,7 +77,8 @@ private:
 
 } // namespace essai
 
-// The module's entry point for the window's menu: opens the dialog over the window, and returns once
-// it is closed.
+// The module's entry point for the window's menu and the « Réseau » window: opens the dialog over the
+// window, and returns once
+// it is closed. reseau: null for the window's own card, otherwise what the layout gives its card.
 extern "C" __attribute__((visibility("default"))) void
-kzr_essaie_les_moteurs(QWidget* parent, const configuration::Configuration* fenetre);
+kzr_essaie_les_moteurs(QWidget* parent, const configuration::Configuration* fenetre, const essai::DuReseau* reseau);

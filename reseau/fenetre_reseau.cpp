@@ -6,6 +6,8 @@
 #include "toolkit/menu.h"
 #include "toolkit/printing.h"
 
+#include <QWidget>
+
 #include <algorithm>
 #include <filesystem>
 
@@ -53,6 +55,35 @@ std::string date()
     return toolkit::formatDateTime("dddd d mmmm yyyy", toolkit::today());
 }
 
+// A name for a file that every file system takes: the layout's name without the characters that name
+// folders or are not shown, « reseau » when nothing is left.
+std::string nomDeFichier(const std::string& nom)
+{
+    std::string result;
+    for (const char c : nom) {
+        const auto octet = static_cast<unsigned char>(c);
+        result += octet < 0x20 || c == '/' || c == '\\' || c == ':' || c == '*' || c == '?' || c == '"' || c == '<' ||
+                          c == '>' || c == '|'
+                      ? '-'
+                      : c;
+    }
+    while (!result.empty() && (result.front() == '.' || result.front() == ' ' || result.front() == '-'))
+        result.erase(result.begin());
+    while (!result.empty() && (result.back() == ' ' || result.back() == '.'))
+        result.pop_back();
+    return result.empty() ? std::string("reseau") : result.substr(0, 80);
+}
+
+// The card at `place` of the layout has an address clash with another card.
+bool enConflitDAdresses(const Reseau& reseau, std::size_t place)
+{
+    const std::vector<Conflit> tous = reseau::conflits(reseau);
+    return std::any_of(tous.begin(), tous.end(), [place](const Conflit& c) {
+        return c.genre == Conflit::Genre::adresses &&
+               std::find(c.cartes.begin(), c.cartes.end(), place) != c.cartes.end();
+    });
+}
+
 // A button and what it does, in the order of the window.
 struct Bouton
 {
@@ -62,26 +93,26 @@ struct Bouton
 };
 
 constexpr Bouton boutonsDuReseau[] = {
-    {"ouvrir", "Ouvrir…", &FenetreReseau::ouvrir},
-    {"enregistrer", "Enregistrer", &FenetreReseau::enregistrer},
-    {"enregistrerSous", "Enregistrer sous…", &FenetreReseau::enregistrerSous},
+    {"ouvrir", "&Ouvrir…", &FenetreReseau::ouvrir},
+    {"enregistrer", "&Enregistrer", &FenetreReseau::enregistrer},
+    {"enregistrerSous", "Enregistrer &sous…", &FenetreReseau::enregistrerSous},
 };
 
 constexpr Bouton boutonsDesCartes[] = {
-    {"nouvelleCarte", "Nouvelle carte", &FenetreReseau::nouvelleCarte},
-    {"modifier", "Modifier dans la fenêtre", &FenetreReseau::modifierDansLaFenetre},
-    {"retirer", "Retirer", &FenetreReseau::retirer},
-    {"importer", "Importer des fichiers .kzr…", &FenetreReseau::importer},
-    {"exporterCarte", "Exporter la carte…", &FenetreReseau::exporterCarte},
+    {"nouvelleCarte", "&Nouvelle carte", &FenetreReseau::nouvelleCarte},
+    {"modifier", "&Modifier dans la fenêtre", &FenetreReseau::modifierDansLaFenetre},
+    {"retirer", "Re&tirer", &FenetreReseau::retirer},
+    {"importer", "&Importer des fichiers .kzr…", &FenetreReseau::importer},
+    {"exporterCarte", "E&xporter la carte…", &FenetreReseau::exporterCarte},
 };
 
 constexpr Bouton boutonsDuPlan[] = {
-    {"programmer", "Programmer la carte…", &FenetreReseau::programmer},
-    {"essayer", "Essayer les moteurs…", &FenetreReseau::essayer},
-    {"adresseLibre", "Adresse libre", &FenetreReseau::adresseLibre},
-    {"imprimerPlan", "Imprimer le plan…", &FenetreReseau::imprimerPlan},
-    {"exporterPlan", "Exporter le plan en PDF…", &FenetreReseau::exporterPlan},
-    {"nommer", "Nom et emplacement…", &FenetreReseau::nommer},
+    {"programmer", "&Programmer la carte…", &FenetreReseau::programmer},
+    {"essayer", "Ess&ayer les moteurs…", &FenetreReseau::essayer},
+    {"adresseLibre", "A&dresse libre", &FenetreReseau::adresseLibre},
+    {"imprimerPlan", "Imprimer le p&lan…", &FenetreReseau::imprimerPlan},
+    {"exporterPlan", "Exporter le plan en PD&F…", &FenetreReseau::exporterPlan},
+    {"nommer", "Nom et empla&cement…", &FenetreReseau::nommer},
 };
 
 } // namespace
@@ -111,26 +142,31 @@ FenetreReseau::FenetreReseau(LienAvecLaFenetre lien, toolkit::Screen screen)
     };
     ordre.push_back(m_nom);
     add<toolkit::TLabel>(props("LibelleNumerotation", 8, 44, 190, 16, "Numérotation de la centrale :"));
-    auto radio = props("rcn213", 200, 42, 90, 20, "RCN-213");
+    auto radio = props("rcn213", 200, 42, 90, 20, "RCN-&213");
     radio.checked = true;
     m_rcn213 = add<toolkit::TRadioButton>(radio);
-    m_roco = add<toolkit::TRadioButton>(props("roco", 296, 42, 90, 20, "Roco (+4)"));
+    m_roco = add<toolkit::TRadioButton>(props("roco", 296, 42, 90, 20, "&Roco (+4)"));
     for (toolkit::TRadioButton* bouton : {m_rcn213, m_roco}) {
         bouton->OnClick = [this](toolkit::TObject*) {
-            const Numerotation choisie = m_roco->checked() ? Numerotation::roco : Numerotation::rcn213;
-            if (choisie != m_reseau.numerotation) {
-                m_reseau.numerotation = choisie;
-                modifie();
-            }
+            choisisNumerotation(m_roco->checked() ? station::Numerotation::roco : station::Numerotation::rcn213);
         };
         ordre.push_back(bouton);
     }
+    add<toolkit::TLabel>(props("LibelleCentrale", 400, 44, 70, 16, "Centrale :"));
+    auto centrale = props("centrale", 472, 40, 280, 22);
+    centrale.accessibleName = "Centrale du réseau";
+    m_centrale = add<toolkit::TEdit>(centrale);
+    m_centrale->OnChange = [this](toolkit::TObject*) {
+        if (m_centrale->text() != m_reseau.centrale)
+            choisisCentrale(m_centrale->text());
+    };
+    ordre.push_back(m_centrale);
 
     auto table = props("cartes", 8, 70, largeur - 16, 240);
     table.accessibleName = "Cartes du réseau";
     m_table = add<toolkit::TStringGrid>(table);
-    m_table->setColumns({"Nom", "Emplacement", "Carte", "N°", "Première", "Dernière", "DCC", "État"},
-                        {140, 170, 80, 50, 70, 70, 40, 160});
+    m_table->setColumns({"Nom", "Emplacement", "Carte", "N°", "Première", "Dernière", "À taper", "DCC", "État"},
+                        {140, 170, 80, 50, 70, 70, 90, 40, 160});
     ordre.push_back(m_table);
 
     auto bande = props("bande", 8, 318, largeur - 16, 64);
@@ -151,6 +187,20 @@ FenetreReseau::FenetreReseau(LienAvecLaFenetre lien, toolkit::Screen screen)
     rangee(boutonsDuPlan, 582, 156);
     m_etat = add<toolkit::TLabel>(props("etat", 8, 616, largeur - 16, 16));
     finishBuilding(ordre);
+    // The desktop's usual keys, also in the menu of the right button.
+    using toolkit::MenuEntry;
+    m_menu = std::make_unique<toolkit::TPopupMenu>(
+        *this, "Menu du réseau",
+        std::vector<MenuEntry>{
+            {"&Ouvrir un réseau…", "Ctrl+O", [this] { ouvrir(); }},
+            {"&Enregistrer le réseau", "Ctrl+S", [this] { enregistrer(); }},
+            {"Enregistrer le réseau &sous…", "Ctrl+Shift+S", [this] { enregistrerSous(); }},
+            MenuEntry::separator(),
+            {"&Imprimer le plan…", "Ctrl+P", [this] { imprimerPlan(); }},
+            {"E&xporter le plan en PDF…", "", [this] { exporterPlan(); }},
+            MenuEntry::separator(),
+            {"&Fermer la fenêtre", "Esc", [this] { widget()->close(); }},
+        });
     // Beside the main window, which sits in the middle of the screen, rather than over it.
     const toolkit::Area& ecran = screen.available;
     setLeft(ecran.left + std::max(0, ecran.width - largeur - 20));
@@ -188,8 +238,10 @@ void FenetreReseau::montre()
         const Plage prise = plage(carte.configuration);
         lignes.push_back({carte.nom, carte.emplacement, configuration::nomCarte(carte.configuration.carte),
                           carte.configuration.numero_carte, std::to_string(prise.premiere),
-                          std::to_string(prise.derniere), std::to_string(moteursDcc(carte.configuration)),
-                          etats[place].empty() ? "—" : etats[place]});
+                          std::to_string(prise.derniere),
+                          std::to_string(station::numeroATaper(prise.premiere, m_reseau.numerotation)) + " à " +
+                              std::to_string(station::numeroATaper(prise.derniere, m_reseau.numerotation)),
+                          std::to_string(moteursDcc(carte.configuration)), etats[place].empty() ? "—" : etats[place]});
         rouges.push_back(!etats[place].empty());
     }
     m_table->setRows(lignes, rouges);
@@ -205,11 +257,36 @@ void FenetreReseau::montre()
 
     if (m_nom->text() != m_reseau.nom)
         m_nom->setText(m_reseau.nom);
-    (m_reseau.numerotation == Numerotation::roco ? m_roco : m_rcn213)->click();
+    if (m_centrale->text() != m_reseau.centrale)
+        m_centrale->setText(m_reseau.centrale);
+    (m_reseau.numerotation == station::Numerotation::roco ? m_roco : m_rcn213)->click();
     const std::size_t cartes = m_reseau.cartes.size();
     m_etat->setCaption((m_fichier.empty() ? std::string("Réseau non enregistré") : m_fichier) +
                        (m_modifie ? " (modifié)" : "") + " — " + std::to_string(cartes) +
                        (cartes > 1 ? " cartes" : " carte"));
+}
+
+void FenetreReseau::choisisCentrale(const std::string& centrale)
+{
+    const std::optional<station::Protocol> avant = station::protocolOfUrl(m_reseau.centrale);
+    m_reseau.centrale = centrale;
+    // A station of another kind: the numbering chosen for it before, otherwise that of its own handsets.
+    if (const std::optional<station::Protocol> protocole = station::protocolOfUrl(centrale);
+        protocole && protocole != avant)
+        m_reseau.numerotation =
+            station::numerotationRetenue(centrale).value_or(station::numerotationParDefaut(*protocole));
+    modifie();
+}
+
+void FenetreReseau::choisisNumerotation(station::Numerotation numerotation)
+{
+    if (numerotation == m_reseau.numerotation)
+        return;
+    m_reseau.numerotation = numerotation;
+    // Chosen for the layout's station: the trials and --throw on that station show the same numbers.
+    if (station::protocolOfUrl(m_reseau.centrale))
+        station::retiensNumerotation(m_reseau.centrale, numerotation);
+    modifie();
 }
 
 std::optional<std::size_t> FenetreReseau::carteChoisie() const
@@ -269,9 +346,20 @@ void FenetreReseau::enregistrer()
 
 void FenetreReseau::enregistrerSous()
 {
-    if (const auto chemin = toolkit::askSaveFileName(*this, "Enregistrer le réseau sous",
-                                                     m_fichier.empty() ? dossier() : m_fichier, filtreReseau, "kzrr"))
+    if (const auto chemin =
+            toolkit::askSaveFileName(*this, "Enregistrer le réseau sous",
+                                     m_fichier.empty() ? nomPropose("", extension) : m_fichier, filtreReseau, "kzrr"))
         enregistreDans(*chemin);
+}
+
+std::string FenetreReseau::nomPropose(const std::string& suffixe, const std::string& extension) const
+{
+    const std::string depart = dossier();
+    const std::string nom =
+        m_fichier.empty() ? nomDeFichier(m_reseau.nom) : std::filesystem::path(m_fichier).stem().string();
+    return ((depart.empty() ? std::filesystem::current_path() : std::filesystem::path(depart)) /
+            (nom + suffixe + extension))
+        .string();
 }
 
 void FenetreReseau::ouvre(const std::string& chemin)
@@ -286,7 +374,12 @@ void FenetreReseau::ouvre(const std::string& chemin)
 
 void FenetreReseau::enregistreDans(const std::string& chemin)
 {
-    // A clash never stops the saving: the user may be in the middle of moving a card.
+    // A clash never stops the saving: the user may be in the middle of moving a card. A station that the
+    // file could not be read back with does.
+    if (!m_reseau.centrale.empty() && !station::protocolOfUrl(m_reseau.centrale))
+        throw configuration::Refus("Le réseau n’a pas été enregistré : la centrale " + guillemets(m_reseau.centrale) +
+                                   " n’est pas une adresse de centrale. Tapez-la comme « z21://192.168.0.111 » ou "
+                                   "« dcc-ex:/dev/ttyACM0 », ou videz la case.");
     reseau::enregistre(m_reseau, chemin);
     m_fichier = chemin;
     m_modifie = false;
@@ -323,25 +416,58 @@ void FenetreReseau::nouvelleCarte()
     const auto emplacement = toolkit::askText(*this, "Nouvelle carte", "Emplacement de la carte (facultatif) :", "");
     if (!emplacement)
         return;
-    const std::optional<int> libre = reseau::adresseLibre(m_reseau, carte.carte);
-    if (libre && *libre != carte.adresse_base) {
-        // The card's own place clashes with another card: the free address is offered.
-        Reseau essai = m_reseau;
-        essai.cartes.push_back({*nom, {}, carte});
-        const std::vector<Conflit> tous = reseau::conflits(essai);
-        const bool conflit = std::any_of(tous.begin(), tous.end(), [&essai](const Conflit& c) {
-            return c.genre == Conflit::Genre::adresses &&
-                   std::find(c.cartes.begin(), c.cartes.end(), essai.cartes.size() - 1) != c.cartes.end();
-        });
-        if (conflit && toolkit::askYesNo(*this, "Nouvelle carte",
-                                         "Les adresses de cette carte sont déjà prises par une autre carte du "
-                                         "réseau. Lui donner l’adresse libre " +
-                                             std::to_string(*libre) + " ?"))
+    // The card's own place clashes with another card: an address is offered, and the person chooses.
+    Reseau essai = m_reseau;
+    essai.cartes.push_back({*nom, {}, carte});
+    if (enConflitDAdresses(essai, essai.cartes.size() - 1)) {
+        const std::optional<int> libre = adresseProposee(essai, essai.cartes.size() - 1);
+        const Plage prise = plage(carte);
+        std::string texte = "Les adresses " + std::to_string(prise.premiere) + " à " + std::to_string(prise.derniere) +
+                            " de cette carte sont déjà prises, en partie, par une autre carte du réseau.";
+        std::vector<std::string> boutons;
+        if (libre) {
+            texte += " L’adresse " + std::to_string(*libre) + " est libre (moteurs " + std::to_string(*libre) + " à " +
+                     std::to_string(*libre + configuration::nombreDeMoteurs(carte.carte) - 1) + ").";
+            boutons.push_back("&Donner l’adresse " + std::to_string(*libre));
+        } else {
+            texte += " Il ne reste aucune place libre pour une " + configuration::nomCarte(carte.carte) + ".";
+        }
+        boutons.push_back("&Garder l’adresse " + std::to_string(carte.adresse_base));
+        boutons.push_back("Annuler");
+        const std::optional<std::size_t> choix = toolkit::askChoice(*this, "Nouvelle carte", texte, boutons);
+        if (!choix)
+            return;
+        if (libre && *choix == 0)
             carte.adresse_base = *libre;
     }
     ajoute(*nom, carte);
     m_reseau.cartes.back().emplacement = *emplacement;
     montre();
+}
+
+std::optional<int> FenetreReseau::adresseProposee(const Reseau& essai, std::size_t place) const
+{
+    const configuration::Configuration& carte = essai.cartes[place].configuration;
+    const Plage prise = plage(carte);
+    // The card before: of those it runs into, the one that begins at or below it and ends last.
+    std::optional<Plage> avant;
+    for (const Conflit& conflit : reseau::conflits(essai)) {
+        if (conflit.genre != Conflit::Genre::adresses ||
+            std::find(conflit.cartes.begin(), conflit.cartes.end(), place) == conflit.cartes.end())
+            continue;
+        for (const std::size_t autre : conflit.cartes) {
+            const Plage sienne = plage(essai.cartes[autre].configuration);
+            if (autre != place && sienne.premiere <= prise.premiere && (!avant || sienne.derniere > avant->derniere))
+                avant = sienne;
+        }
+    }
+    if (avant && avant->derniere + 1 <= configuration::adresseMaximale(carte.carte)) {
+        Reseau deplace = essai;
+        deplace.cartes[place].configuration.adresse_base = avant->derniere + 1;
+        if (!enConflitDAdresses(deplace, place))
+            return avant->derniere + 1;
+    }
+    return reseau::adresseLibre(m_reseau, carte.carte);
 }
 
 void FenetreReseau::nommer()
@@ -375,25 +501,73 @@ void FenetreReseau::renomme(std::size_t place, const std::string& nom, const std
 void FenetreReseau::modifierDansLaFenetre()
 {
     const std::size_t place = carteObligatoire("La carte n’est pas affichée dans la fenêtre principale");
-    m_enModification = m_reseau.cartes[place].nom;
-    m_lien.modifie(m_reseau.cartes[place].configuration, [this](const configuration::Configuration& enregistree) {
-        // Found by its name, which follows a renaming; another layout opened meanwhile, or the card
-        // removed, leaves none.
-        const auto carte = std::find_if(m_reseau.cartes.begin(), m_reseau.cartes.end(), [this](const CarteDuReseau& c) {
-            return !m_enModification.empty() && c.nom == m_enModification;
+    const CarteDuReseau& carte = m_reseau.cartes[place];
+    const std::string nom = carte.nom;
+    // Followed by its name through a renaming; another layout opened meanwhile, or the card removed, leaves none.
+    const bool montree =
+        m_lien.modifie(nom, carte.configuration, [this](const configuration::Configuration& enregistree) {
+            return enregistreLaCarte(enregistree);
         });
-        if (carte == m_reseau.cartes.end())
-            throw configuration::Refus("La carte n’a pas été enregistrée dans le réseau : elle n’est plus dans le "
-                                       "réseau affiché. Ajoutez-la par « Nouvelle carte » dans la fenêtre « Réseau », "
-                                       "ou enregistrez-la dans un fichier .kzr par « Enregistrer la configuration "
-                                       "sous… ».");
-        carte->configuration = enregistree;
-        m_modifie = true;
-        if (!m_fichier.empty())
-            enregistreDans(m_fichier);
-        else
-            montre();
+    if (montree)
+        m_enModification = nom;
+}
+
+std::string FenetreReseau::enregistreLaCarte(const configuration::Configuration& enregistree)
+{
+    const auto carte = std::find_if(m_reseau.cartes.begin(), m_reseau.cartes.end(), [this](const CarteDuReseau& c) {
+        return !m_enModification.empty() && c.nom == m_enModification;
     });
+    if (carte == m_reseau.cartes.end())
+        throw configuration::Refus("La carte n’a pas été enregistrée dans le réseau : elle n’est plus dans le réseau "
+                                   "affiché. "
+                                   "Ajoutez-la par « Nouvelle carte » dans la fenêtre « Réseau », ou enregistrez-la "
+                                   "dans un fichier .kzr par « Enregistrer la configuration sous… ».");
+    const std::string nom = carte->nom;
+    if (m_fichier.empty()) {
+        carte->configuration = enregistree;
+        modifie();
+        return "Carte " + guillemets(nom) +
+               " mise dans le réseau, qui n’est pas encore enregistré : enregistrez-le "
+               "dans la fenêtre « Réseau ».";
+    }
+    const std::string fichier = configuration::nomAffiche(m_fichier);
+    if (!m_modifie) {
+        carte->configuration = enregistree;
+        enregistreDans(m_fichier);
+        return "Carte " + guillemets(nom) + " enregistrée dans le réseau " + fichier + ".";
+    }
+    // The layout has other changes not saved yet: they go into the file only if the person says so.
+    Reseau surLeDisque = reseau::ouvre(m_fichier);
+    const auto sienne = std::find_if(surLeDisque.cartes.begin(), surLeDisque.cartes.end(),
+                                     [&nom](const CarteDuReseau& c) { return c.nom == nom; });
+    std::vector<std::string> boutons{"&Enregistrer tout le réseau"};
+    if (sienne != surLeDisque.cartes.end())
+        boutons.push_back("&Seulement la carte " + guillemets(nom));
+    boutons.push_back("Annuler");
+    const std::optional<std::size_t> choix = toolkit::askChoice(
+        *this, "Enregistrer la carte",
+        "Le réseau " + fichier +
+            " a d’autres modifications, pas encore enregistrées (son nom, sa centrale, des "
+            "cartes ajoutées, renommées ou retirées…). Les enregistrer aussi avec la carte " +
+            guillemets(nom) + " ?" +
+            (sienne == surLeDisque.cartes.end() ? " Cette carte n’est pas encore dans le fichier : elle ne peut y "
+                                                  "entrer qu’avec tout le réseau."
+                                                : ""),
+        boutons);
+    if (!choix)
+        throw configuration::Refus("La carte " + guillemets(nom) + " n’a pas été enregistrée : rien n’a changé dans " +
+                                   fichier + ".");
+    carte->configuration = enregistree;
+    if (*choix == 0) {
+        enregistreDans(m_fichier);
+        return "Carte " + guillemets(nom) + " et les autres modifications du réseau enregistrées dans " + fichier + ".";
+    }
+    // Only this card: the file as it was, with this card replaced; the other changes stay pending here.
+    sienne->configuration = enregistree;
+    reseau::enregistre(surLeDisque, m_fichier);
+    montre();
+    return "Carte " + guillemets(nom) + " enregistrée seule dans le réseau " + fichier +
+           " ; ses autres modifications restent à enregistrer.";
 }
 
 void FenetreReseau::retirer()
@@ -485,7 +659,17 @@ void FenetreReseau::essayer()
     const std::size_t place = carteObligatoire("Aucun moteur n’a été essayé");
     if (!m_lien.essaie)
         throw configuration::Refus("Les moteurs ne peuvent pas être essayés depuis cette fenêtre.");
-    m_lien.essaie(m_reseau.cartes[place].configuration);
+    essai::DuReseau du;
+    du.centrale = m_reseau.centrale;
+    du.numerotation = m_reseau.numerotation;
+    du.centraleChoisie = [this](const std::string& centrale, station::Numerotation numerotation) {
+        if (centrale == m_reseau.centrale && numerotation == m_reseau.numerotation)
+            return;
+        m_reseau.centrale = centrale;
+        m_reseau.numerotation = numerotation;
+        modifie();
+    };
+    m_lien.essaie(m_reseau.cartes[place].configuration, du);
 }
 
 void FenetreReseau::adresseLibre()
@@ -515,7 +699,8 @@ void FenetreReseau::exportePlanDans(const std::string& chemin)
 
 void FenetreReseau::exporterPlan()
 {
-    if (const auto chemin = toolkit::askSaveFileName(*this, "Exporter le plan en PDF", dossier(), filtrePdf, "pdf"))
+    if (const auto chemin =
+            toolkit::askSaveFileName(*this, "Exporter le plan en PDF", nomPropose("-plan", ".pdf"), filtrePdf, "pdf"))
         exportePlanDans(*chemin);
 }
 

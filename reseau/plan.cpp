@@ -83,7 +83,7 @@ Bloc blocDeCarte(const Reseau& reseau, std::size_t place, const std::vector<Conf
             colonnes.insert(
                 colonnes.end(),
                 {{colAdresse, std::to_string(adresse)},
-                 {colATaper, std::to_string(numeroSurLaCentrale(adresse, reseau.numerotation))},
+                 {colATaper, std::to_string(station::numeroATaper(adresse, reseau.numerotation))},
                  {colCommande, "DCC"},
                  {colInversion, moteur.inversion ? "X" : ""},
                  {colItineraire, moteur.itineraire == configuration::Itineraire::gauche ? "Gauche" : "Droite"}});

@@ -1,6 +1,7 @@
 #include "reseau/reseau.h"
 
 #include "configuration/cvs.h"
+#include "configuration/fichier.h"
 #include "configuration/lecture.h"
 
 #include <QJsonArray>
@@ -32,14 +33,14 @@ configuration::Configuration avecSesCvs(configuration::Configuration configurati
     return configuration;
 }
 
-std::string nomNumerotation(Numerotation numerotation)
+std::string centraleEtNumerotation(const Reseau& reseau)
 {
-    return numerotation == Numerotation::roco ? "Roco" : "RCN-213";
-}
-
-int numeroSurLaCentrale(int adresse, Numerotation numerotation)
-{
-    return numerotation == Numerotation::roco ? adresse + 4 : adresse;
+    const std::optional<station::Protocol> protocole = station::protocolOfUrl(reseau.centrale);
+    const std::string centrale = protocole ? "centrale " + std::string(station::kindOf(*protocole).nom) + " " +
+                                                 configuration::nomAffiche(reseau.centrale)
+                                           : std::string("centrale non choisie");
+    return centrale + ", numérotation " + station::nomNumerotation(reseau.numerotation) +
+           (reseau.numerotation == station::Numerotation::roco ? " (+4)" : "");
 }
 
 std::string texte(const Reseau& reseau)
@@ -49,7 +50,9 @@ std::string texte(const Reseau& reseau)
     result += "  \"format\": " + chaineJson(format) + ",\n";
     result += "  \"version\": " + std::to_string(configuration::versionDuFormat) + ",\n";
     result += "  \"nom\": " + chaineJson(reseau.nom) + ",\n";
-    result += "  \"numerotation\": " + chaineJson(nomNumerotation(reseau.numerotation)) + ",\n";
+    if (!reseau.centrale.empty())
+        result += "  \"centrale\": " + chaineJson(reseau.centrale) + ",\n";
+    result += "  \"numerotation\": " + chaineJson(station::nomNumerotation(reseau.numerotation)) + ",\n";
     result += "  \"cartes\": [";
     for (std::size_t i = 0; i < reseau.cartes.size(); ++i) {
         const CarteDuReseau& carte = reseau.cartes[i];
@@ -72,9 +75,17 @@ Reseau lu(const std::string& contenu, const std::string& fichier)
     const QJsonObject racine = configuration::racine(lecteur, contenu, format, "un réseau KZRcalcul");
     Reseau reseau;
     reseau.nom = lecteur.chaine(racine, "nom");
+    // Files written before the layout named its station have no « centrale ».
+    if (racine.contains(QLatin1String("centrale"))) {
+        reseau.centrale = lecteur.chaine(racine, "centrale");
+        if (!station::protocolOfUrl(reseau.centrale))
+            lecteur.refuse("le champ « centrale » vaut " + guillemets(reseau.centrale) +
+                           ", attendu l’adresse d’une centrale, par exemple « z21://192.168.0.111 » ou "
+                           "« dcc-ex:/dev/ttyACM0 »");
+    }
     const std::string numerotation = lecteur.chaine(racine, "numerotation");
     if (numerotation == "Roco")
-        reseau.numerotation = Numerotation::roco;
+        reseau.numerotation = station::Numerotation::roco;
     else if (numerotation != "RCN-213")
         lecteur.refuse("le champ « numerotation » vaut " + guillemets(numerotation) +
                        ", attendu « RCN-213 » ou « Roco »");

@@ -5,15 +5,12 @@
 // card is read as strictly as a .kzr file; writing is atomic.
 
 #include "configuration/configuration.h"
+#include "station/numerotation.h"
 
 #include <string>
 #include <vector>
 
 namespace reseau {
-
-// How the layout's command station numbers the accessory addresses: RCN-213 as the address
-// itself, Roco (and the stations that number as it does) four more.
-enum class Numerotation { rcn213, roco };
 
 struct CarteDuReseau
 {
@@ -25,17 +22,19 @@ struct CarteDuReseau
 struct Reseau
 {
     std::string nom;
-    Numerotation numerotation = Numerotation::rcn213;
+    // The layout's command station, as a URL (« z21://192.168.0.111:21105 »); empty while none was named.
+    std::string centrale;
+    // How that station numbers the accessory outputs: the numbers the plan and the window give to type.
+    station::Numerotation numerotation = station::Numerotation::rcn213;
     std::vector<CarteDuReseau> cartes;
 };
 
 // The extension of a layout file, with its dot.
 inline constexpr const char* extension = ".kzrr";
 
-// "RCN-213" or "Roco", as the file names it.
-std::string nomNumerotation(Numerotation numerotation);
-// The number a person types on the layout's station to move the motor at that address.
-int numeroSurLaCentrale(int adresse, Numerotation numerotation);
+// « Z21 z21://192.168.0.111:21105, numérotation Roco (+4) », « centrale non choisie, numérotation RCN-213 »:
+// what the plan's head and the window say of the layout's station.
+std::string centraleEtNumerotation(const Reseau& reseau);
 
 // The card with the values of its CVs ("CV1", "CV9", "CV35"...), as the window works them out.
 configuration::Configuration avecSesCvs(configuration::Configuration configuration);

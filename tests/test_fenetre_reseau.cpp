@@ -15,6 +15,7 @@
 #include <QFileDialog>
 #include <QImage>
 #include <QInputDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
@@ -84,6 +85,20 @@ std::function<void(QWidget*)> repond(QMessageBox::StandardButton bouton)
     };
 }
 
+// Presses the button of a question that says that text, its letter left out (« Donner l’adresse 312 »).
+std::function<void(QWidget*)> appuie(const QString& texte)
+{
+    return [texte](QWidget* dialog) {
+        for (QAbstractButton* bouton : dialog->findChildren<QAbstractButton*>()) {
+            if (bouton->text().remove(QLatin1Char('&')) == texte) {
+                bouton->click();
+                return;
+            }
+        }
+        QFAIL(qPrintable("aucun bouton « " + texte + " » dans la question"));
+    };
+}
+
 // Chooses files of one folder in the file dialog, typed into its name box.
 std::function<void(QWidget*)> choisit(const QString& dossier, const QStringList& noms)
 {
@@ -112,7 +127,7 @@ QStringList lignes(const reseau::FenetreReseau& fenetre)
     const toolkit::TStringGrid* table = fenetre.table();
     for (int row = 0; row < table->rowCount(); ++row)
         result << QString::fromStdString(table->cell(row, 0) + " " + table->cell(row, 4) + "–" + table->cell(row, 5) +
-                                         " " + table->cell(row, 7));
+                                         " " + table->cell(row, 8));
     return result;
 }
 
@@ -157,6 +172,7 @@ private slots:
     void nouvellesCartes();
     void modifierPuisEnregistrerDansLeReseau();
     void retirer();
+    void enregistrerLaCarteSeule();
     void essayerLaCarteChoisie();
     void fermerAvecUnReseauModifie();
     void importer();
@@ -185,28 +201,35 @@ void TestFenetreReseau::nouvellesCartes()
     }
     QCOMPARE(lignes(b.reseau), QStringList{"Gare nord 300–311 —"});
     QCOMPARE(b.reseau.table()->cell(0, 1), "sous la gare");
-    QCOMPARE(b.reseau.table()->cell(0, 6), "10"); // DCC motors
+    QCOMPARE(b.reseau.table()->cell(0, 6), "300 à 311"); // to type on an RCN-213 station
+    QCOMPARE(b.reseau.table()->cell(0, 7), "10");        // DCC motors
 
-    // The same card again: its addresses are taken, the lowest free address, 1, is offered and taken.
+    // The same card again: its addresses are taken, the address just after Gare nord is offered and given.
     {
-        Dialogues d({nomme("Dépôt"), nomme(""), repond(QMessageBox::Yes)});
+        Dialogues d({nomme("Dépôt"), nomme(""), appuie("Donner l’adresse 312")});
         bouton(b.reseau, "nouvelleCarte")->click();
         QCOMPARE(d.vus, 3);
     }
-    // Declined, the card keeps the main window's address and the clash shows.
+    // Cancelled, no card is added; kept, the card keeps the main window's address and the clash shows.
     {
-        Dialogues d({nomme("Triage"), nomme(""), repond(QMessageBox::No)});
+        Dialogues d({nomme("Triage"), nomme(""), appuie("Annuler")});
+        bouton(b.reseau, "nouvelleCarte")->click();
+        QCOMPARE(d.vus, 3);
+    }
+    QCOMPARE(b.reseau.reseau().cartes.size(), std::size_t(2));
+    {
+        Dialogues d({nomme("Triage"), nomme(""), appuie("Garder l’adresse 300")});
         bouton(b.reseau, "nouvelleCarte")->click();
         QCOMPARE(d.vus, 3);
     }
     // The three cards share the turnout numbers « 12a » and « 5 » too.
-    QCOMPARE(lignes(b.reseau), (QStringList{"Dépôt 1–12 Aiguille en double", "Gare nord 300–311 Conflit d’adresses",
-                                            "Triage 300–311 Conflit d’adresses"}));
+    QCOMPARE(lignes(b.reseau), (QStringList{"Gare nord 300–311 Conflit d’adresses", "Triage 300–311 Conflit d’adresses",
+                                            "Dépôt 312–323 Aiguille en double"}));
     QVERIFY(b.reseau.table()->marked(0) && b.reseau.table()->marked(1));
     QCOMPARE(b.reseau.conflits()->rowCount(), 3);
     QCOMPARE(b.reseau.conflits()->cell(0, 0), "Gare nord (300–311) et Triage (300–311) : adresses 300 à 311");
     QCOMPARE(b.reseau.conflits()->cell(1, 0),
-             "Attention : Aiguille « 12a » en double : Dépôt M1, Gare nord M1 et Triage M1");
+             "Attention : Aiguille « 12a » en double : Gare nord M1, Triage M1 et Dépôt M1");
 
     // A name already taken is refused, and nothing is added.
     {
@@ -226,8 +249,8 @@ void TestFenetreReseau::nouvellesCartes()
         bouton(b.reseau, "nommer")->click();
         QCOMPARE(d.vus, 2);
     }
-    QCOMPARE(b.reseau.table()->cell(2, 0), "Triage est");
-    QCOMPARE(b.reseau.table()->cell(2, 1), "sous le pont");
+    QCOMPARE(b.reseau.table()->cell(1, 0), "Triage est");
+    QCOMPARE(b.reseau.table()->cell(1, 1), "sous le pont");
     QCOMPARE(b.reseau.conflits()->cell(0, 0), "Gare nord (300–311) et Triage est (300–311) : adresses 300 à 311");
 }
 
@@ -270,11 +293,16 @@ void TestFenetreReseau::modifierPuisEnregistrerDansLeReseau()
     QCOMPARE(b.menu.fichier(), std::string());
     QCOMPARE(b.rapports, QStringList{});
 
-    // Renamed meanwhile, the card is still the one saved back; removed, it is refused, and the
-    // layout is as it was.
+    // Renamed meanwhile, the card is still the one saved back, with the renaming once the person says so;
+    // removed, it is refused, and the layout is as it was.
     b.reseau.renomme(b.reseau.carteChoisie().value(), "Gare du nord", "");
     typeInto(edit(*b.f, "saisie_adresse"), "330");
-    enregistre();
+    {
+        Dialogues d({appuie("Enregistrer tout le réseau")});
+        enregistre();
+        QCOMPARE(d.vus, 1);
+    }
+    QCOMPARE(reseau::carteNommee(reseau::ouvre(chemin.toStdString()), "Gare du nord")->configuration.adresse_base, 330);
     QCOMPARE(reseau::carteNommee(b.reseau.reseau(), "Gare du nord")->configuration.adresse_base, 330);
     b.reseau.choisis("Gare du nord");
     {
@@ -294,12 +322,74 @@ void TestFenetreReseau::modifierPuisEnregistrerDansLeReseau()
     QCOMPARE(lignes(b.reseau), QStringList{"Dépôt 500–511 —"});
 }
 
+// A card saved from the main window while the layout has other changes pending (a new name, a card removed):
+// asked about; « Seulement la carte » writes that card alone into the file, the rest stays pending.
+void TestFenetreReseau::enregistrerLaCarteSeule()
+{
+    QTemporaryDir dossier;
+    Bureau b;
+    configureExemple(b.f);
+    b.reseau.ajoute("Gare nord", configurationDeLaFenetre(*b.f, "test"));
+    typeInto(edit(*b.f, "saisie_adresse"), "500");
+    b.reseau.ajoute("Dépôt", configurationDeLaFenetre(*b.f, "test"));
+    const QString chemin = dossier.filePath("club.kzrr");
+    b.reseau.enregistreDans(chemin.toStdString());
+
+    b.reseau.choisis("Dépôt");
+    bouton(b.reseau, "modifier")->click();
+    // Pending: the layout renamed, Gare nord removed.
+    b.reseau.widget()->findChild<QLineEdit*>("nom")->setText("Club renommé");
+    b.reseau.choisis("Gare nord");
+    {
+        Dialogues d({repond(QMessageBox::Yes)});
+        bouton(b.reseau, "retirer")->click();
+    }
+    typeInto(edit(*b.f, "saisie_adresse"), "600");
+    const auto enregistre = [&b] {
+        for (QAction* action : b.menu.menu().widget()->actions()) {
+            if (action->text().remove(QLatin1Char('&')) == "Enregistrer la configuration")
+                action->trigger();
+        }
+    };
+    // Cancelled: nothing written, and the main window says so.
+    QStringList rapportsDeLaFenetre;
+    b.f->setFailureReport([&rapportsDeLaFenetre](const std::string&, const std::string& message) {
+        rapportsDeLaFenetre << QString::fromStdString(message);
+    });
+    {
+        Dialogues d({appuie("Annuler")});
+        enregistre();
+        QCOMPARE(d.vus, 1);
+    }
+    QTRY_COMPARE(rapportsDeLaFenetre.size(), 1);
+    QVERIFY2(rapportsDeLaFenetre.first().startsWith("La carte « Dépôt » n’a pas été enregistrée : rien n’a changé"),
+             qPrintable(rapportsDeLaFenetre.first()));
+    reseau::Reseau relu = reseau::ouvre(chemin.toStdString());
+    QCOMPARE(reseau::carteNommee(relu, "Dépôt")->configuration.adresse_base, 500);
+    {
+        Dialogues d({appuie("Seulement la carte « Dépôt »")});
+        enregistre();
+        QCOMPARE(d.vus, 1);
+    }
+    relu = reseau::ouvre(chemin.toStdString());
+    QCOMPARE(relu.nom, std::string());
+    QCOMPARE(relu.cartes.size(), std::size_t(2));
+    QCOMPARE(reseau::carteNommee(relu, "Dépôt")->configuration.adresse_base, 600);
+    QCOMPARE(reseau::carteNommee(relu, "Gare nord")->configuration.adresse_base, 300);
+    // The window still holds the pending changes, and says so.
+    QCOMPARE(b.reseau.reseau().nom, "Club renommé");
+    QCOMPARE(b.reseau.reseau().cartes.size(), std::size_t(1));
+    QVERIFY(b.reseau.widget()->findChild<QLabel*>("etat")->text().contains("(modifié)"));
+}
+
 // « Essayer les moteurs… » takes the chosen card to the main window's dialog, or says that none is chosen.
 void TestFenetreReseau::essayerLaCarteChoisie()
 {
     std::vector<int> essayees;
     reseau::LienAvecLaFenetre lien;
-    lien.essaie = [&essayees](const configuration::Configuration& carte) { essayees.push_back(carte.adresse_base); };
+    lien.essaie = [&essayees](const configuration::Configuration& carte, const essai::DuReseau&) {
+        essayees.push_back(carte.adresse_base);
+    };
     reseau::FenetreReseau fenetre(std::move(lien), {1280, 800});
     QStringList rapports;
     fenetre.setFailureReport(

@@ -25,7 +25,7 @@ reseau::Reseau exemple(int cartes)
 {
     reseau::Reseau result;
     result.nom = "Club";
-    result.numerotation = reseau::Numerotation::roco;
+    result.numerotation = station::Numerotation::roco;
     int adresse = 1;
     for (int i = 0; i < cartes; ++i) {
         reseau::CarteDuReseau carte;

@@ -38,7 +38,7 @@ Reseau exemple()
 {
     Reseau result;
     result.nom = "Club « La Vapeur »";
-    result.numerotation = reseau::Numerotation::roco;
+    result.numerotation = station::Numerotation::roco;
     result.cartes.push_back(carte("Gare nord", Carte::kzr300, 300, {"12", "14a"}));
     auto& moteurs = result.cartes[0].configuration.moteurs;
     moteurs[1].inversion = true;
@@ -92,7 +92,6 @@ private slots:
     void conflits();
     void adresseLibre_data();
     void adresseLibre();
-    void numeroSurLaCentrale();
 };
 
 void TestReseau::allerRetour()
@@ -288,12 +287,6 @@ void TestReseau::adresseLibre()
         reseau.cartes.push_back(carte("Nouvelle", douze ? Carte::kzr300 : Carte::kzr300_8, *libre));
         QCOMPARE(textes(reseau::conflits(reseau)), QStringList{});
     }
-}
-
-void TestReseau::numeroSurLaCentrale()
-{
-    QCOMPARE(reseau::numeroSurLaCentrale(300, reseau::Numerotation::rcn213), 300);
-    QCOMPARE(reseau::numeroSurLaCentrale(300, reseau::Numerotation::roco), 304);
 }
 
 QTEST_GUILESS_MAIN(TestReseau)
