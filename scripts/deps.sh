@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that the project needs and that are missing, and nothing else.
-# Usage: scripts/deps.sh run|test|package|fuzz|bench
+# Usage: scripts/deps.sh run|test|package|fuzz|bench|first-window
 set -euo pipefail
 
 # qt6-wayland lets the window open natively on a Wayland desktop (without it Qt goes through XWayland).
@@ -29,6 +29,9 @@ test_packages=("${package_packages[@]}" libgtest-dev clang libclang-rt-14-dev ll
     python3 procps ninja-build ccache lld)
 
 bench_packages=("${run_packages[@]}" libbenchmark-dev cups cups-client cups-filters xvfb)
+# scripts/first-window.sh looks at the window that the README's first command starts, on a virtual X
+# server; the first command itself needs neither.
+first_window_packages=(xvfb xdotool)
 
 case "${1:-run}" in
 run) wanted=("${run_packages[@]}") ;;
@@ -36,7 +39,8 @@ test) wanted=("${test_packages[@]}") ;;
 package) wanted=("${package_packages[@]}") ;;
 fuzz) wanted=("${fuzz_packages[@]}") ;;
 bench) wanted=("${bench_packages[@]}") ;;
-*) echo "usage: $0 run|test|package|fuzz|bench" >&2; exit 2 ;;
+first-window) wanted=("${first_window_packages[@]}") ;;
+*) echo "usage: $0 run|test|package|fuzz|bench|first-window" >&2; exit 2 ;;
 esac
 
 missing=()
