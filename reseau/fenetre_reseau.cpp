@@ -14,6 +14,7 @@
 namespace reseau {
 
 using configuration::guillemets;
+using configuration::nomAffiche;
 
 namespace {
 
@@ -236,8 +237,9 @@ void FenetreReseau::montre()
     for (const std::size_t place : m_lignes) {
         const CarteDuReseau& carte = m_reseau.cartes[place];
         const Plage prise = plage(carte.configuration);
-        lignes.push_back({carte.nom, carte.emplacement, configuration::nomCarte(carte.configuration.carte),
-                          carte.configuration.numero_carte, std::to_string(prise.premiere),
+        lignes.push_back({nomAffiche(carte.nom), nomAffiche(carte.emplacement),
+                          configuration::nomCarte(carte.configuration.carte),
+                          nomAffiche(carte.configuration.numero_carte), std::to_string(prise.premiere),
                           std::to_string(prise.derniere),
                           std::to_string(station::numeroATaper(prise.premiere, m_reseau.numerotation)) + " à " +
                               std::to_string(station::numeroATaper(prise.derniere, m_reseau.numerotation)),
@@ -250,8 +252,14 @@ void FenetreReseau::montre()
         m_table->selectRow(ligne == m_lignes.end() ? -1 : static_cast<int>(ligne - m_lignes.begin()));
     }
     std::vector<std::vector<std::string>> textes;
-    for (const Conflit& conflit : m_conflitsDuReseau)
+    // The first clashes, then a line that counts the rest: a list of thousands helps no one.
+    const std::size_t montres = std::min(m_conflitsDuReseau.size(), conflitsMontres);
+    for (std::size_t c = 0; c < montres; ++c) {
+        const Conflit& conflit = m_conflitsDuReseau[c];
         textes.push_back({(conflit.genre == Conflit::Genre::adresses ? "" : "Attention : ") + conflit.texte});
+    }
+    if (montres < m_conflitsDuReseau.size())
+        textes.push_back({autresConflits(m_conflitsDuReseau.size() - montres)});
     m_conflits->setRows(textes, std::vector<bool>(textes.size(), true));
     m_bande->invalidate();
 

@@ -8,6 +8,8 @@
 
 namespace reseau {
 
+using configuration::nomAffiche;
+
 namespace {
 
 // The page in sheet dots: within the printable area of an A4 or a Letter sheet upright.
@@ -48,7 +50,9 @@ constexpr int colCommande = 2400;
 constexpr int colInversion = 3000;
 constexpr int colItineraire = 3450;
 
-Bloc blocDeCarte(const Reseau& reseau, std::size_t place, const std::vector<Conflit>& conflits)
+// A card's block: its clashes are given by their places in `conflits`, found once for the whole plan.
+Bloc blocDeCarte(const Reseau& reseau, std::size_t place, const std::vector<Conflit>& conflits,
+                 const std::vector<std::size_t>& lesSiens)
 {
     const CarteDuReseau& carte = reseau.cartes[place];
     const configuration::Configuration& config = carte.configuration;
@@ -56,8 +60,8 @@ Bloc blocDeCarte(const Reseau& reseau, std::size_t place, const std::vector<Conf
     Bloc bloc;
     bloc.push_back(
         ligne(150, 11, true,
-              {{gauche, carte.nom},
-               {1900, configuration::nomCarte(config.carte) + " n° " + config.numero_carte},
+              {{gauche, nomAffiche(carte.nom)},
+               {1900, configuration::nomCarte(config.carte) + " n° " + nomAffiche(config.numero_carte)},
                {3000, "adresses " + std::to_string(prise.premiere) + " à " + std::to_string(prise.derniere)}}));
     if (!carte.emplacement.empty())
         bloc.push_back(ligne(110, 10, false, {{gauche, "Emplacement : " + carte.emplacement}}));
@@ -78,7 +82,7 @@ Bloc blocDeCarte(const Reseau& reseau, std::size_t place, const std::vector<Conf
         const configuration::Moteur& moteur = config.moteurs[m];
         const int adresse = config.adresse_base + static_cast<int>(m);
         std::vector<std::pair<int, std::string>> colonnes{{colMoteur, "M" + std::to_string(m + 1)},
-                                                          {colAiguille, moteur.aiguille}};
+                                                          {colAiguille, nomAffiche(moteur.aiguille)}};
         if (moteur.dcc) {
             colonnes.insert(
                 colonnes.end(),
@@ -92,11 +96,11 @@ Bloc blocDeCarte(const Reseau& reseau, std::size_t place, const std::vector<Conf
         }
         bloc.push_back(ligne(100, 10, false, colonnes));
     }
-    for (const Conflit& conflit : conflits) {
-        if (std::find(conflit.cartes.begin(), conflit.cartes.end(), place) != conflit.cartes.end())
-            bloc.push_back(ligne(110, 10, true,
-                                 {{gauche, (conflit.genre == Conflit::Genre::adresses ? "CONFLIT : " : "ATTENTION : ") +
-                                               conflit.texte}}));
+    for (const std::size_t c : lesSiens) {
+        const Conflit& conflit = conflits[c];
+        bloc.push_back(ligne(
+            110, 10, true,
+            {{gauche, (conflit.genre == Conflit::Genre::adresses ? "CONFLIT : " : "ATTENTION : ") + conflit.texte}}));
     }
     bloc.back().hauteur += 150; // the room before the next card
     return bloc;
@@ -109,7 +113,8 @@ Plan::Plan(const Reseau& reseau, const std::string& date) : m_reseau(reseau), m_
     std::vector<Bloc> blocs;
     // The head of the first page, the band below it.
     Bloc tete;
-    tete.push_back(ligne(250, 14, true, {{gauche, reseau.nom.empty() ? "Réseau" : reseau.nom}, {2600, date}}));
+    tete.push_back(
+        ligne(250, 14, true, {{gauche, reseau.nom.empty() ? "Réseau" : nomAffiche(reseau.nom)}, {2600, date}}));
     tete.push_back(
         ligne(120, 10, false,
               {{gauche, std::to_string(reseau.cartes.size()) + (reseau.cartes.size() > 1 ? " cartes" : " carte") +
@@ -124,12 +129,17 @@ Plan::Plan(const Reseau& reseau, const std::string& date) : m_reseau(reseau), m_
                                          "seule fois."}})});
     } else {
         blocs.push_back({ligne(130, 11, true, {{gauche, "Conflits"}})});
-        for (const Conflit& conflit : m_conflits)
-            blocs.push_back({ligne(110, 10, false, {{gauche + 100, conflit.texte}})});
+        // The first clashes in full, then their count: each card's block names its own.
+        const std::size_t montres = std::min(m_conflits.size(), conflitsMontres);
+        for (std::size_t c = 0; c < montres; ++c)
+            blocs.push_back({ligne(110, 10, false, {{gauche + 100, m_conflits[c].texte}})});
+        if (montres < m_conflits.size())
+            blocs.push_back({ligne(110, 10, false, {{gauche + 100, autresConflits(m_conflits.size() - montres)}})});
         blocs.back().back().hauteur += 150;
     }
+    const std::vector<std::vector<std::size_t>> parCarte = conflitsParCarte(reseau, m_conflits);
     for (const std::size_t place : ordreDesAdresses(reseau))
-        blocs.push_back(blocDeCarte(reseau, place, m_conflits));
+        blocs.push_back(blocDeCarte(reseau, place, m_conflits, parCarte[place]));
 
     m_pages.emplace_back();
     m_pages.back().bande = true;
