@@ -103,8 +103,9 @@ void conflitsDAdresses(const Reseau& reseau, const std::vector<std::size_t>& ord
                 continue;
             }
             presentes.insert(evenement.rang);
-            // A card that comes while the run goes on belongs to it.
-            if (suivie)
+            // A card that comes while the run goes on belongs to it; the cards that leave at this address
+            // have left already, so one that begins just after the run is not in it.
+            if (suivie && presentes.size() >= 2)
                 dansLaSuite.push_back(ordre[evenement.rang]);
         }
         if (suivie && presentes.size() < 2) {

@@ -37,7 +37,7 @@ CarteDuReseau carte(const std::string& nom, Carte type, int adresse, const QStri
 Reseau exemple()
 {
     Reseau result;
-    result.nom = "Club « La Vapeur »";
+    result.nom = "Club « La Vapeur »";
     result.numerotation = station::Numerotation::roco;
     result.cartes.push_back(carte("Gare nord", Carte::kzr300, 300, {"12", "14a"}));
     auto& moteurs = result.cartes[0].configuration.moteurs;
@@ -137,7 +137,7 @@ void TestReseau::refuse_data()
                                    << R"("version": 2)"
                                    << debut + "le fichier vient d’un KZRcalcul plus récent (version 2 du format ; "
                                               "celui-ci lit la version 1). Rien n’a été modifié.";
-    QTest::newRow("no name") << R"("nom": "Club « La Vapeur »",)"
+    QTest::newRow("no name") << R"("nom": "Club « La Vapeur »",)"
                              << "" << debut + "le champ « nom » manque. Rien n’a été modifié.";
     QTest::newRow("unknown numbering") << R"("numerotation": "Roco")"
                                        << R"("numerotation": "Lenz")"
@@ -234,6 +234,10 @@ void TestReseau::conflits_data()
     QTest::newRow("a card inside a long one, on both sides of a third")
         << QList<int>{-1, 2, 8} << QList<QStringList>{}
         << QStringList{"A (1–12), B (2–9) et C (8–15) : adresses 2 à 12"};
+    // A card that begins just where a run ends is not in it.
+    QTest::newRow("a card just after two on one place")
+        << QList<int>{300, 308, 300} << QList<QStringList>{}
+        << QStringList{"A (300–307) et C (300–307) : adresses 300 à 307"};
     QTest::newRow("a card in two runs of a long one")
         << QList<int>{-10, 4, 19} << QList<QStringList>{}
         << QStringList{"B (4–11) et A (10–21) : adresses 10 à 11", "A (10–21) et C (19–26) : adresses 19 à 21"};
