@@ -118,7 +118,7 @@ Plan::Plan(const Reseau& reseau, const std::string& date) : m_reseau(reseau), m_
     tete.push_back(
         ligne(120, 10, false,
               {{gauche, std::to_string(reseau.cartes.size()) + (reseau.cartes.size() > 1 ? " cartes" : " carte") +
-                            " ; numérotation de la centrale : " + nomNumerotation(reseau.numerotation)}}));
+                            " ; " + centraleEtNumerotation(reseau)}}));
     // The band is drawn below this title, at its own place: the next block begins under it.
     const int titre = haut + tete[0].hauteur + tete[1].hauteur;
     tete.push_back(ligne(bandeY + bandeHauteur + 150 - titre, 11, true, {{gauche, "Plan des adresses"}}));

@@ -261,6 +261,12 @@ void TestDialogueEssai::memeNumeroPartout()
         if (t.y == m1->y && t.x == 1850)
             surLePlan = t.text;
     }
+    // Its head names the station and the numbering.
+    const QString centraleDuPlan = QString::fromStdString(reseau::centraleEtNumerotation(fenetre.reseau()));
+    QVERIFY(std::any_of(page.textes.begin(), page.textes.end(),
+                        [&](const Texte& t) { return t.text.endsWith(centraleDuPlan); }));
+    QVERIFY2(centraleDuPlan.contains(numero == "304" ? "numérotation Roco (+4)" : "numérotation RCN-213"),
+             qPrintable(centraleDuPlan));
     const QString fenetreReseau = QString::fromStdString(fenetre.table()->cell(0, 6));
 
     QStringList dansLeDialogue;

@@ -38,6 +38,7 @@ Reseau exemple()
 {
     Reseau result;
     result.nom = "Club « La Vapeur »";
+    result.centrale = "z21://192.168.0.111:21105";
     result.numerotation = station::Numerotation::roco;
     result.cartes.push_back(carte("Gare nord", Carte::kzr300, 300, {"12", "14a"}));
     auto& moteurs = result.cartes[0].configuration.moteurs;
@@ -104,6 +105,7 @@ void TestReseau::allerRetour()
     reseau::enregistre(avant, chemin);
     const Reseau apres = reseau::ouvre(chemin);
     QCOMPARE(apres.nom, avant.nom);
+    QCOMPARE(apres.centrale, avant.centrale);
     QCOMPARE(apres.numerotation, avant.numerotation);
     QCOMPARE(apres.cartes.size(), avant.cartes.size());
     for (std::size_t i = 0; i < avant.cartes.size(); ++i) {
@@ -118,6 +120,15 @@ void TestReseau::allerRetour()
     const std::string texte = reseau::texte(avant);
     QVERIFY(texte.find(R"("CV1": 44, "CV9": 1, "CV35": 251, "CV36": 15, "CV37": 2, "CV38": 0, "CV39": 8)") !=
             std::string::npos);
+    // A file written before the layout named its station reads without one; the plan's head says so.
+    const Reseau ancien = reseau::lu(avec(R"("centrale": "z21://192.168.0.111:21105",)"
+                                          "\n  ",
+                                          ""),
+                                     "ancien.kzrr");
+    QCOMPARE(ancien.centrale, std::string());
+    QCOMPARE(ancien.cartes.size(), std::size_t(2));
+    QCOMPARE(reseau::centraleEtNumerotation(ancien), "centrale non choisie, numérotation Roco (+4)");
+    QCOMPARE(reseau::centraleEtNumerotation(avant), "centrale Z21 z21://192.168.0.111:21105, numérotation Roco (+4)");
     // An empty layout is a layout too.
     QCOMPARE(reseau::lu(reseau::texte(Reseau{}), "vide.kzrr").cartes.size(), std::size_t(0));
 }
@@ -175,6 +186,10 @@ void TestReseau::refuse_data()
                                      << ""
                                      << debut + "la carte « Gare nord » : le champ « moteurs » compte 11 moteurs, la "
                                                 "KZR-300 en a 12. Rien n’a été modifié.";
+    QTest::newRow("a station of no protocol")
+        << R"("centrale": "z21:)"
+        << R"("centrale": "dcc:)"
+        << debut + "le champ « centrale » vaut « dcc://192.168.0.111:21105 », attendu l’adresse d’une centrale";
     QTest::newRow("too large") << R"("nom": "Club)"
                                << R"("nom": ")" + QString(1024 * 1024, 'x') + "Club"
                                << debut + "le fichier dépasse 1 Mio, ce n’est pas un réseau KZRcalcul. Rien n’a été "
