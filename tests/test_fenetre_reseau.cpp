@@ -8,6 +8,7 @@
 #include "reseau/fenetre_reseau.h"
 #include "toolkit/controls.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -21,6 +22,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -178,6 +180,7 @@ private slots:
     void importer();
     void bandeDessinee();
     void planEnPdf();
+    void lettresEtRaccourcis();
     void ouvrirUnReseauEtExporterUneCarte();
 
 private:
@@ -531,6 +534,86 @@ void TestFenetreReseau::planEnPdf()
     QVERIFY(plan.open(QIODevice::ReadOnly));
     QCOMPARE(plan.read(5), QByteArray("%PDF-"));
     QCOMPARE(b.rapports, QStringList{});
+}
+
+// As a screen reader and the keyboard find them: every button of the window says its own Alt+letter
+// through the accessibility interface, no letter twice; the desktop's usual keys do what they say.
+void TestFenetreReseau::lettresEtRaccourcis()
+{
+    QTemporaryDir dossier;
+    Bureau b;
+    // The keys go to the window that has them: the layout's, brought to the front as a person would.
+    const auto touche = [](reseau::FenetreReseau& fenetre, Qt::Key cle, Qt::KeyboardModifiers avec) {
+        fenetre.bringToFront();
+        QVERIFY(QTest::qWaitForWindowActive(fenetre.widget()));
+        QTest::keyClick(fenetre.widget(), cle, avec);
+    };
+    QStringList lettres;
+    QList<QAbstractButton*> boutons = b.reseau.widget()->findChildren<QAbstractButton*>();
+    // The tables' own corner buttons are no buttons of the window.
+    boutons.removeIf([](const QAbstractButton* bouton) { return bouton->objectName().isEmpty(); });
+    QVERIFY(boutons.size() >= 16); // 14 buttons and the two numberings
+    for (QAbstractButton* bouton : boutons) {
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(bouton);
+        QVERIFY(accessible && accessible->actionInterface());
+        const QString action = accessible->role() == QAccessible::RadioButton
+                                   ? QAccessibleActionInterface::toggleAction()
+                                   : QAccessibleActionInterface::pressAction();
+        const QStringList touches = accessible->actionInterface()->keyBindingsForAction(action);
+        QVERIFY2(touches.size() == 1 && touches.first().startsWith("Alt+"),
+                 qPrintable(accessible->text(QAccessible::Name) + " : " + touches.join(", ")));
+        QVERIFY2(!accessible->text(QAccessible::Name).contains('&'), qPrintable(accessible->text(QAccessible::Name)));
+        lettres << touches.first().toLower();
+    }
+    lettres.sort();
+    QCOMPARE(QSet<QString>(lettres.begin(), lettres.end()).size(), lettres.size());
+
+    // Ctrl+S saves the layout into its file; Ctrl+Maj+S asks for another, offering the layout's name.
+    b.reseau.ajoute("Gare nord", configurationDeLaFenetre(*b.f, "test"));
+    b.reseau.widget()->findChild<QLineEdit*>("nom")->setText("Club de Cluny");
+    b.reseau.enregistreDans(dossier.filePath("club.kzrr").toStdString());
+    b.reseau.widget()->findChild<QLineEdit*>("nom")->setText("Club de Cluny, nord");
+    QVERIFY(b.reseau.widget()->findChild<QLabel*>("etat")->text().contains("(modifié)"));
+    touche(b.reseau, Qt::Key_S, Qt::ControlModifier);
+    QVERIFY(!b.reseau.widget()->findChild<QLabel*>("etat")->text().contains("(modifié)"));
+    QCOMPARE(reseau::ouvre(dossier.filePath("club.kzrr").toStdString()).nom, "Club de Cluny, nord");
+
+    QString propose;
+    const auto lit = [&propose](QWidget* dialog) {
+        if (auto* nom = dialog->findChild<QLineEdit*>("fileNameEdit"))
+            propose = nom->text();
+        dialog->close();
+    };
+    {
+        Dialogues d({lit});
+        touche(b.reseau, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(d.vus, 1);
+    }
+    QCOMPARE(propose, "club.kzrr");
+    // A layout never saved: its name is offered.
+    Bureau neuf;
+    neuf.reseau.widget()->findChild<QLineEdit*>("nom")->setText("Club de Cluny");
+    {
+        Dialogues d({lit});
+        touche(neuf.reseau, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(d.vus, 1);
+    }
+    QCOMPARE(propose, "Club de Cluny.kzrr");
+    {
+        Dialogues d({lit});
+        bouton(neuf.reseau, "exporterPlan")->click();
+        QCOMPARE(d.vus, 1);
+    }
+    QCOMPARE(propose, "Club de Cluny-plan.pdf");
+    // Ctrl+O asks for a layout to open; Échap closes the window.
+    {
+        Dialogues d({lit});
+        touche(b.reseau, Qt::Key_O, Qt::ControlModifier);
+        QCOMPARE(d.vus, 1);
+    }
+    QVERIFY(b.reseau.widget()->isVisible());
+    touche(b.reseau, Qt::Key_Escape, Qt::NoModifier);
+    QVERIFY(!b.reseau.widget()->isVisible());
 }
 
 // A .kzrr file given to the program (its command line, a file manager) opens in the « Réseau »
