@@ -27,14 +27,15 @@ const char* const nonEnregistree = "La configuration n’a pas été enregistré
 // module_station.h).
 // rienAEcrire: why the card cannot be written, when it cannot (the window's address box is empty).
 void programmeLaCarte(QWidget* parent, const configuration::Configuration& carte, const std::string& rienAEcrire,
-                      const std::function<void(const configuration::Configuration&)>& applique)
+                      const std::function<void(const configuration::Configuration&)>& applique,
+                      const std::function<void(const std::string&)>& ecrite = {})
 {
     std::string erreur;
     const auto programme =
         reinterpret_cast<ProgrammeLaCarte>(fonctionDuModuleStation("kzr_programme_la_carte", &erreur));
     if (!programme)
         throw configuration::Refus("La carte ne peut pas être programmée : " + erreur + ".");
-    programme(parent, &carte, &rienAEcrire, &applique);
+    programme(parent, &carte, &rienAEcrire, &applique, &ecrite);
 }
 
 // « Essayer les moteurs… » over a window, for a card: the station code is loaded now, not at the start.
@@ -310,8 +311,9 @@ reseau::FenetreReseau& MenuFenetre::fenetreReseau()
         return true;
     };
     lien.programme = [this](const configuration::Configuration& carte,
-                            std::function<void(const configuration::Configuration&)> applique) {
-        programmeLaCarte(m_reseau->widget(), carte, {}, applique);
+                            std::function<void(const configuration::Configuration&)> applique,
+                            std::function<void(const std::string&)> ecrite) {
+        programmeLaCarte(m_reseau->widget(), carte, {}, applique, ecrite);
     };
     lien.essaie = [this](const configuration::Configuration& carte, const essai::DuReseau& reseau) {
         essaieLesMoteurs(m_reseau->widget(), carte, &reseau);

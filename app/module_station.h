@@ -18,7 +18,8 @@ extern "C" {
 using ProgrammeSansFenetre = int (*)(const LigneDeCommande* ligne, int argc, char** argv);
 using ProgrammeLaCarte = void (*)(QWidget* parent, const configuration::Configuration* fenetre,
                                   const std::string* rienAEcrire,
-                                  const std::function<void(const configuration::Configuration&)>* applique);
+                                  const std::function<void(const configuration::Configuration&)>* applique,
+                                  const std::function<void(const std::string& centrale)>* ecrite);
 using EssaieLesMoteurs = void (*)(QWidget* parent, const configuration::Configuration* fenetre,
                                   const essai::DuReseau* reseau);
 }

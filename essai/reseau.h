@@ -13,6 +13,7 @@ namespace essai {
 
 // What the person saw of a motor thrown.
 enum class Constat { commePrevu, aLEnvers, pasBouge };
+inline constexpr Constat constats[] = {Constat::commePrevu, Constat::aLEnvers, Constat::pasBouge};
 
 struct DuReseau
 {

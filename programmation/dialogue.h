@@ -46,6 +46,9 @@ struct Contexte
     // program; nullptr: the dialog keeps its own.
     std::set<QString>* averties = nullptr;
     station::Bounds bornes;
+    // A card of the layout: told the station's URL once the card is written and checked, so that the layout
+    // records it.
+    std::function<void(const QString& centrale)> ecrite;
 };
 
 class Dialogue : public QDialog
@@ -109,6 +112,7 @@ private:
     std::vector<int> m_ordre; // the CVs in the window's order
     std::map<int, int> m_voulues;
     QString m_nomStation;
+    QString m_urlStation; // of the run in progress
 
     QLabel* m_cvs;
     QComboBox* m_protocole;
@@ -135,7 +139,9 @@ private:
 } // namespace programmation
 
 // The module's entry point for the window's menu: opens the dialog over the window, and returns
-// once it is closed. rienAEcrire: see programmation::Dialogue.
+// once it is closed. rienAEcrire: see programmation::Dialogue. ecrite: null, or told the station once the card
+// is written and checked.
 extern "C" __attribute__((visibility("default"))) void
 kzr_programme_la_carte(QWidget* parent, const configuration::Configuration* fenetre, const std::string* rienAEcrire,
-                       const std::function<void(const configuration::Configuration&)>* applique);
+                       const std::function<void(const configuration::Configuration&)>* applique,
+                       const std::function<void(const std::string& centrale)>* ecrite);

@@ -1,5 +1,6 @@
 #include "reseau/fenetre_reseau.h"
 
+#include "configuration/cvs.h"
 #include "reseau/bande.h"
 #include "reseau/plan.h"
 #include "toolkit/controls.h"
@@ -105,6 +106,7 @@ constexpr Bouton boutonsDesCartes[] = {
     {"retirer", "Re&tirer", &FenetreReseau::retirer},
     {"importer", "&Importer des fichiers .kzr…", &FenetreReseau::importer},
     {"exporterCarte", "E&xporter la carte…", &FenetreReseau::exporterCarte},
+    {"identifier", "Identifier &une carte…", &FenetreReseau::identifier},
 };
 
 constexpr Bouton boutonsDuPlan[] = {
@@ -166,8 +168,9 @@ FenetreReseau::FenetreReseau(LienAvecLaFenetre lien, toolkit::Screen screen)
     auto table = props("cartes", 8, 70, largeur - 16, 240);
     table.accessibleName = "Cartes du réseau";
     m_table = add<toolkit::TStringGrid>(table);
-    m_table->setColumns({"Nom", "Emplacement", "Carte", "N°", "Première", "Dernière", "À taper", "DCC", "État"},
-                        {140, 170, 80, 50, 70, 70, 90, 40, 160});
+    m_table->setColumns(
+        {"Nom", "Emplacement", "Carte", "N°", "Première", "Dernière", "À taper", "DCC", "État", "Sur le réseau"},
+        {120, 110, 80, 40, 65, 65, 85, 40, 150, 210});
     ordre.push_back(m_table);
 
     auto bande = props("bande", 8, 318, largeur - 16, 64);
@@ -243,7 +246,8 @@ void FenetreReseau::montre()
                           std::to_string(prise.derniere),
                           std::to_string(station::numeroATaper(prise.premiere, m_reseau.numerotation)) + " à " +
                               std::to_string(station::numeroATaper(prise.derniere, m_reseau.numerotation)),
-                          std::to_string(moteursDcc(carte.configuration)), etats[place].empty() ? "—" : etats[place]});
+                          std::to_string(moteursDcc(carte.configuration)), etats[place].empty() ? "—" : etats[place],
+                          etatDuSuivi(carte)});
         rouges.push_back(!etats[place].empty());
     }
     m_table->setRows(lignes, rouges);
@@ -407,7 +411,7 @@ void FenetreReseau::verifieNom(const std::string& nom) const
 void FenetreReseau::ajoute(const std::string& nom, const configuration::Configuration& configuration)
 {
     verifieNom(nom);
-    m_reseau.cartes.push_back({nom, {}, configuration});
+    m_reseau.cartes.push_back({nom, {}, configuration, {}});
     modifie();
     choisis(nom);
 }
@@ -426,7 +430,7 @@ void FenetreReseau::nouvelleCarte()
         return;
     // The card's own place clashes with another card: an address is offered, and the person chooses.
     Reseau essai = m_reseau;
-    essai.cartes.push_back({*nom, {}, carte});
+    essai.cartes.push_back({*nom, {}, carte, {}});
     if (enConflitDAdresses(essai, essai.cartes.size() - 1)) {
         const std::optional<int> libre = adresseProposee(essai, essai.cartes.size() - 1);
         const Plage prise = plage(carte);
@@ -531,6 +535,15 @@ std::string FenetreReseau::enregistreLaCarte(const configuration::Configuration&
                                    "Ajoutez-la par « Nouvelle carte » dans la fenêtre « Réseau », ou enregistrez-la "
                                    "dans un fichier .kzr par « Enregistrer la configuration sous… ».");
     const std::string nom = carte->nom;
+    // What was done with the card holds only for the card as it was: other CVs are to be written again,
+    // other addresses or motors to be tried again.
+    if (configuration::valeursDesCvs(enregistree) != configuration::valeursDesCvs(carte->configuration)) {
+        carte->suivi.programmeeLe.clear();
+        carte->suivi.programmeeSur.clear();
+    }
+    if (enregistree.adresse_base != carte->configuration.adresse_base ||
+        enregistree.carte != carte->configuration.carte || enregistree.moteurs != carte->configuration.moteurs)
+        carte->suivi.essais.clear();
     if (m_fichier.empty()) {
         carte->configuration = enregistree;
         modifie();
@@ -600,7 +613,7 @@ void FenetreReseau::importe(const std::vector<std::string>& chemins)
         if (carteNommee(m_reseau, nom) != nullptr || std::any_of(lues.begin(), lues.end(), deja))
             throw configuration::Refus("Aucune carte n’a été importée : le réseau a déjà une carte " + guillemets(nom) +
                                        " (" + chemin + "). Renommez le fichier ou retirez cette carte.");
-        lues.push_back({nom, {}, configuration::ouvre(chemin)});
+        lues.push_back({nom, {}, configuration::ouvre(chemin), {}});
     }
     m_reseau.cartes.insert(m_reseau.cartes.end(), lues.begin(), lues.end());
     modifie();
@@ -631,17 +644,127 @@ void FenetreReseau::exporterCarte()
 void FenetreReseau::programmer()
 {
     const std::size_t place = carteObligatoire("La carte n’a pas été programmée");
+    programme(m_reseau.cartes[place].nom);
+}
+
+CarteDuReseau* FenetreReseau::carteDuNom(const std::string& nom)
+{
+    const auto carte = std::find_if(m_reseau.cartes.begin(), m_reseau.cartes.end(),
+                                    [&nom](const CarteDuReseau& c) { return c.nom == nom; });
+    return carte == m_reseau.cartes.end() ? nullptr : &*carte;
+}
+
+void FenetreReseau::programme(const std::string& nom)
+{
     if (!m_lien.programme)
         throw configuration::Refus("La carte ne peut pas être programmée depuis cette fenêtre.");
-    const std::string nom = m_reseau.cartes[place].nom;
-    m_lien.programme(m_reseau.cartes[place].configuration, [this, nom](const configuration::Configuration& lue) {
-        auto carte = std::find_if(m_reseau.cartes.begin(), m_reseau.cartes.end(),
-                                  [&nom](const CarteDuReseau& c) { return c.nom == nom; });
-        if (carte != m_reseau.cartes.end()) {
-            carte->configuration = lue;
-            modifie();
+    const CarteDuReseau* carte = carteDuNom(nom);
+    if (carte == nullptr)
+        throw configuration::Refus("La carte " + guillemets(nom) +
+                                   " n’a pas été programmée : elle n’est plus dans le réseau.");
+    m_lien.programme(
+        carte->configuration,
+        [this, nom](const configuration::Configuration& lue) {
+            if (CarteDuReseau* lueDansLeReseau = carteDuNom(nom)) {
+                if (lue != lueDansLeReseau->configuration) {
+                    lueDansLeReseau->configuration = lue;
+                    lueDansLeReseau->suivi = {};
+                }
+                modifie();
+            }
+        },
+        [this, nom](const std::string& centrale) { ecrite(nom, centrale); });
+}
+
+void FenetreReseau::ecrite(const std::string& nom, const std::string& centrale)
+{
+    if (CarteDuReseau* carte = carteDuNom(nom)) {
+        carte->suivi.programmeeLe = maintenant();
+        carte->suivi.programmeeSur = centrale;
+        modifie();
+    }
+}
+
+void FenetreReseau::constate(const std::string& nom, int moteur, essai::Constat constat)
+{
+    CarteDuReseau* carte = carteDuNom(nom);
+    if (carte == nullptr || moteur < 1 || moteur > static_cast<int>(carte->configuration.moteurs.size()))
+        return;
+    carte->suivi.essais[moteur] = {maintenant(), constat};
+    modifie();
+    const std::string m = "M" + std::to_string(moteur);
+    if (constat == essai::Constat::pasBouge) {
+        toolkit::showInformation(
+            *this, "Essayer les moteurs",
+            m + " de la carte " + guillemets(nom) +
+                " n’a pas bougé. À vérifier :\n"
+                "– l’adresse : la carte a-t-elle été programmée avec ces CV (« Programmer la carte… ») ?\n"
+                "– l’alimentation du moteur et de la carte, et son câblage sur la sortie " +
+                m +
+                " ;\n"
+                "– un moteur commandé par levier ne reçoit aucune commande DCC ;\n"
+                "– la voie principale sous tension, et la centrale qui a pris la commande.");
+        return;
+    }
+    if (constat != essai::Constat::aLEnvers)
+        return;
+    const bool inverse = carte->configuration.moteurs[static_cast<std::size_t>(moteur - 1)].inversion;
+    const std::optional<std::size_t> choix = toolkit::askChoice(
+        *this, "Essayer les moteurs",
+        m + " de la carte " + guillemets(nom) + " a bougé à l’envers. " + (inverse ? "Décocher" : "Cocher") +
+            " son « Inversion Mouvement » dans la carte, puis programmer la carte "
+            "de nouveau pour que la centrale le commande dans le bon sens ?",
+        {std::string(inverse ? "&Décocher" : "&Cocher") + " et programmer…",
+         std::string(inverse ? "Décocher" : "Cocher") + " &seulement", "Annuler"});
+    if (!choix)
+        return;
+    carte->configuration.moteurs[static_cast<std::size_t>(moteur - 1)].inversion = !inverse;
+    // Its CVs changed: the card is to be programmed again, and that motor tried again.
+    carte->suivi.programmeeLe.clear();
+    carte->suivi.programmeeSur.clear();
+    carte->suivi.essais.erase(moteur);
+    modifie();
+    if (*choix == 0)
+        programme(nom);
+}
+
+void FenetreReseau::identifier()
+{
+    if (!m_lien.programme)
+        throw configuration::Refus("Aucune carte ne peut être lue depuis cette fenêtre.");
+    toolkit::showInformation(*this, "Identifier une carte",
+                             "Posez la carte seule sur la voie de programmation, puis appuyez sur « Lire la carte » "
+                             "dans la fenêtre qui s’ouvre : ses CV1 et CV9 disent quelle carte du réseau elle est.");
+    configuration::Configuration vide;
+    m_lien.programme(vide, [this](const configuration::Configuration& lue) { identifie(lue); }, {});
+}
+
+void FenetreReseau::identifie(const configuration::Configuration& lue)
+{
+    const Plage prise = plage(lue);
+    const std::string adresses = "adresses " + std::to_string(prise.premiere) + " à " + std::to_string(prise.derniere);
+    for (const std::size_t place : m_lignes) {
+        const CarteDuReseau& carte = m_reseau.cartes[place];
+        if (carte.configuration.adresse_base == lue.adresse_base && carte.configuration.carte == lue.carte) {
+            choisis(carte.nom);
+            toolkit::showInformation(*this, "Identifier une carte",
+                                     "C’est la carte " + guillemets(nomAffiche(carte.nom)) + " du réseau (" +
+                                         configuration::nomCarte(lue.carte) + ", " + adresses + ")" +
+                                         (carte.emplacement.empty() ? "" : ", " + nomAffiche(carte.emplacement)) + ".");
+            return;
         }
-    });
+    }
+    const std::optional<std::size_t> choix =
+        toolkit::askChoice(*this, "Identifier une carte",
+                           "Cette carte (" + configuration::nomCarte(lue.carte) + ", " + adresses +
+                               ") n’est aucune des cartes du réseau. L’ajouter au réseau ?",
+                           {"&Ajouter au réseau…", "Annuler"});
+    if (!choix)
+        return;
+    const auto nom = toolkit::askText(*this, "Identifier une carte", "Nom de la carte :", "");
+    if (!nom)
+        return;
+    ajoute(*nom, lue);
 }
 
 bool FenetreReseau::peutFermer()
@@ -676,6 +799,9 @@ void FenetreReseau::essayer()
         m_reseau.centrale = centrale;
         m_reseau.numerotation = numerotation;
         modifie();
+    };
+    du.constate = [this, nom = m_reseau.cartes[place].nom](int moteur, essai::Constat constat) {
+        constate(nom, moteur, constat);
     };
     m_lien.essaie(m_reseau.cartes[place].configuration, du);
 }

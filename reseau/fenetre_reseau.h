@@ -37,9 +37,10 @@ struct LienAvecLaFenetre
     std::function<bool(const std::string& nom, const configuration::Configuration&,
                        std::function<std::string(const configuration::Configuration&)>)>
         modifie;
-    // « Programmer la carte… » for a card; `applique` takes what was read back from the card.
-    // Empty where the program cannot program cards.
-    std::function<void(const configuration::Configuration&, std::function<void(const configuration::Configuration&)>)>
+    // « Programmer la carte… » for a card; `applique` takes what was read back from the card, `ecrite` the
+    // station's URL once the card is written and checked. Empty where the program cannot program cards.
+    std::function<void(const configuration::Configuration&, std::function<void(const configuration::Configuration&)>,
+                       std::function<void(const std::string&)>)>
         programme;
     // « Essayer les moteurs… » for a card, on the layout's station. Empty where the program cannot try motors.
     std::function<void(const configuration::Configuration&, const essai::DuReseau&)> essaie;
@@ -67,6 +68,7 @@ public:
     void exporterCarte();
     void programmer();
     void essayer();
+    void identifier();
     // Before the program ends: asks whether to save the layout's changes, when there are any, and saves
     // them if asked. False when the person cancels or the save failed (its failure raised).
     bool peutFermer();
@@ -85,6 +87,14 @@ public:
     void importe(const std::vector<std::string>& chemins);
     void exporteCarteDans(const std::string& chemin);
     void exportePlanDans(const std::string& chemin);
+    // What the person saw of a motor of the card named `nom`, thrown from « Essayer les moteurs… »: kept in
+    // the layout's checklist; « à l’envers » offers to tick the motor's « Inversion Mouvement » and to
+    // program the card again, « n’a pas bougé » says what to check.
+    void constate(const std::string& nom, int moteur, essai::Constat constat);
+    // The card named `nom` was written and checked through that station.
+    void ecrite(const std::string& nom, const std::string& centrale);
+    // What « Identifier une carte » says of a card read from the programming track, and offers.
+    void identifie(const configuration::Configuration& lue);
     // The station and its numbering, as typed and chosen in the window.
     void choisisCentrale(const std::string& centrale);
     void choisisNumerotation(station::Numerotation numerotation);
@@ -108,6 +118,9 @@ private:
     // Where a card of that type may go when `carte`, at `place`, clashes: just after the card it runs into
     // when there is room there, otherwise the lowest free address.
     std::optional<int> adresseProposee(const Reseau& essai, std::size_t place) const;
+    CarteDuReseau* carteDuNom(const std::string& nom);
+    // Programs the card named `nom`, recording the outcome.
+    void programme(const std::string& nom);
     void verifieNom(const std::string& nom) const;
     std::size_t carteObligatoire(const char* action) const;
     std::string dossier() const;

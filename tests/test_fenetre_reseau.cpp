@@ -627,7 +627,7 @@ void TestFenetreReseau::ouvrirUnReseauEtExporterUneCarte()
         configuration::Configuration carte;
         carte.adresse_base = adresse;
         carte.moteurs.resize(8);
-        club.cartes.push_back({nom, "sous la gare", carte});
+        club.cartes.push_back({nom, "sous la gare", carte, {}});
     }
     const QString chemin = dossier.filePath("club.kzrr");
     reseau::enregistre(club, chemin.toStdString());
