@@ -304,6 +304,8 @@ void Dialogue::essaie(const std::vector<Moteur>& moteurs, std::optional<bool> dr
         });
     }
     station::retiensCentrale(choisie->url().toStdString());
+    m_lances.clear();
+    std::copy_if(moteurs.begin(), moteurs.end(), std::back_inserter(m_lances), [](const Moteur& m) { return m.dcc; });
     // A station named here for a card of the layout: asked about once, then the layout records it.
     accordeLesNumerotations();
     activeBoutons(false);
@@ -329,6 +331,8 @@ void Dialogue::termine(const Bilan& bilan)
     m_enCours->setText(bilan.fait ? QStringLiteral("Terminé") : QStringLiteral("Arrêté"));
     montreEnCours(0);
     activeBoutons(true);
+    if (!m_fermer)
+        demandeCeQuiAEteVu(static_cast<std::size_t>(std::max(0, bilan.moteursEssayes)));
     if (m_essai->liaisonOuverte()) {
         // The link stays open for the next button, unless the dialog is closing.
         if (m_fermer)
@@ -338,6 +342,44 @@ void Dialogue::termine(const Bilan& bilan)
     oublieCentrale();
     if (m_fermer)
         QDialog::reject();
+}
+
+void Dialogue::demandeCeQuiAEteVu(std::size_t essayes)
+{
+    if (!m_reseau || !m_reseau->constate)
+        return;
+    const auto lances = std::exchange(m_lances, {});
+    for (std::size_t i = 0; i < essayes && i < lances.size(); ++i) {
+        const Moteur& moteur = lances[i];
+        QMessageBox question(
+            QMessageBox::Question, QStringLiteral("Essayer les moteurs"),
+            QStringLiteral("Qu’a fait M%1%2 (numéro %3 sur la centrale) ?")
+                .arg(moteur.numero)
+                .arg(moteur.aiguille.empty()
+                         ? QString()
+                         : QStringLiteral(", aiguille %1").arg(QString::fromStdString(moteur.aiguille)))
+                .arg(station::numeroATaper(moteur.adresse, numerotation())),
+            QMessageBox::NoButton, this);
+        question.setTextFormat(Qt::PlainText);
+        question.setObjectName(QStringLiteral("constat"));
+        const std::pair<Constat, QString> reponses[] = {
+            {Constat::commePrevu, QStringLiteral("A bougé &comme prévu")},
+            {Constat::aLEnvers, QStringLiteral("A bougé à l’en&vers")},
+            {Constat::pasBouge, QStringLiteral("N’a &pas bougé")},
+        };
+        std::vector<std::pair<QAbstractButton*, Constat>> boutons;
+        for (const auto& [constat, texte] : reponses)
+            boutons.emplace_back(question.addButton(texte, QMessageBox::AcceptRole), constat);
+        QPushButton* rien = question.addButton(QStringLiteral("&Ne rien noter"), QMessageBox::RejectRole);
+        question.setDefaultButton(static_cast<QPushButton*>(boutons.front().first));
+        question.setEscapeButton(rien);
+        question.exec();
+        const auto choisi = std::find_if(boutons.begin(), boutons.end(),
+                                         [&question](const auto& b) { return b.first == question.clickedButton(); });
+        if (choisi == boutons.end())
+            return;
+        m_reseau->constate(moteur.numero, choisi->second);
+    }
 }
 
 void Dialogue::reject()

@@ -44,6 +44,8 @@ public:
 private:
     void essaie(const std::vector<Moteur>& moteurs, std::optional<bool> droite);
     void termine(const Bilan& bilan);
+    // For a card of the layout: what the person saw of each motor the run threw, asked motor by motor.
+    void demandeCeQuiAEteVu(std::size_t essayes);
     void stationChange();
     void numerotationChoisie();
     void montreNumeros();
@@ -56,6 +58,7 @@ private:
 
     std::vector<Moteur> m_moteurs;
     std::optional<DuReseau> m_reseau;
+    std::vector<Moteur> m_lances; // the motors of the run in progress, in their order
     station::Bounds m_bornes;
     int m_pause;
     bool m_fermer = false;                  // close once the stopped run has ended and the link is closed

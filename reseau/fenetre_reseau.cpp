@@ -662,8 +662,9 @@ void FenetreReseau::programme(const std::string& nom)
     if (carte == nullptr)
         throw configuration::Refus("La carte " + guillemets(nom) +
                                    " n’a pas été programmée : elle n’est plus dans le réseau.");
+    // Its CVs worked out again: a motor's inversion ticked here changes them.
     m_lien.programme(
-        carte->configuration,
+        avecSesCvs(carte->configuration),
         [this, nom](const configuration::Configuration& lue) {
             if (CarteDuReseau* lueDansLeReseau = carteDuNom(nom)) {
                 if (lue != lueDansLeReseau->configuration) {
@@ -713,7 +714,8 @@ void FenetreReseau::constate(const std::string& nom, int moteur, essai::Constat 
         *this, "Essayer les moteurs",
         m + " de la carte " + guillemets(nom) + " a bougé à l’envers. " + (inverse ? "Décocher" : "Cocher") +
             " son « Inversion Mouvement » dans la carte, puis programmer la carte "
-            "de nouveau pour que la centrale le commande dans le bon sens ?",
+            "de nouveau pour que la centrale le commande dans le bon sens ? La programmation s’ouvre quand vous "
+            "fermez « Essayer les moteurs » : posez alors la carte sur la voie de programmation.",
         {std::string(inverse ? "&Décocher" : "&Cocher") + " et programmer…",
          std::string(inverse ? "Décocher" : "Cocher") + " &seulement", "Annuler"});
     if (!choix)
@@ -725,7 +727,7 @@ void FenetreReseau::constate(const std::string& nom, int moteur, essai::Constat 
     carte->suivi.essais.erase(moteur);
     modifie();
     if (*choix == 0)
-        programme(nom);
+        m_aReprogrammer = nom;
 }
 
 void FenetreReseau::identifier()
@@ -800,10 +802,14 @@ void FenetreReseau::essayer()
         m_reseau.numerotation = numerotation;
         modifie();
     };
+    // Reported here, never through the dialog's code.
     du.constate = [this, nom = m_reseau.cartes[place].nom](int moteur, essai::Constat constat) {
-        constate(nom, moteur, constat);
+        dispatch([&] { constate(nom, moteur, constat); });
     };
+    m_aReprogrammer.clear();
     m_lien.essaie(m_reseau.cartes[place].configuration, du);
+    if (const std::string nom = std::exchange(m_aReprogrammer, {}); !nom.empty())
+        programme(nom);
 }
 
 void FenetreReseau::adresseLibre()

@@ -133,6 +133,9 @@ private:
     bool m_modifie = false;
     // The name of the card the main window shows for « Modifier dans la fenêtre », or empty.
     std::string m_enModification;
+    // The card to program once « Essayer les moteurs… » is closed: the trial holds the station's link, and
+    // the card goes from the layout to the programming track.
+    std::string m_aReprogrammer;
     // The table's rows: the places of the cards in address order.
     std::vector<std::size_t> m_lignes;
 

@@ -4,6 +4,7 @@
 
 #include "app/configuration_fenetre.h"
 #include "app/menu.h"
+#include "configuration/cvs.h"
 #include "configuration/fichier.h"
 #include "fenetre.h"
 #include "feuille_enregistree.h"
@@ -86,6 +87,7 @@ private slots:
     void memeNumeroPartout_data();
     void memeNumeroPartout();
     void numerotationsEnDesaccord();
+    void aLEnversPuisProgrammeeDeNouveau();
     void memeCommandeQuelleQueSoitLaNumerotation();
     void voieHorsTension();
     void toutEssayerPuisArreter();
@@ -344,6 +346,96 @@ void TestDialogueEssai::numerotationsEnDesaccord()
     essaie(QStringLiteral("RCN-213"));
     QCOMPARE(questions, 1);
     QCOMPARE(vus.value(0), QStringLiteral("300"));
+}
+
+// From the « Réseau » window, on a simulated station: M1 thrown, the person says it moved the wrong way, ticks
+// its « Inversion Mouvement » and programs the card again; the card on the station then holds the CVs of the
+// layout's card with M1 inverted, and the layout records the programming.
+void TestDialogueEssai::aLEnversPuisProgrammeeDeNouveau()
+{
+    station::simulation::StationOptions options;
+    options.dccex.powerOn = true;
+    station::simulation::SimulatedStation simulee(options);
+    QString erreur;
+    QVERIFY2(simulee.start(&erreur), qPrintable(erreur));
+    Fenetre f;
+    configureExemple(f);
+    MenuFenetre menu(*f);
+    reseau::FenetreReseau& fenetre = menu.fenetreReseau();
+    fenetre.ajoute("Gare nord", configurationDeLaFenetre(*f, "test"));
+    fenetre.choisisCentrale(simulee.url().toStdString());
+    QVERIFY(!fenetre.reseau().cartes[0].configuration.moteurs[0].inversion);
+
+    // What the person does in each window as it comes, in turn. Each press is queued: a press that opens a
+    // dialog returns once it closes, and the timer does not tick inside its own call.
+    QStringList vus;
+    bool lance = false, inversion = false, ecrit = false, programmationFermee = false;
+    QTimer pas;
+    QObject::connect(&pas, &QTimer::timeout, [&] {
+        QWidget* active = QApplication::activeModalWidget();
+        if (!active)
+            return;
+        const auto clique = [&](const QString& texte) {
+            for (QAbstractButton* bouton : active->findChildren<QAbstractButton*>()) {
+                if (bouton->text().remove('&') == texte && bouton->isEnabled()) {
+                    vus << active->objectName() + " : " + texte;
+                    QMetaObject::invokeMethod(bouton, &QAbstractButton::click, Qt::QueuedConnection);
+                    return;
+                }
+            }
+        };
+        const auto appuie = [](QWidget* fenetre, const char* bouton) {
+            QMetaObject::invokeMethod(fenetre->findChild<QPushButton*>(QLatin1String(bouton)), &QAbstractButton::click,
+                                      Qt::QueuedConnection);
+        };
+        const QString nom = active->objectName();
+        if (nom == "DialogueEssai" && !lance) {
+            lance = true;
+            QTest::mouseClick(dans<QPushButton>(static_cast<QDialog*>(active), QStringLiteral("droite_M1")),
+                              Qt::LeftButton);
+        } else if (nom == "constat") {
+            clique(QStringLiteral("A bougé à l’envers"));
+        } else if (nom == "question_choix") {
+            inversion = true;
+            clique(QStringLiteral("Cocher et programmer…"));
+        } else if (nom == "DialogueEssai" && inversion && !ecrit) {
+            // The trial closed: the programming opens.
+            appuie(active, "fermer");
+        } else if (nom == "DialogueProgrammation" && !ecrit) {
+            ecrit = true;
+            appuie(active, "ecrire");
+        } else if (active->findChild<QPushButton*>(QStringLiteral("ecrireAverti"))) {
+            appuie(active, "ecrireAverti");
+        } else if (nom == "DialogueProgrammation" && ecrit &&
+                   !active->findChild<QLabel*>(QStringLiteral("message"))->text().isEmpty() &&
+                   active->findChild<QPushButton*>(QStringLiteral("fermer"))->isEnabled()) {
+            vus << active->findChild<QLabel*>(QStringLiteral("message"))->text();
+            programmationFermee = true;
+            appuie(active, "fermer");
+        }
+    });
+    pas.start(20);
+    fenetre.choisis("Gare nord");
+    fenetre.widget()->findChild<QPushButton*>(QStringLiteral("essayer"))->click();
+    pas.stop();
+
+    QVERIFY2(programmationFermee, qPrintable(vus.join('\n')));
+    QCOMPARE(f.reports, QStringList{});
+    const reseau::CarteDuReseau& carte = fenetre.reseau().cartes[0];
+    QVERIFY(carte.configuration.moteurs[0].inversion);
+    QCOMPARE(carte.suivi.programmeeSur, simulee.url().toStdString());
+    QVERIFY(!carte.suivi.programmeeLe.empty());
+    QVERIFY(carte.suivi.essais.empty()); // M1 is to be tried again
+    for (const auto& [cv, valeur] : configuration::valeursDesCvs(carte.configuration))
+        QVERIFY2(
+            int(simulee.card().cv(cv)) == valeur,
+            qPrintable(
+                QStringLiteral("CV%1 = %2 sur la carte, %3 voulu ; ").arg(cv).arg(simulee.card().cv(cv)).arg(valeur) +
+                vus.join('\n')));
+    QCOMPARE(simulee.accessoryCommands().size(), std::size_t{1});
+    QCOMPARE(simulee.accessoryCommands().front().address, 300);
+    QVERIFY2(QString::fromStdString(fenetre.table()->cell(0, 9)).startsWith("programmée le "),
+             qPrintable(QString::fromStdString(fenetre.table()->cell(0, 9))));
 }
 
 // The number shown follows the numbering chosen; what reaches the rails for M1 does not.
