@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <set>
 
 namespace reseau {
 
@@ -224,7 +225,9 @@ void FenetreReseau::montre()
 {
     m_conflitsDuReseau = reseau::conflits(m_reseau);
     // Which cards have an address clash, which only a turnout number given twice.
+    // The motors of each card that an address clash concerns, from 0 for M1, named in its row.
     std::vector<std::string> etats(m_reseau.cartes.size());
+    std::vector<std::set<int>> enConflit(m_reseau.cartes.size());
     for (const Conflit& conflit : m_conflitsDuReseau) {
         for (const std::size_t carte : conflit.cartes) {
             if (conflit.genre == Conflit::Genre::adresses)
@@ -232,6 +235,18 @@ void FenetreReseau::montre()
             else if (etats[carte].empty())
                 etats[carte] = "Aiguille en double";
         }
+        if (conflit.genre == Conflit::Genre::adresses) {
+            for (const MoteurDuReseau& moteur : conflit.moteurs)
+                enConflit[moteur.carte].insert(moteur.moteur);
+        }
+    }
+    for (std::size_t carte = 0; carte < etats.size(); ++carte) {
+        if (enConflit[carte].empty())
+            continue;
+        const int premier = *enConflit[carte].begin() + 1;
+        const int dernier = *enConflit[carte].rbegin() + 1;
+        etats[carte] += premier == dernier ? " (M" + std::to_string(premier) + ")"
+                                           : " (M" + std::to_string(premier) + " à M" + std::to_string(dernier) + ")";
     }
     const std::optional<std::size_t> choisie = carteChoisie();
     m_lignes = ordreDesAdresses(m_reseau);

@@ -5,6 +5,7 @@
 #include "toolkit/printing.h"
 
 #include <algorithm>
+#include <map>
 
 namespace reseau {
 
@@ -26,7 +27,12 @@ struct Ligne
 {
     int hauteur;
     std::vector<Plan::Texte> textes; // y counted from the line's top
+    std::vector<int> cases = {};     // the x of each box to tick on the line
 };
+
+// A box: its side, and the width of its frame, in sheet dots.
+constexpr int coteCase = 70;
+constexpr int traitCase = 5;
 
 // Lines that stay on one page together.
 using Bloc = std::vector<Ligne>;
@@ -48,7 +54,8 @@ constexpr int colAdresse = 1350;
 constexpr int colATaper = 1850;
 constexpr int colCommande = 2400;
 constexpr int colInversion = 3000;
-constexpr int colItineraire = 3450;
+constexpr int colItineraire = 3350;
+constexpr int colEssai = 3700;
 
 // A card's block: its clashes are given by their places in `conflits`, found once for the whole plan.
 Bloc blocDeCarte(const Reseau& reseau, std::size_t place, const std::vector<Conflit>& conflits,
@@ -70,6 +77,11 @@ Bloc blocDeCarte(const Reseau& reseau, std::size_t place, const std::vector<Conf
         cvs.emplace_back(gauche + static_cast<int>(cvs.size()) * 470,
                          "CV" + std::to_string(cv) + " = " + std::to_string(valeur));
     bloc.push_back(ligne(120, 10, false, cvs));
+    // Where the card stands on the layout; a box per motor, below, to tick once it is seen to move.
+    const std::string sur =
+        carte.suivi.programmeeSur.empty() ? std::string() : " sur " + nomAffiche(carte.suivi.programmeeSur);
+    bloc.push_back(ligne(110, 10, false,
+                         {{gauche, "État : " + etatDuSuivi(carte) + (carte.suivi.programmeeLe.empty() ? "" : sur)}}));
     bloc.push_back(ligne(110, 10, true,
                          {{colMoteur, "Moteur"},
                           {colAiguille, "N° aiguille"},
@@ -77,10 +89,25 @@ Bloc blocDeCarte(const Reseau& reseau, std::size_t place, const std::vector<Conf
                           {colATaper, "À taper"},
                           {colCommande, "Commande"},
                           {colInversion, "Inversé"},
-                          {colItineraire, "Itinéraire"}}));
+                          {colItineraire, "Itinéraire"},
+                          {colEssai, "Essayé"}}));
+    // The motors the card's clashes concern, marked on their own lines.
+    std::map<int, std::string> marques;
+    for (const std::size_t c : lesSiens) {
+        for (const MoteurDuReseau& moteur : conflits[c].moteurs) {
+            if (moteur.carte != place)
+                continue;
+            std::string& marque = marques[moteur.moteur];
+            const bool adresses = conflits[c].genre == Conflit::Genre::adresses;
+            if (marque.find(adresses ? "adresse" : "aiguille") == std::string::npos)
+                marque += (marque.empty() ? "" : ", ") + std::string(adresses ? "adresse" : "aiguille");
+        }
+    }
     for (std::size_t m = 0; m < config.moteurs.size(); ++m) {
         const configuration::Moteur& moteur = config.moteurs[m];
         const int adresse = config.adresse_base + static_cast<int>(m);
+        const auto marque = marques.find(static_cast<int>(m));
+        const bool enConflit = marque != marques.end();
         std::vector<std::pair<int, std::string>> colonnes{{colMoteur, "M" + std::to_string(m + 1)},
                                                           {colAiguille, nomAffiche(moteur.aiguille)}};
         if (moteur.dcc) {
@@ -88,13 +115,19 @@ Bloc blocDeCarte(const Reseau& reseau, std::size_t place, const std::vector<Conf
                 colonnes.end(),
                 {{colAdresse, std::to_string(adresse)},
                  {colATaper, std::to_string(station::numeroATaper(adresse, reseau.numerotation))},
-                 {colCommande, "DCC"},
+                 {colCommande, enConflit ? "CONFLIT " + marque->second : std::string("DCC")},
                  {colInversion, moteur.inversion ? "X" : ""},
                  {colItineraire, moteur.itineraire == configuration::Itineraire::gauche ? "Gauche" : "Droite"}});
+            const auto essai = carte.suivi.essais.find(static_cast<int>(m) + 1);
+            colonnes.emplace_back(colEssai + coteCase + 40,
+                                  essai == carte.suivi.essais.end() ? std::string() : nomDuConstat(essai->second.vu));
         } else {
-            colonnes.emplace_back(colCommande, "par levier");
+            colonnes.emplace_back(colCommande, enConflit ? "par levier, CONFLIT " + marque->second : "par levier");
         }
-        bloc.push_back(ligne(100, 10, false, colonnes));
+        Ligne l = ligne(100, 10, enConflit, colonnes);
+        if (moteur.dcc)
+            l.cases.push_back(colEssai);
+        bloc.push_back(std::move(l));
     }
     for (const std::size_t c : lesSiens) {
         const Conflit& conflit = conflits[c];
@@ -157,6 +190,8 @@ Plan::Plan(const Reseau& reseau, const std::string& date) : m_reseau(reseau), m_
                 texte.y = y;
                 m_pages.back().textes.push_back(std::move(texte));
             }
+            for (const int x : l.cases)
+                m_pages.back().cases.push_back({x, y + 10});
             y += l.hauteur;
         }
     }
@@ -167,6 +202,13 @@ void Plan::dessinePage(toolkit::Canvas& canvas, int page) const
     const Page& contenu = m_pages.at(static_cast<std::size_t>(page - 1));
     if (contenu.bande)
         dessineBande(canvas, m_reseau, m_conflits, gauche, bandeY, droite - gauche, bandeHauteur);
+    for (const Case& c : contenu.cases) {
+        const toolkit::Color noir{0, 0, 0};
+        canvas.fillRect(c.x, c.y, coteCase, traitCase, noir);
+        canvas.fillRect(c.x, c.y + coteCase - traitCase, coteCase, traitCase, noir);
+        canvas.fillRect(c.x, c.y, traitCase, coteCase, noir);
+        canvas.fillRect(c.x + coteCase - traitCase, c.y, traitCase, coteCase, noir);
+    }
     for (const Texte& texte : contenu.textes) {
         canvas.setFontSize(texte.taille);
         canvas.setBold(texte.gras);

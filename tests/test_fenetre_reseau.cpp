@@ -181,6 +181,8 @@ private slots:
     void bandeDessinee();
     void planEnPdf();
     void lettresEtRaccourcis();
+    void identifierUneCarte_data();
+    void identifierUneCarte();
     void ouvrirUnReseauEtExporterUneCarte();
 
 private:
@@ -226,8 +228,9 @@ void TestFenetreReseau::nouvellesCartes()
         QCOMPARE(d.vus, 3);
     }
     // The three cards share the turnout numbers « 12a » and « 5 » too.
-    QCOMPARE(lignes(b.reseau), (QStringList{"Gare nord 300–311 Conflit d’adresses", "Triage 300–311 Conflit d’adresses",
-                                            "Dépôt 312–323 Aiguille en double"}));
+    QCOMPARE(lignes(b.reseau),
+             (QStringList{"Gare nord 300–311 Conflit d’adresses (M1 à M12)",
+                          "Triage 300–311 Conflit d’adresses (M1 à M12)", "Dépôt 312–323 Aiguille en double"}));
     QVERIFY(b.reseau.table()->marked(0) && b.reseau.table()->marked(1));
     QCOMPARE(b.reseau.conflits()->rowCount(), 3);
     QCOMPARE(b.reseau.conflits()->cell(0, 0), "Gare nord (300–311) et Triage (300–311) : adresses 300 à 311");
@@ -481,7 +484,7 @@ void TestFenetreReseau::importer()
         bouton(b.reseau, "importer")->click();
         QCOMPARE(d.vus, 1);
     }
-    QCOMPARE(lignes(b.reseau), (QStringList{"a 1–8 Conflit d’adresses", "b 8–15 Conflit d’adresses"}));
+    QCOMPARE(lignes(b.reseau), (QStringList{"a 1–8 Conflit d’adresses (M8)", "b 8–15 Conflit d’adresses (M1)"}));
     // All or nothing: « a » is there already, so « c » is not imported either.
     {
         Dialogues d({choisit(dossier.path(), {"c.kzr", "a.kzr"})});
@@ -561,7 +564,7 @@ void TestFenetreReseau::lettresEtRaccourcis()
                                    : QAccessibleActionInterface::pressAction();
         const QStringList touches = accessible->actionInterface()->keyBindingsForAction(action);
         QVERIFY2(touches.size() == 1 && touches.first().startsWith("Alt+"),
-                 qPrintable(accessible->text(QAccessible::Name) + " : " + touches.join(", ")));
+                 qPrintable(accessible->text(QAccessible::Name) + " : " + touches.join(", ")));
         QVERIFY2(!accessible->text(QAccessible::Name).contains('&'), qPrintable(accessible->text(QAccessible::Name)));
         lettres << touches.first().toLower();
     }
@@ -614,6 +617,72 @@ void TestFenetreReseau::lettresEtRaccourcis()
     QVERIFY(b.reseau.widget()->isVisible());
     touche(b.reseau, Qt::Key_Escape, Qt::NoModifier);
     QVERIFY(!b.reseau.widget()->isVisible());
+}
+
+// « Identifier une carte »: the card read from the programming track (its CV1 and CV9 as the dialog gives
+// them back) is one of the layout's, chosen in its table; or none, which may be added; or no card was read, and
+// nothing is said beyond the programming dialog's own report.
+void TestFenetreReseau::identifierUneCarte_data()
+{
+    QTest::addColumn<int>("lue"); // the base address read; 0: no card read
+    QTest::addColumn<QString>("reponse");
+    QTest::addColumn<QString>("dit");
+    QTest::addColumn<int>("cartes");
+    QTest::newRow("a card of the layout") << 500 << ""
+                                          << "C’est la carte « Dépôt » du réseau" << 2;
+    QTest::newRow("none of them, added") << 700 << "Ajouter au réseau…"
+                                         << "n’est aucune des cartes du réseau" << 3;
+    QTest::newRow("none of them, not added") << 700 << "Annuler"
+                                             << "n’est aucune des cartes du réseau" << 2;
+    QTest::newRow("no card read") << 0 << ""
+                                  << "" << 2;
+}
+
+void TestFenetreReseau::identifierUneCarte()
+{
+    QFETCH(int, lue);
+    QFETCH(QString, reponse);
+    QFETCH(QString, dit);
+    QFETCH(int, cartes);
+    reseau::LienAvecLaFenetre lien;
+    lien.programme = [lue](const configuration::Configuration&,
+                           std::function<void(const configuration::Configuration&)> applique,
+                           std::function<void(const std::string&)>) {
+        if (lue == 0)
+            return; // the dialog closed without a card read
+        configuration::Configuration carte;
+        carte.carte = configuration::Carte::kzr300_8;
+        carte.adresse_base = lue;
+        carte.moteurs.resize(8);
+        applique(carte);
+    };
+    reseau::FenetreReseau fenetre(std::move(lien), {1280, 800});
+    for (const auto& [nom, adresse] : {std::pair("Gare nord", 300), std::pair("Dépôt", 500)}) {
+        configuration::Configuration carte;
+        carte.carte = configuration::Carte::kzr300_8;
+        carte.adresse_base = adresse;
+        carte.moteurs.resize(8);
+        fenetre.ajoute(nom, carte);
+    }
+    QString texte;
+    std::deque<std::function<void(QWidget*)>> actions{[](QWidget* d) { d->close(); }}; // what to do first
+    actions.push_back([&](QWidget* d) {
+        if (auto* boite = qobject_cast<QMessageBox*>(d))
+            texte = boite->text();
+        if (reponse.isEmpty())
+            d->close();
+        else
+            appuie(reponse)(d);
+    });
+    if (reponse == "Ajouter au réseau…")
+        actions.push_back(nomme("Voie de garage"));
+    Dialogues d(actions);
+    bouton(fenetre, "identifier")->click();
+    QVERIFY2(texte.contains(dit), qPrintable(texte));
+    QCOMPARE(dit.isEmpty(), texte.isEmpty());
+    QCOMPARE(fenetre.reseau().cartes.size(), std::size_t(cartes));
+    if (lue == 500)
+        QCOMPARE(fenetre.reseau().cartes[fenetre.carteChoisie().value()].nom, "Dépôt");
 }
 
 // A .kzrr file given to the program (its command line, a file manager) opens in the « Réseau »
