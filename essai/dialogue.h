@@ -18,6 +18,7 @@
 
 class QComboBox;
 class QLabel;
+class QLayout;
 class QLineEdit;
 class QPushButton;
 class QTableWidget;
@@ -50,6 +51,8 @@ private:
     void numerotationChoisie();
     void montreNumeros();
     void montreEnCours(int numero);
+    void reserveLaPlace();
+    void montreToutesLesLignes(const QLayout& page);
     void activeBoutons(bool actifs);
     void oublieCentrale();
     std::optional<station::Address> adresse(QString* erreur) const;

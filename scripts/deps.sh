@@ -22,11 +22,11 @@ fuzz_packages=("${run_packages[@]}" libgtest-dev clang libclang-rt-14-dev llvm l
 # strace watches the programs that the window starts (none); python3 plays a print system that never
 # answers; pgrep (procps) finds the processes a program or a test run started. The trees are built
 # with Ninja and through ccache, which keeps what was compiled for the next run, and linked with lld
-# (scripts/tree.sh); the two test trees are compiled by clang, whose sanitizers need llvm-symbolizer
-# (above).
+# (scripts/tree.sh); the sanitizer tree is compiled by clang, whose sanitizers need llvm-symbolizer
+# (above). clang-format checks that every C++ file is laid out as .clang-format says.
 test_packages=("${package_packages[@]}" libgtest-dev clang libclang-rt-14-dev llvm cups cups-client cups-filters poppler-utils
     weston xvfb xdotool x11-utils at-spi2-core dbus-bin dbus-daemon dbus-session-bus-common libglib2.0-bin strace
-    python3 procps ninja-build ccache lld)
+    python3 procps ninja-build ccache lld clang-format)
 
 bench_packages=("${run_packages[@]}" libbenchmark-dev cups cups-client cups-filters xvfb)
 # scripts/first-window.sh looks at the window that the README's first command starts, on a virtual X
