@@ -53,9 +53,9 @@ constexpr int colAiguille = 550;
 constexpr int colAdresse = 1350;
 constexpr int colATaper = 1850;
 constexpr int colCommande = 2400;
-constexpr int colInversion = 3000;
-constexpr int colItineraire = 3350;
-constexpr int colEssai = 3700;
+constexpr int colInversion = 2950;
+constexpr int colItineraire = 3250;
+constexpr int colEssai = 3520;
 
 // A card's block: its clashes are given by their places in `conflits`, found once for the whole plan.
 Bloc blocDeCarte(const Reseau& reseau, std::size_t place, const std::vector<Conflit>& conflits,

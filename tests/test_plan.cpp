@@ -196,7 +196,7 @@ void TestPlan::cochesEtConflitsDesMoteurs()
     QCOMPARE(commandes, QStringList(16, "CONFLIT adresse (gras)"));
     QStringList vus;
     for (const Texte& t : page.textes) {
-        if (t.x == 3810 && !t.text.isEmpty())
+        if (t.x == 3630 && !t.text.isEmpty())
             vus << t.text;
     }
     QCOMPARE(vus, (QStringList{"comme prévu", "à l’envers"}));
