@@ -1,5 +1,7 @@
 #include "essai/dialogue.h"
 
+#include "app/module_station.h"
+#include "programmation/centrale_retenue.h"
 #include "station/address.h"
 #include "station/numerotation.h"
 #include "toolkit/settings.h"
@@ -46,8 +48,9 @@ Dialogue::Dialogue(QWidget* parent, const configuration::Configuration& fenetre,
     setWindowTitle(QStringLiteral("Essayer les moteurs"));
     setModal(true);
 
-    const std::string url = m_reseau && !m_reseau->centrale.empty() ? m_reseau->centrale : station::centraleRetenue();
-    m_station = new QLineEdit(QString::fromStdString(url), this);
+    const QString url = m_reseau && !m_reseau->centrale.empty() ? QString::fromStdString(m_reseau->centrale)
+                                                                : programmation::centraleRetenue();
+    m_station = new QLineEdit(url, this);
     m_station->setObjectName(QStringLiteral("station"));
     m_station->setPlaceholderText(QStringLiteral("dcc-ex:/dev/ttyACM0, z21://192.168.0.111…"));
     m_numerotation = new QComboBox(this);
@@ -375,7 +378,7 @@ void Dialogue::essaie(const std::vector<Moteur>& moteurs, std::optional<bool> dr
                 suite();
         });
     }
-    station::retiensCentrale(choisie->url().toStdString());
+    programmation::retiensLaCentrale(choisie->url());
     m_lances.clear();
     std::copy_if(moteurs.begin(), moteurs.end(), std::back_inserter(m_lances), [](const Moteur& m) { return m.dcc; });
     // A station named here for a card of the layout: asked about once, then the layout records it.

@@ -82,9 +82,3 @@ private:
 };
 
 } // namespace essai
-
-// The module's entry point for the window's menu and the « Réseau » window: opens the dialog over the
-// window, and returns once
-// it is closed. reseau: null for the window's own card, otherwise what the layout gives its card.
-extern "C" __attribute__((visibility("default"))) void
-kzr_essaie_les_moteurs(QWidget* parent, const configuration::Configuration* fenetre, const essai::DuReseau* reseau);

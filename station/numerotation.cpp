@@ -9,8 +9,6 @@ namespace station {
 
 namespace {
 
-// The station last used, shared by « Programmer la carte… » and « Essayer les moteurs… ».
-const char* const cleCentrale = "programmation/station";
 // The numbering chosen for each station, by its URL.
 const char* const cleNumerotations = "essai/numerotations";
 
@@ -60,17 +58,6 @@ void retiensNumerotation(const std::string& url, Numerotation numerotation)
     QVariantMap retenues = reglages.value(QLatin1String(cleNumerotations)).toMap();
     retenues.insert(QString::fromStdString(url), QString::fromStdString(nomNumerotation(numerotation)));
     reglages.setValue(QLatin1String(cleNumerotations), retenues);
-}
-
-std::string centraleRetenue()
-{
-    return toolkit::setting(cleCentrale);
-}
-
-void retiensCentrale(const std::string& url)
-{
-    if (centraleRetenue() != url)
-        toolkit::setSetting(cleCentrale, url);
 }
 
 } // namespace station

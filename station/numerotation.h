@@ -31,8 +31,5 @@ std::string libelleNumerotation(Numerotation numerotation);
 // nullopt when none was chosen.
 std::optional<Numerotation> numerotationRetenue(const std::string& url);
 void retiensNumerotation(const std::string& url, Numerotation numerotation);
-// The station last used to program a card or try motors, as the person typed it; empty before.
-std::string centraleRetenue();
-void retiensCentrale(const std::string& url);
 
 } // namespace station
