@@ -44,4 +44,10 @@ void verifieDestination(const std::string& chemin, const std::string& quoi);
 // replaced, the link stays. Raises Refus with the cause (permission, disk full, folder gone...).
 void ecritAtomiquement(const std::string& chemin, const std::string& contenu, const std::string& quoi);
 
+// From now on SIGTERM, SIGINT and SIGHUP end the program at once with 128 + the signal's number, as a
+// run without a window ends, except while ecritAtomiquement saves a file: that save runs to its end
+// (the file whole, or as it was with nothing beside it), then the program ends. A signal that the
+// program was started to ignore (nohup) stays ignored.
+void endAtOnceOnSignals();
+
 } // namespace configuration

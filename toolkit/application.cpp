@@ -28,9 +28,12 @@ namespace {
 // cannot interrupt, the handler ends the program itself: it has nothing to save.
 int signalPipe[2] = {-1, -1};
 volatile std::sig_atomic_t waitsOutside = 0;
+volatile std::sig_atomic_t firstSignal = 0;
 
-extern "C" void onEndSignal(int)
+extern "C" void onEndSignal(int signal)
 {
+    if (firstSignal == 0)
+        firstSignal = signal;
     if (waitsOutside != 0)
         _exit(0);
     const char signalled = 1;
@@ -128,6 +131,11 @@ void handleEndSignals()
     // (accessibility), which would outlive the program: the program then uses none.
     if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
         qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
+}
+
+int endSignalReceived()
+{
+    return firstSignal;
 }
 
 EndSignalsEndAtOnce::EndSignalsEndAtOnce() : m_outer(waitsOutside != 0)

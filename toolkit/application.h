@@ -60,6 +60,9 @@ private:
 // thing the program does.
 void handleEndSignals();
 
+// The number of the first end signal that handleEndSignals' handler received, 0 when none came.
+int endSignalReceived();
+
 // While it lives, the program waits on something outside it that the event loop cannot
 // interrupt: an end signal ends the program at once, with status 0.
 class EndSignalsEndAtOnce
