@@ -1,5 +1,6 @@
 #include "essai/dialogue.h"
 
+#include "configuration/fichier.h"
 #include "station/address.h"
 #include "toolkit/settings.h"
 
@@ -52,7 +53,8 @@ Dialogue::Dialogue(QWidget* parent, const configuration::Configuration& fenetre,
     m_table->setSelectionMode(QAbstractItemView::NoSelection);
     for (int ligne = 0; ligne < static_cast<int>(m_moteurs.size()); ++ligne) {
         const Moteur& moteur = m_moteurs[static_cast<std::size_t>(ligne)];
-        const QString cases[] = {QStringLiteral("M%1").arg(moteur.numero), QString::fromStdString(moteur.aiguille),
+        const QString cases[] = {QStringLiteral("M%1").arg(moteur.numero),
+                                 QString::fromStdString(configuration::nomAffiche(moteur.aiguille)),
                                  QString::number(moteur.adresse)};
         for (int colonne = colonneMoteur; colonne <= colonneAdresse; ++colonne)
             m_table->setItem(ligne, colonne, new QTableWidgetItem(cases[colonne]));

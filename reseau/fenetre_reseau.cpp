@@ -307,7 +307,7 @@ void FenetreReseau::verifieNom(const std::string& nom) const
     if (nom.empty())
         throw configuration::Refus(debut + "son nom est vide. Donnez-lui un nom, par exemple « Gare nord ».");
     if (carteNommee(m_reseau, nom) != nullptr)
-        throw configuration::Refus(debut + "le réseau a déjà une carte " + guillemets(nom) +
+        throw configuration::Refus(debut + "le réseau a déjà une carte " + guillemets(nomAffiche(nom)) +
                                    ". Donnez-lui un autre nom.");
 }
 
@@ -408,7 +408,7 @@ void FenetreReseau::retirer()
 {
     const std::size_t place = carteObligatoire("Aucune carte n’a été retirée");
     if (!toolkit::askYesNo(*this, "Retirer",
-                           "Retirer la carte " + guillemets(m_reseau.cartes[place].nom) + " du réseau ?"))
+                           "Retirer la carte " + guillemets(nomAffiche(m_reseau.cartes[place].nom)) + " du réseau ?"))
         return;
     if (m_reseau.cartes[place].nom == m_enModification)
         m_enModification.clear();
@@ -424,8 +424,9 @@ void FenetreReseau::importe(const std::vector<std::string>& chemins)
         const std::string nom = std::filesystem::path(chemin).stem().string();
         const auto deja = [&nom](const CarteDuReseau& carte) { return carte.nom == nom; };
         if (carteNommee(m_reseau, nom) != nullptr || std::any_of(lues.begin(), lues.end(), deja))
-            throw configuration::Refus("Aucune carte n’a été importée : le réseau a déjà une carte " + guillemets(nom) +
-                                       " (" + chemin + "). Renommez le fichier ou retirez cette carte.");
+            throw configuration::Refus("Aucune carte n’a été importée : le réseau a déjà une carte " +
+                                       guillemets(nomAffiche(nom)) + " (" + chemin +
+                                       "). Renommez le fichier ou retirez cette carte.");
         lues.push_back({nom, {}, configuration::ouvre(chemin)});
     }
     m_reseau.cartes.insert(m_reseau.cartes.end(), lues.begin(), lues.end());
