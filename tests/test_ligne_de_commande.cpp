@@ -94,6 +94,8 @@ private slots:
     void reseau();
     void signalDeFin_data();
     void signalDeFin();
+    void casse_data();
+    void casse();
 };
 
 void TestLigneDeCommande::lue_data()
@@ -229,19 +231,18 @@ void TestLigneDeCommande::reseau_data()
     QTest::addColumn<QString>("erreurs");
 
     QTest::newRow("no clash") << QStringList{"--check", "@/propre.kzrr"} << 0 << ""
-                              << "2 cartes vérifiées : aucun conflit.\n";
+                              << "Réseau vérifié (2 cartes, 16 moteurs) : aucun conflit.\n";
     QTest::newRow("a clash and a turnout given twice")
         << QStringList{"--check", "@/conflit.kzrr"} << 1
         << "Gare nord (300–307) et Dépôt (306–313) : adresses 306 à 307\n"
            "Attention : Aiguille « 12 » en double : Gare nord M1 et Dépôt M1\n"
-        << "2 cartes vérifiées : 1 conflit d’adresses, 1 numéro d’aiguille en double.\n";
+        << "Réseau vérifié (2 cartes, 16 moteurs) : 1 conflit d’adresses, 1 numéro d’aiguille en double.\n";
     QTest::newRow("only a turnout given twice")
         << QStringList{"--check", "@/aiguilles.kzrr"} << 0 << "Attention : Aiguille « 5 » en double : A M1 et B M1\n"
-        << "2 cartes vérifiées : 0 conflit d’adresses, 1 numéro d’aiguille "
-           "en double.\n";
+        << "Réseau vérifié (2 cartes, 16 moteurs) : 0 conflit d’adresses, 1 numéro d’aiguille en double.\n";
     QTest::newRow("two .kzr cards") << QStringList{"--check", "@/a.kzr", "@/b.kzr"} << 1
                                     << "a.kzr (1–8) et b.kzr (8–15) : adresse 8\n"
-                                    << "2 cartes vérifiées";
+                                    << "Réseau vérifié (2 cartes, 16 moteurs)";
     QTest::newRow("a refused layout") << QStringList{"--check", "@/refuse.kzrr"} << 2 << ""
                                       << "KZRcalcul : Le réseau « @/refuse.kzrr » n’a pas été ouvert : la carte "
                                          "« A » : le champ « adresse_base » vaut 2000";
@@ -256,7 +257,7 @@ void TestLigneDeCommande::reseau_data()
                             .arg(8 + 8 * paire);
     QTest::newRow("past a hundred clashes, the rest counted")
         << QStringList{"--check", "@/cent_vingt.kzrr"} << 1 << centPremiers + "… et 20 autres conflits.\n"
-        << "240 cartes vérifiées\u00a0: 120 conflits d’adresses, 0 numéro d’aiguille en double.\n";
+        << "Réseau vérifié (240 cartes, 1920 moteurs)\u00a0: 120 conflits d’adresses, 0 numéro d’aiguille en double.\n";
     surUneAdresse();
     QTest::newRow("the largest layout, all on one address")
         << QStringList{"--check", "@/sur_une_adresse.kzrr"} << 1
@@ -266,19 +267,23 @@ void TestLigneDeCommande::reseau_data()
                    "c0 M6, c0 M7, c0 M8, c1 M1, c1 M2 et %2 autres moteurs\n")
                .arg(cartesSurUneAdresse - 10)
                .arg(8 * cartesSurUneAdresse - 10)
-        << QString("%1 cartes vérifiées\u00a0: 1 conflit d’adresses, 1 numéro d’aiguille en double.\n")
-               .arg(cartesSurUneAdresse);
+        << QString(
+               "Réseau vérifié (%1 cartes, %2 moteurs)\u00a0: 1 conflit d’adresses, 1 numéro d’aiguille en double.\n")
+               .arg(cartesSurUneAdresse)
+               .arg(8 * cartesSurUneAdresse);
     QTest::newRow("the plan of the largest layout")
         << QStringList{"--plan", "@/sur_une_adresse.kzrr", "--output", "@/plan.pdf"} << 0 << ""
-        << "";
+        << "Plan du réseau (";
+    // Where the plan went, and what it holds.
     QTest::newRow("the plan") << QStringList{"--plan", "@/conflit.kzrr", "--output", "@/plan.pdf"} << 0 << ""
-                              << "";
+                              << "Plan du réseau (2 cartes, 16 moteurs) enregistré en PDF dans @/plan.pdf.\n";
     QTest::newRow("the plan of a refused layout")
         << QStringList{"--plan", "@/refuse.kzrr", "--output", "@/plan.pdf"} << 2 << ""
         << "KZRcalcul : Le réseau « @/refuse.kzrr » n’a pas été ouvert";
-    QTest::newRow("the plan into a folder that is gone")
+    QTest::newRow("the plan into a folder that is not there")
         << QStringList{"--plan", "@/conflit.kzrr", "--output", "@/parti/plan.pdf"} << 2 << ""
-        << "KZRcalcul : La version PDF du plan n’a pas été enregistrée dans « @/parti/plan.pdf »";
+        << "KZRcalcul : La version PDF du plan n’a pas été enregistrée dans « @/parti/plan.pdf » : le dossier "
+           "« @/parti » n’existe pas. Aucun fichier n’a été modifié.\n";
 }
 
 // The real program, with no display at all: checking and planning need none.
@@ -402,6 +407,42 @@ void TestLigneDeCommande::signalDeFin()
     }
     if (auDemarrage)
         QVERIFY(laisses.isEmpty());
+}
+
+// The card's name and the route whatever their case, as a person types them.
+void TestLigneDeCommande::casse_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("carte");
+    QTest::addColumn<bool>("droite");
+    QTest::addColumn<QString>("erreur");
+    const QStringList essai{"--throw", "a.kzr", "--station", "z21://x", "--motor", "1", "--route"};
+    const QStringList lecture{"--read", "--station", "z21://x", "--output", "o.kzr", "--card"};
+    QTest::newRow("route in lower case") << essai + QStringList{"gauche"} << "" << false << "";
+    QTest::newRow("route in capitals") << essai + QStringList{"DROITE"} << "" << true << "";
+    QTest::newRow("route unknown") << essai + QStringList{"gauchee"} << "" << false
+                                   << "itinéraire « gauchee » inconnu (Droite ou Gauche)";
+    QTest::newRow("card in lower case") << lecture + QStringList{"kzr-300-eco"} << "KZR-300-ECO" << false << "";
+    QTest::newRow("card unknown, shown as typed") << lecture + QStringList{"kzr-301"} << "" << false
+                                                  << "carte inconnue : « kzr-301 » (KZR-300, KZR-300-8 ou KZR-300-ECO)";
+}
+
+void TestLigneDeCommande::casse()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, carte);
+    QFETCH(bool, droite);
+    QFETCH(QString, erreur);
+    std::vector<std::string> mots;
+    for (const QString& argument : arguments)
+        mots.push_back(argument.toStdString());
+    const LigneDeCommande ligne = lueLigneDeCommande(mots);
+    QCOMPARE(QString::fromStdString(ligne.erreur), erreur);
+    if (erreur.isEmpty()) {
+        QCOMPARE(QString::fromStdString(ligne.carte), carte);
+        if (ligne.action == LigneDeCommande::Action::essayer)
+            QCOMPARE(ligne.droite, droite);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestLigneDeCommande)
