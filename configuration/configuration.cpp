@@ -262,9 +262,9 @@ Configuration ouvre(const std::string& chemin)
     return lue(contenuDuFichier(lecteurDeConfiguration(chemin), chemin), chemin);
 }
 
-void enregistre(const Configuration& configuration, const std::string& chemin)
+std::string enregistre(const Configuration& configuration, const std::string& chemin)
 {
-    ecritAtomiquement(chemin, texte(configuration), "La configuration");
+    return ecritAtomiquement(chemin, texte(configuration), "La configuration");
 }
 
 } // namespace configuration

@@ -295,10 +295,12 @@ void FenetreReseau::ouvre(const std::string& chemin)
 void FenetreReseau::enregistreDans(const std::string& chemin)
 {
     // A clash never stops the saving: the user may be in the middle of moving a card.
-    reseau::enregistre(m_reseau, chemin);
+    const std::string remarque = reseau::enregistre(m_reseau, chemin);
     m_fichier = chemin;
     m_modifie = false;
     montre();
+    if (!remarque.empty())
+        showNotice(remarque);
 }
 
 void FenetreReseau::verifieNom(const std::string& nom) const
@@ -443,7 +445,10 @@ void FenetreReseau::importer()
 void FenetreReseau::exporteCarteDans(const std::string& chemin)
 {
     const std::size_t place = carteObligatoire("La carte n’a pas été exportée");
-    configuration::enregistre(avecSesCvs(m_reseau.cartes[place].configuration), chemin);
+    if (const std::string remarque =
+            configuration::enregistre(avecSesCvs(m_reseau.cartes[place].configuration), chemin);
+        !remarque.empty())
+        showNotice(remarque);
 }
 
 void FenetreReseau::exporterCarte()
@@ -519,7 +524,10 @@ void FenetreReseau::exportePlanDans(const std::string& chemin)
     const Plan plan(m_reseau, date());
     toolkit::PdfDocument document;
     plan.imprime(document);
-    configuration::ecritAtomiquement(chemin, document.content(), "La version PDF du plan");
+    if (const std::string remarque =
+            configuration::ecritAtomiquement(chemin, document.content(), "La version PDF du plan");
+        !remarque.empty())
+        showNotice(remarque);
 }
 
 void FenetreReseau::exporterPlan()

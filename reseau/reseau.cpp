@@ -116,9 +116,9 @@ Reseau ouvre(const std::string& chemin)
     return lu(configuration::contenuDuFichier(lecteur, chemin), chemin);
 }
 
-void enregistre(const Reseau& reseau, const std::string& chemin)
+std::string enregistre(const Reseau& reseau, const std::string& chemin)
 {
-    configuration::ecritAtomiquement(chemin, texte(reseau), "La configuration du réseau");
+    return configuration::ecritAtomiquement(chemin, texte(reseau), "La configuration du réseau");
 }
 
 const CarteDuReseau* carteNommee(const Reseau& reseau, const std::string& nom)
