@@ -275,7 +275,8 @@ std::string fichierSurUneAdresse(const std::string& dossier)
     return chemin;
 }
 
-// Opening a layout file of 200, 1,000 or 3,000 cards and finding its clashes.
+// Opening a layout file of 200 cards and finding its clashes (a file of a thousand such cards would
+// pass the size limit).
 void BM_OuvrirEtVerifierReseau(benchmark::State& state)
 {
     const std::string path = QDir::temp().filePath("kzrcalcul-bench-reseau.kzrr").toStdString();
@@ -286,7 +287,16 @@ void BM_OuvrirEtVerifierReseau(benchmark::State& state)
     }
     std::remove(path.c_str());
 }
-BENCHMARK(BM_OuvrirEtVerifierReseau)->Unit(benchmark::kMillisecond)->Arg(200)->Arg(1000)->Arg(3000);
+BENCHMARK(BM_OuvrirEtVerifierReseau)->Unit(benchmark::kMillisecond)->Arg(200);
+
+// Finding the clashes of a layout of 200, 1,000 or 3,000 cards.
+void BM_VerifierReseau(benchmark::State& state)
+{
+    const reseau::Reseau grand = reseauDuClub(static_cast<int>(state.range(0)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(reseau::conflits(grand).size());
+}
+BENCHMARK(BM_VerifierReseau)->Unit(benchmark::kMillisecond)->Arg(200)->Arg(1000)->Arg(3000);
 
 // The « Réseau » window's address band of a 200-card layout, drawn as the screen draws it.
 void BM_DessinerBande(benchmark::State& state)
@@ -302,8 +312,8 @@ void BM_DessinerBande(benchmark::State& state)
 }
 BENCHMARK(BM_DessinerBande)->Unit(benchmark::kMillisecond);
 
-// The « Réseau » window opening a layout file of 200, 1,000 or 3,000 cards, its table, its list of
-// clashes and its band filled.
+// The « Réseau » window opening a layout file of 200 cards, its table, its list of clashes and its
+// band filled; the largest file it can open is BM_FenetreReseauSurUneAdresse's.
 void BM_FenetreReseauOuvre(benchmark::State& state)
 {
     const std::string path = QDir::temp().filePath("kzrcalcul-bench-fenetre.kzrr").toStdString();
@@ -315,7 +325,7 @@ void BM_FenetreReseauOuvre(benchmark::State& state)
     }
     std::remove(path.c_str());
 }
-BENCHMARK(BM_FenetreReseauOuvre)->Unit(benchmark::kMillisecond)->Arg(200)->Arg(1000)->Arg(3000);
+BENCHMARK(BM_FenetreReseauOuvre)->Unit(benchmark::kMillisecond)->Arg(200);
 
 // The « Réseau » window opening the file of cards all on one address.
 void BM_FenetreReseauSurUneAdresse(benchmark::State& state, std::string path)
@@ -415,16 +425,18 @@ ProcessRun runProcess(const char* program, const char* platform, const char* arg
     return {std::chrono::duration<double, std::milli>(end - start).count(), peakKiB / 1024.0, printed};
 }
 
-// The program run with `arguments`, its output thrown away: its time and its peak memory (the
-// resident set as the kernel counted it at its end).
+// The program run with `arguments`, its output thrown away: its time and its peak memory. The peak
+// is the one GNU time reads of its own child: a child of the benchmark itself would count the
+// benchmark's memory too, which it shares until it starts the program.
 struct CommandRun
 {
     double milliseconds = -1;
     double peakMiB = -1;
     int exitStatus = -1;
 };
-CommandRun runCommand(std::vector<std::string> arguments)
+CommandRun runCommand(std::vector<std::string> arguments, const std::string& peakFile)
 {
+    arguments.insert(arguments.begin(), {"/usr/bin/time", "-f", "%M", "-o", peakFile});
     std::vector<char*> argv;
     for (std::string& argument : arguments)
         argv.push_back(argument.data());
@@ -440,13 +452,19 @@ CommandRun runCommand(std::vector<std::string> arguments)
     if (spawned != 0)
         return {};
     int status = 0;
-    struct rusage usage
-    {};
-    if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status))
+    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
         return {};
     const auto end = std::chrono::steady_clock::now();
-    return {std::chrono::duration<double, std::milli>(end - start).count(), usage.ru_maxrss / 1024.0,
-            WEXITSTATUS(status)};
+    std::FILE* peak = std::fopen(peakFile.c_str(), "r");
+    long kib = -1;
+    if (peak != nullptr) {
+        // GNU time writes « Command exited with non-zero status 1 » first when the program ends so.
+        char line[256];
+        while (std::fgets(line, sizeof line, peak) != nullptr)
+            kib = std::strtol(line, nullptr, 10);
+        std::fclose(peak);
+    }
+    return {std::chrono::duration<double, std::milli>(end - start).count(), kib / 1024.0, WEXITSTATUS(status)};
 }
 
 std::map<std::string, double> commandPeaks;
@@ -455,10 +473,11 @@ std::map<std::string, double> commandPeaks;
 void BM_LigneDeCommandeSurUneAdresse(benchmark::State& state, std::vector<std::string> arguments)
 {
     double peak = 0;
+    const QTemporaryDir scratch;
     for (auto _ : state) {
-        const CommandRun run = runCommand(arguments);
+        const CommandRun run = runCommand(arguments, scratch.filePath("peak").toStdString());
         // --check ends on 1: the layout has clashes.
-        if (run.milliseconds < 0 || run.exitStatus > 1) {
+        if (run.milliseconds < 0 || run.exitStatus > 1 || run.peakMiB <= 0) {
             state.SkipWithError("the program did not run to its end");
             return;
         }
@@ -595,9 +614,9 @@ int main(int argc, char** argv)
           std::tuple{"BM_EnregistrerConfiguration", "saving a 12-motor file", 10.0},
           std::tuple{"BM_ExporterPdf", "exporting the PDF sheet", 50.0},
           std::tuple{"BM_OuvrirEtVerifierReseau/200", "200 cards opened, checked", 50.0},
-          std::tuple{"BM_OuvrirEtVerifierReseau/3000", "3000 cards opened, checked", 500.0},
+          std::tuple{"BM_VerifierReseau/3000", "3000 cards checked", 500.0},
           std::tuple{"BM_DessinerBande", "200 cards' band drawn", 16.0},
-          std::tuple{"BM_FenetreReseauOuvre/3000", "3000 cards in the window", 3000.0},
+          std::tuple{"BM_FenetreReseauOuvre/200", "200 cards in the window", 1000.0},
           std::tuple{"BM_FenetreReseauSurUneAdresse", "one address in the window", 3000.0},
           std::tuple{"BM_PlanPdf/200", "200 cards' plan as PDF", 3000.0},
           std::tuple{"BM_PlanPdf/3000", "3000 cards' plan as PDF", 10000.0},
