@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang's libFuzzer and runs each for a bounded processor time from its
-# committed corpus: the window for the seconds given (default 60), each command station's frame parser
-# the configuration file's reader and the layout file's parser for a sixth of that. The window's target
-# runs on every core at once, for its time shared out among them; then the five parsers run together.
+# committed corpus: the window, each command station's frame parser, the configuration file's reader
+# and the layout file's parser, each for the seconds given (default 60; the benchmark gives 300). The
+# window's target runs on every core at once, for its time shared out among them; then the five parsers
+# run together.
 # Installs clang and its libFuzzer runtime when they are missing.
 # scripts/fuzz.sh --build-only builds the targets and runs nothing (scripts/test.sh builds them while
 # the tests run).
@@ -82,10 +83,10 @@ for ((core = 1; core <= cores; core++)); do
 done
 finish kzr_fuzz "$seconds" "${windows[@]}"
 
-# The four parsers at once, each for a sixth of the seconds of processor time: on fewer than four
-# cores they run longer, each with its share of the processors.
-station=$((seconds / 6))
-parsers=4
+# The five parsers at once, each for the seconds of processor time: on fewer than five cores they run
+# longer, each with its share of the processors.
+station="$seconds"
+parsers=5
 station_time=$(((station * parsers + cores - 1) / cores))
 [ "$station_time" -ge "$station" ] || station_time="$station"
 start kzr_fuzz_z21 kzr_fuzz_z21 "$station_time" tests/station/corpus_z21
