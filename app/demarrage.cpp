@@ -36,7 +36,7 @@ namespace {
 // saved, which is finished first. The signal that came before, as the program started: its number.
 int finSurSignal()
 {
-    configuration::endAtOnceOnSignals();
+    toolkit::endAtOnceOnSignals();
     return toolkit::endSignalNumber();
 }
 

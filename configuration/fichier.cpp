@@ -1,9 +1,9 @@
 #include "configuration/fichier.h"
 
-#include <atomic>
+#include "toolkit/end_signals.h"
+
 #include <cerrno>
 #include <climits>
-#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <random>
@@ -333,76 +333,9 @@ void verifieDestination(const std::string& chemin, const std::string& quoi)
     }
 }
 
-namespace {
-
-// The saves under way, or -1 once an end signal is ending the program: a signal never cuts a save in
-// the middle, and no save begins once the program is ending.
-std::atomic<int> savesUnderWay{0};
-static_assert(std::atomic<int>::is_always_lock_free, "read and changed by a signal handler");
-// A signal that came during a save, obeyed when the last save ends.
-volatile std::sig_atomic_t deferredSignal = 0;
-
-bool endsNow()
-{
-    int none = 0;
-    return savesUnderWay.compare_exchange_strong(none, -1);
-}
-
-extern "C" void onEndSignalAtOnce(int signal)
-{
-    if (endsNow())
-        _exit(128 + signal);
-    deferredSignal = signal;
-    // The save may have ended between the two.
-    if (endsNow())
-        _exit(128 + signal);
-}
-
-class SaveUnderWay
-{
-public:
-    SaveUnderWay()
-    {
-        int saves = savesUnderWay.load();
-        while (saves < 0 || !savesUnderWay.compare_exchange_weak(saves, saves + 1)) {
-            // Another thread is ending the program.
-            if (saves < 0)
-                for (;;)
-                    ::pause();
-        }
-    }
-    ~SaveUnderWay()
-    {
-        if (savesUnderWay.fetch_sub(1) == 1 && deferredSignal != 0 && endsNow())
-            _exit(128 + deferredSignal);
-    }
-    SaveUnderWay(const SaveUnderWay&) = delete;
-    SaveUnderWay& operator=(const SaveUnderWay&) = delete;
-};
-
-} // namespace
-
-void endAtOnceOnSignals()
-{
-    struct sigaction action = {};
-    action.sa_handler = onEndSignalAtOnce;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    sigset_t signaux;
-    sigemptyset(&signaux);
-    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
-        struct sigaction inherited = {};
-        if (::sigaction(signal, nullptr, &inherited) == 0 && inherited.sa_handler == SIG_IGN)
-            continue;
-        ::sigaction(signal, &action, nullptr);
-        sigaddset(&signaux, signal);
-    }
-    ::pthread_sigmask(SIG_UNBLOCK, &signaux, nullptr);
-}
-
 std::string ecritAtomiquement(const std::string& chemin, const std::string& contenu, const std::string& quoi)
 {
-    const SaveUnderWay saving;
+    const toolkit::SaveUnderWay saving;
     std::string dossier;
     std::string remarque;
     try {

@@ -47,10 +47,4 @@ void verifieDestination(const std::string& chemin, const std::string& quoi);
 // « enregistré », or nothing: the file had other names (hard links), which keep the old content.
 std::string ecritAtomiquement(const std::string& chemin, const std::string& contenu, const std::string& quoi);
 
-// From now on SIGTERM, SIGINT and SIGHUP end the program at once with 128 + the signal's number, as a
-// run without a window ends, except while ecritAtomiquement saves a file: that save runs to its end
-// (the file whole, or as it was with nothing beside it), then the program ends. A signal that the
-// program was started to ignore (nohup) stays ignored.
-void endAtOnceOnSignals();
-
 } // namespace configuration

@@ -1,11 +1,13 @@
 #include "toolkit/end_signals.h"
 
+#include <atomic>
 #include <csignal>
 #include <cstdlib>
 #include <initializer_list>
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <unistd.h>
 
 namespace toolkit {
@@ -28,6 +30,50 @@ extern "C" void onEndSignal(int signal)
     [[maybe_unused]] const ssize_t written = write(signalPipe[1], &signalled, 1);
 }
 
+// The saves under way, or -1 once an end signal is ending the program: a signal never cuts a save in
+// the middle, and no save begins once the program is ending.
+std::atomic<int> savesUnderWay{0};
+static_assert(std::atomic<int>::is_always_lock_free, "read and changed by a signal handler");
+// A signal that came during a save, obeyed when the last save ends.
+volatile std::sig_atomic_t deferredSignal = 0;
+
+bool endsNow()
+{
+    int none = 0;
+    return savesUnderWay.compare_exchange_strong(none, -1);
+}
+
+extern "C" void onEndSignalAtOnce(int signal)
+{
+    if (endsNow())
+        _exit(128 + signal);
+    deferredSignal = signal;
+    // The save may have ended between the two.
+    if (endsNow())
+        _exit(128 + signal);
+}
+
+// Gives SIGTERM, SIGINT and SIGHUP to the handler; a signal that the program was started to ignore
+// (nohup) stays ignored. Obeyed even where the program was started with them blocked: one that is
+// pending now reaches the handler at once.
+void install(void (*handler)(int))
+{
+    struct sigaction action = {};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigset_t blocked;
+    sigemptyset(&blocked);
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        struct sigaction inherited = {};
+        if (sigaction(signal, nullptr, &inherited) == 0 && inherited.sa_handler == SIG_IGN)
+            continue;
+        sigaction(signal, &action, nullptr);
+        sigaddset(&blocked, signal);
+    }
+    pthread_sigmask(SIG_UNBLOCK, &blocked, nullptr);
+}
+
 } // namespace
 
 bool handleEndSignals()
@@ -36,23 +82,7 @@ bool handleEndSignals()
         return true;
     if (pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
         return false;
-    struct sigaction action = {};
-    action.sa_handler = onEndSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    sigset_t blocked;
-    sigemptyset(&blocked);
-    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
-        // A signal that the program was started to ignore (nohup) stays ignored.
-        struct sigaction inherited = {};
-        if (sigaction(signal, nullptr, &inherited) == 0 && inherited.sa_handler == SIG_IGN)
-            continue;
-        sigaction(signal, &action, nullptr);
-        sigaddset(&blocked, signal);
-    }
-    // Obeyed even where the program was started with them blocked; one that is pending now
-    // reaches the handler at once.
-    sigprocmask(SIG_UNBLOCK, &blocked, nullptr);
+    install(onEndSignal);
     // Without a session bus, libdbus would start one of its own for the desktop's services
     // (accessibility), which would outlive the program: the program then uses none.
     const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
@@ -88,6 +118,28 @@ EndSignalsEndAtOnce::EndSignalsEndAtOnce() : m_outer(waitsOutside != 0)
 EndSignalsEndAtOnce::~EndSignalsEndAtOnce()
 {
     waitsOutside = m_outer ? 1 : 0;
+}
+
+void endAtOnceOnSignals()
+{
+    install(onEndSignalAtOnce);
+}
+
+SaveUnderWay::SaveUnderWay()
+{
+    int saves = savesUnderWay.load();
+    while (saves < 0 || !savesUnderWay.compare_exchange_weak(saves, saves + 1)) {
+        // Another thread is ending the program.
+        if (saves < 0)
+            for (;;)
+                ::pause();
+    }
+}
+
+SaveUnderWay::~SaveUnderWay()
+{
+    if (savesUnderWay.fetch_sub(1) == 1 && deferredSignal != 0 && endsNow())
+        _exit(128 + deferredSignal);
 }
 
 } // namespace toolkit

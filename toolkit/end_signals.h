@@ -1,9 +1,10 @@
 #pragma once
 
-// SIGTERM, SIGINT and SIGHUP, written once for the window and for the command-line runs: the
-// handler only notes the signal and writes a byte to a pipe (the self-pipe), which the event loop
-// reads, so that whatever it was doing ends first. Plain POSIX, no Qt: the station module links it
-// too, for its runs without a window.
+// SIGTERM, SIGINT and SIGHUP, written once for the window and for the command-line runs. Where an
+// event loop runs, the handler only notes the signal and writes a byte to a pipe (the self-pipe),
+// which the loop reads, so that whatever it was doing ends first; a run without one (--check,
+// --plan) ends at once, but for a file being saved. Plain POSIX, no Qt: the station module and the
+// configuration's files link it too.
 
 namespace toolkit {
 
@@ -32,6 +33,22 @@ public:
 
 private:
     bool m_outer;
+};
+
+// From now on SIGTERM, SIGINT and SIGHUP end the program at once with 128 + the signal's number, as a
+// run without a window ends, except while a SaveUnderWay lives: that save runs to its end (the file
+// whole, or as it was with nothing beside it), then the program ends. A signal that the program was
+// started to ignore (nohup) stays ignored.
+void endAtOnceOnSignals();
+
+// While it lives, a file is being saved: an end signal waits for it to end.
+class SaveUnderWay
+{
+public:
+    SaveUnderWay();
+    ~SaveUnderWay();
+    SaveUnderWay(const SaveUnderWay&) = delete;
+    SaveUnderWay& operator=(const SaveUnderWay&) = delete;
 };
 
 } // namespace toolkit
