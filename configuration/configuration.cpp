@@ -1,5 +1,6 @@
 #include "configuration/configuration.h"
 #include "configuration/lecture.h"
+#include "configuration/roster.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -243,6 +244,9 @@ Configuration champsDeLaCarte(const Lecteur& lecteur, const QJsonObject& racine)
 
 Configuration lue(const std::string& contenu, const std::string& fichier)
 {
+    // A card kept by JMRI: its roster entry, which DecoderPro writes back as it read it.
+    if (estDuXml(contenu))
+        return entreeJmriLue(contenu, fichier);
     const Lecteur lecteur = lecteurDeConfiguration(fichier);
     return champsDeLaCarte(lecteur, racine(lecteur, contenu, "KZRcalcul", "une configuration KZRcalcul"));
 }

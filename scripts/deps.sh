@@ -26,7 +26,7 @@ fuzz_packages=("${run_packages[@]}" libgtest-dev clang libclang-rt-14-dev llvm l
 # (above).
 test_packages=("${package_packages[@]}" libgtest-dev clang libclang-rt-14-dev llvm cups cups-client cups-filters poppler-utils
     weston xvfb xdotool x11-utils at-spi2-core dbus-bin dbus-daemon dbus-session-bus-common libglib2.0-bin strace
-    python3 procps ninja-build ccache lld)
+    python3 procps ninja-build ccache lld libxml2-utils xsltproc)
 
 bench_packages=("${run_packages[@]}" libbenchmark-dev cups cups-client cups-filters xvfb)
 
