@@ -260,9 +260,12 @@ std::string contenuDuFichier(const Lecteur& lecteur, const std::string& chemin)
     }
 }
 
-Configuration ouvre(const std::string& chemin)
+Configuration ouvre(const std::string& chemin, bool* entreeJmri)
 {
-    return lue(contenuDuFichier(lecteurDeConfiguration(chemin), chemin), chemin);
+    const std::string contenu = contenuDuFichier(lecteurDeConfiguration(chemin), chemin);
+    if (entreeJmri)
+        *entreeJmri = estDuXml(contenu);
+    return lue(contenu, chemin);
 }
 
 void enregistre(const Configuration& configuration, const std::string& chemin)

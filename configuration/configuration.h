@@ -65,8 +65,9 @@ std::string texte(const Configuration& configuration);
 Configuration lue(const std::string& contenu, const std::string& fichier);
 
 // Reads a configuration file: the file must exist, be a regular file, readable, hold at most
-// tailleMaximale bytes and a valid configuration. Raises Refus.
-Configuration ouvre(const std::string& chemin);
+// tailleMaximale bytes and a valid configuration. Raises Refus. `entreeJmri`, when given, tells whether
+// the file was a JMRI roster entry rather than a .kzr.
+Configuration ouvre(const std::string& chemin, bool* entreeJmri = nullptr);
 
 // Writes the configuration to its file atomically: the file holds either its former content or
 // the whole new one. Raises Refus with the cause (permission, disk full, folder gone...).

@@ -73,6 +73,12 @@ constexpr Bouton boutonsDesCartes[] = {
     {"retirer", "Retirer", &FenetreReseau::retirer},
     {"importer", "Importer des fichiers .kzr…", &FenetreReseau::importer},
     {"exporterCarte", "Exporter la carte…", &FenetreReseau::exporterCarte},
+    {"exporterJmri", "Exporter vers JMRI…", &FenetreReseau::exporterVersJmri},
+};
+
+// Right of the layout's name: the layout's turnouts for JMRI's PanelPro.
+constexpr Bouton boutonsPanelPro[] = {
+    {"exporterAiguilles", "Aiguilles pour PanelPro…", &FenetreReseau::exporterLesAiguilles},
 };
 
 constexpr Bouton boutonsDuPlan[] = {
@@ -90,9 +96,8 @@ FenetreReseau::FenetreReseau(LienAvecLaFenetre lien, toolkit::Screen screen)
     : toolkit::TForm({"Reseau", "Réseau", largeur, hauteur, {240, 240, 240}, police()}, screen), m_lien(std::move(lien))
 {
     std::vector<toolkit::TControl*> ordre;
-    // A row of buttons from (8, top), each `largeurBouton` wide.
-    const auto rangee = [this, &ordre](const auto& boutons, int top, int largeurBouton) {
-        int x = 8;
+    // A row of buttons from (x, top), each `largeurBouton` wide.
+    const auto rangee = [this, &ordre](const auto& boutons, int top, int largeurBouton, int x = 8) {
         for (const Bouton& bouton : boutons) {
             auto* control = add<toolkit::TButton>(props(bouton.nom, x, top, largeurBouton, 26, bouton.texte));
             control->OnClick = [this, action = bouton.action](toolkit::TObject*) { (this->*action)(); };
@@ -125,6 +130,7 @@ FenetreReseau::FenetreReseau(LienAvecLaFenetre lien, toolkit::Screen screen)
         };
         ordre.push_back(bouton);
     }
+    rangee(boutonsPanelPro, 8, 170, largeur - 8 - 170);
 
     auto table = props("cartes", 8, 70, largeur - 16, 240);
     table.accessibleName = "Cartes du réseau";
@@ -517,6 +523,48 @@ void FenetreReseau::exporterPlan()
 {
     if (const auto chemin = toolkit::askSaveFileName(*this, "Exporter le plan en PDF", dossier(), filtrePdf, "pdf"))
         exportePlanDans(*chemin);
+}
+
+void FenetreReseau::exporteVersJmriDans(const std::string& dossier)
+{
+    if (!m_lien.exporteVersJmri)
+        throw configuration::Refus("Les cartes ne peuvent pas être exportées vers JMRI depuis cette fenêtre.");
+    const std::vector<std::string> ecrites = m_lien.exporteVersJmri(m_reseau, dossier);
+    const std::size_t nombre = ecrites.size();
+    toolkit::showInformation(
+        *this, "Exporter vers JMRI",
+        std::to_string(nombre) + (nombre > 1 ? " entrées du roster JMRI écrites" : " entrée du roster JMRI écrite") +
+            " dans " + configuration::guillemets(configuration::nomAffiche(dossier)) +
+            ", une par carte.\nDecoderPro ajoute chacune à son roster par son menu Fichier, « Importer » (Import).");
+}
+
+void FenetreReseau::exporterVersJmri()
+{
+    if (m_reseau.cartes.empty())
+        throw configuration::Refus("Aucune entrée JMRI n’a été écrite : le réseau n’a aucune carte.");
+    if (const auto choisi = toolkit::askFolder(*this, "Exporter vers JMRI : dossier des entrées du roster", dossier()))
+        exporteVersJmriDans(*choisi);
+}
+
+void FenetreReseau::exporteLesAiguillesDans(const std::string& chemin)
+{
+    if (!m_lien.exporteLesAiguilles)
+        throw configuration::Refus("Les aiguilles ne peuvent pas être exportées depuis cette fenêtre.");
+    m_lien.exporteLesAiguilles(m_reseau, chemin);
+    toolkit::showInformation(
+        *this, "Aiguilles pour PanelPro",
+        "Table des aiguilles écrite dans " + configuration::guillemets(configuration::nomAffiche(chemin)) +
+            ".\nPanelPro l’ajoute à vos tableaux, à côté de votre propre fichier, par son menu Fichier, "
+            "« Charger un tableau » (Load table).");
+}
+
+void FenetreReseau::exporterLesAiguilles()
+{
+    const std::string nom = m_reseau.nom.empty() ? std::string("aiguilles") : "aiguilles-" + m_reseau.nom;
+    const std::string depart = (std::filesystem::path(dossier()) / (nom + ".xml")).string();
+    if (const auto chemin =
+            toolkit::askSaveFileName(*this, "Aiguilles pour PanelPro", depart, "Tables PanelPro (*.xml)", "xml"))
+        exporteLesAiguillesDans(*chemin);
 }
 
 void FenetreReseau::imprimerPlan()

@@ -37,6 +37,10 @@ struct LienAvecLaFenetre
         programme;
     // « Essayer les moteurs… » for a card. Empty where the program cannot try motors.
     std::function<void(const configuration::Configuration&)> essaie;
+    // « Exporter vers JMRI… »: each card's roster entry into the folder; gives the files written.
+    std::function<std::vector<std::string>(const Reseau&, const std::string& dossier)> exporteVersJmri;
+    // « Aiguilles pour PanelPro… »: the layout's turnout table into that file.
+    std::function<void(const Reseau&, const std::string& chemin)> exporteLesAiguilles;
 };
 
 class FenetreReseau : public toolkit::TForm
@@ -67,6 +71,8 @@ public:
     void adresseLibre();
     void imprimerPlan();
     void exporterPlan();
+    void exporterVersJmri();
+    void exporterLesAiguilles();
 
     // The same without their file dialogs and questions.
     void ouvre(const std::string& chemin);
@@ -79,6 +85,8 @@ public:
     void importe(const std::vector<std::string>& chemins);
     void exporteCarteDans(const std::string& chemin);
     void exportePlanDans(const std::string& chemin);
+    void exporteVersJmriDans(const std::string& dossier);
+    void exporteLesAiguillesDans(const std::string& chemin);
     // The card of the chosen row: its place in the layout, or nothing.
     std::optional<std::size_t> carteChoisie() const;
     void choisis(const std::string& nom);

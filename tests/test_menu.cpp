@@ -167,13 +167,14 @@ void TestMenu::entrees()
     // Sections apart, each entry with its letter for the keyboard (after « & »), none twice.
     QCOMPARE(textes,
              (QStringList{"&Ouvrir une configuration…", "Fichiers ré&cents", "", "&Enregistrer la configuration",
-                          "Enregistrer la configuration &sous…", "", "E&xporter la feuille en PDF…", "&Imprimer…", "",
+                          "Enregistrer la configuration &sous…", "", "E&xporter la feuille en PDF…",
+                          "Exporter vers &JMRI…", "&Définition DecoderPro de la KZR-310…", "&Imprimer…", "",
                           "&Programmer la carte…", "Essayer les &moteurs…", "&Réseau…", "", "À propos de &KZRcalcul"}));
     QCOMPARE(raccourcis,
              (QList<QKeySequence>{QKeySequence("Ctrl+O"), QKeySequence(), QKeySequence(), QKeySequence("Ctrl+S"),
-                                  QKeySequence("Ctrl+Shift+S"), QKeySequence(), QKeySequence("Ctrl+E"),
-                                  QKeySequence("Ctrl+P"), QKeySequence(), QKeySequence(), QKeySequence(),
-                                  QKeySequence("Ctrl+R"), QKeySequence(), QKeySequence()}));
+                                  QKeySequence("Ctrl+Shift+S"), QKeySequence(), QKeySequence("Ctrl+E"), QKeySequence(),
+                                  QKeySequence(), QKeySequence("Ctrl+P"), QKeySequence(), QKeySequence(),
+                                  QKeySequence(), QKeySequence("Ctrl+R"), QKeySequence(), QKeySequence()}));
     QSet<QChar> lettres;
     for (const QString& texte : textes) {
         if (texte.isEmpty())
@@ -197,11 +198,11 @@ void TestMenu::accessible()
     QVERIFY(iface != nullptr);
     QCOMPARE(iface->role(), QAccessible::PopupMenu);
     QCOMPARE(iface->text(QAccessible::Name), "Menu de KZRcalcul");
-    QCOMPARE(iface->childCount(), 14);
+    QCOMPARE(iface->childCount(), 16);
     QCOMPARE(iface->child(0)->text(QAccessible::Name), "Ouvrir une configuration…");
     QCOMPARE(iface->child(0)->role(), QAccessible::MenuItem);
     QCOMPARE(iface->child(2)->role(), QAccessible::Separator);
-    QCOMPARE(iface->child(13)->text(QAccessible::Name), "À propos de KZRcalcul");
+    QCOMPARE(iface->child(15)->text(QAccessible::Name), "À propos de KZRcalcul");
 }
 
 void TestMenu::boutonDroit_data()
