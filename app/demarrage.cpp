@@ -52,7 +52,7 @@ int ecritPourJmri(const LigneDeCommande& ligne)
         } else {
             if (std::filesystem::path(ligne.fichier).extension() != reseau::extension)
                 throw configuration::Refus(
-                    "La table des aiguilles n’a pas été écrite : " + guillemets(nomAffiche(ligne.fichier)) +
+                    "La table des aiguilles n’a pas été écrite : " + guillemets(nomAffiche(ligne.fichier)) +
                     " n’est pas un réseau .kzrr, dont la centrale donne les numéros.");
             jmri::ecritLaTable(reseau::ouvre(ligne.fichier), ligne.sortie);
             std::fprintf(stderr, "Table des aiguilles PanelPro écrite dans %s.\n",
@@ -60,7 +60,7 @@ int ecritPourJmri(const LigneDeCommande& ligne)
         }
         return 0;
     } catch (const configuration::Refus& refus) {
-        std::fprintf(stderr, "KZRcalcul : %s\n", refus.what());
+        std::fprintf(stderr, "KZRcalcul : %s\n", refus.what());
         return 2;
     }
 }

@@ -400,7 +400,7 @@ void MenuFenetre::exporteVersJmriDans(const std::string& chemin)
     configuration::ecritAtomiquement(chemin, configuration::entreeJmri(carte, nom), "L’entrée JMRI");
     retiensDossier(chemin);
     m_form.showNotice("Carte exportée vers JMRI dans " + configuration::nomAffiche(chemin) +
-                      " ; DecoderPro l’ajoute à son roster par son menu Fichier, « Importer ».");
+                      " ; DecoderPro l’ajoute à son roster par son menu Fichier, « Importer ».");
 }
 
 void MenuFenetre::exporteDefinitionJmriDans(const std::string& chemin)

@@ -35,7 +35,7 @@ class LectureEntree
 public:
     LectureEntree(const std::string& contenu, const std::string& fichier)
         : m_xml(QByteArray::fromStdString(contenu)),
-          m_debut("La configuration " + guillemets(nomAffiche(fichier)) + " n’a pas été ouverte : ")
+          m_debut("La configuration " + guillemets(nomAffiche(fichier)) + " n’a pas été ouverte : ")
     {}
 
     Configuration lue()
@@ -46,13 +46,13 @@ public:
             if (m_xml.name() != QLatin1String("locomotive"))
                 inattendu("locomotive-config");
             if (locomotive)
-                refuse("l’entrée JMRI décrit plusieurs cartes (plusieurs éléments « locomotive ») ; une seule est "
+                refuse("l’entrée JMRI décrit plusieurs cartes (plusieurs éléments « locomotive ») ; une seule est "
                        "attendue");
             locomotive = true;
             litLocomotive();
         }
         if (!locomotive)
-            refuse("l’élément « locomotive » de l’entrée JMRI manque");
+            refuse("l’élément « locomotive » de l’entrée JMRI manque");
         // Nothing may follow the root element but comments and blanks.
         while (!m_xml.atEnd()) {
             m_xml.readNext();
@@ -85,12 +85,12 @@ private:
             verifieJeton();
             if (m_xml.isStartElement()) {
                 if (m_xml.name() != QLatin1String(nom))
-                    refuse("ce n’est pas une entrée JMRI : l’élément racine est " +
+                    refuse("ce n’est pas une entrée JMRI : l’élément racine est " +
                            guillemets(nomAffiche(s(m_xml.name()))) + ", attendu " + guillemets(nom));
                 return;
             }
         }
-        refuse("ce n’est pas une entrée JMRI : le fichier n’a aucun élément XML");
+        refuse("ce n’est pas une entrée JMRI : le fichier n’a aucun élément XML");
     }
 
     // The next child element of the current one: true on its start, false at the current one's end.
@@ -105,7 +105,7 @@ private:
             if (m_xml.isEndElement())
                 return false;
             if (m_xml.isCharacters() && !m_xml.isWhitespace())
-                refuse("un texte " + guillemets(nomAffiche(s(m_xml.text()).substr(0, 40))) +
+                refuse("un texte " + guillemets(nomAffiche(s(m_xml.text().trimmed().left(40)))) +
                        " se trouve entre les éléments de l’entrée JMRI");
         }
         refuse("le texte XML s’arrête avant sa fin");
@@ -113,8 +113,8 @@ private:
 
     [[noreturn]] void inattendu(const char* parent) const
     {
-        refuse("l’élément " + guillemets(nomAffiche(s(m_xml.name()))) + " n’a pas sa place dans « " + parent +
-               " » d’une entrée JMRI");
+        refuse("l’élément " + guillemets(nomAffiche(s(m_xml.name()))) + " n’a pas sa place dans « " + parent +
+               " » d’une entrée JMRI");
     }
 
     // An element whose content the card does not need: read through, checked only as XML.
@@ -138,7 +138,7 @@ private:
         const QXmlStreamAttributes attributs = m_xml.attributes();
         if (!attributs.hasAttribute(QLatin1String(nom))) {
             if (requis)
-                refuse(std::string("l’attribut « ") + nom + " » de l’élément « " + element + " » manque");
+                refuse(std::string("l’attribut « ") + nom + " » de l’élément « " + element + " » manque");
             return {};
         }
         return s(attributs.value(QLatin1String(nom)));
@@ -168,27 +168,27 @@ private:
             else if (m_xml.isEndElement())
                 return texte;
             else if (m_xml.isStartElement())
-                refuse(std::string("l’élément « ") + element + " » ne contient que du texte");
+                refuse(std::string("l’élément « ") + element + " » ne contient que du texte");
         }
     }
 
     void litLocomotive()
     {
-        m_numero = texteDeCase(attribut("roadNumber", "locomotive", false), "le numéro de carte (« roadNumber »)");
+        m_numero = texteDeCase(attribut("roadNumber", "locomotive", false), "le numéro de carte (« roadNumber »)");
         bool decodeur = false;
         bool valeurs = false;
         while (enfant()) {
             const QStringView nom = m_xml.name();
             if (nom == QLatin1String("decoder")) {
                 if (decodeur)
-                    refuse("l’élément « decoder » est donné deux fois");
+                    refuse("l’élément « decoder » est donné deux fois");
                 decodeur = true;
                 litDecodeur();
             } else if (nom == QLatin1String("attributepairs")) {
                 litAttributs();
             } else if (nom == QLatin1String("values")) {
                 if (valeurs)
-                    refuse("l’élément « values » est donné deux fois");
+                    refuse("l’élément « values » est donné deux fois");
                 valeurs = true;
                 litValeurs();
             } else if (nom == QLatin1String("dateUpdated") || nom == QLatin1String("locoaddress") ||
@@ -200,9 +200,9 @@ private:
             }
         }
         if (!decodeur)
-            refuse("l’élément « decoder » de l’entrée JMRI manque : elle ne nomme pas de décodeur");
+            refuse("l’élément « decoder » de l’entrée JMRI manque : elle ne nomme pas de décodeur");
         if (!valeurs)
-            refuse("l’élément « values » de l’entrée JMRI manque : elle ne tient aucune CV");
+            refuse("l’élément « values » de l’entrée JMRI manque : elle ne tient aucune CV");
     }
 
     void litDecodeur()
@@ -210,14 +210,14 @@ private:
         const std::string famille = attribut("family", "decoder");
         const std::string modele = attribut("model", "decoder");
         if (famille != familleJmri)
-            refuse("l’attribut « family » de « decoder » vaut " + guillemets(nomAffiche(famille)) + ", attendu " +
-                   guillemets(familleJmri) + " : ce n’est pas l’entrée d’une KZR-310");
+            refuse("l’attribut « family » de « decoder » vaut " + guillemets(nomAffiche(famille)) + ", attendu " +
+                   guillemets(familleJmri) + " : ce n’est pas l’entrée d’une KZR-310");
         if (modele == modeleJmri(Carte::kzr300))
             m_carte = Carte::kzr300;
         else if (modele == modeleJmri(Carte::kzr300_8))
             m_carte = Carte::kzr300_8;
         else
-            refuse("l’attribut « model » de « decoder » vaut " + guillemets(nomAffiche(modele)) + ", attendu " +
+            refuse("l’attribut « model » de « decoder » vaut " + guillemets(nomAffiche(modele)) + ", attendu " +
                    guillemets(modeleJmri(Carte::kzr300)) + " ou " + guillemets(modeleJmri(Carte::kzr300_8)));
         passe();
     }
@@ -234,13 +234,13 @@ private:
                     inattendu("keyvaluepair");
                 std::optional<std::string>& champ = estCle ? cle : valeur;
                 if (champ)
-                    refuse(std::string("un élément « keyvaluepair » a deux éléments « ") + (estCle ? "key" : "value") +
-                           " »");
+                    refuse(std::string("un élément « keyvaluepair » a deux éléments « ") + (estCle ? "key" : "value") +
+                           " »");
                 champ = texteSeul(estCle ? "key" : "value");
             }
             if (!cle || !valeur)
-                refuse(std::string("un élément « keyvaluepair » n’a pas d’élément « ") + (cle ? "value" : "key") +
-                       " »");
+                refuse(std::string("un élément « keyvaluepair » n’a pas d’élément « ") + (cle ? "value" : "key") +
+                       " »");
             // The person's own attributes are theirs; only the program's keys are read.
             if (!cle->starts_with(prefixeCle))
                 continue;
@@ -259,19 +259,19 @@ private:
                 continue;
             }
             if (nom == QLatin1String("indexedCVvalue"))
-                refuse("l’entrée JMRI tient une CV indexée (« indexedCVvalue »), que la KZR-310 n’a pas");
+                refuse("l’entrée JMRI tient une CV indexée (« indexedCVvalue »), que la KZR-310 n’a pas");
             if (nom != QLatin1String("CVvalue"))
                 inattendu("values");
             const std::string numero = attribut("name", "CVvalue");
             const std::string texte = attribut("value", "CVvalue");
             if (numero.empty() || numero.size() > 4 || numero.find_first_not_of("0123456789") != std::string::npos)
-                refuse("l’attribut « name » d’un élément « CVvalue » vaut " + guillemets(nomAffiche(numero)) +
+                refuse("l’attribut « name » d’un élément « CVvalue » vaut " + guillemets(nomAffiche(numero)) +
                        ", attendu le numéro d’une CV");
             const int cv = std::stoi(numero);
             const std::string quelle = "CV" + std::to_string(cv);
             if (texte.empty() || texte.size() > 3 || texte.find_first_not_of("0123456789") != std::string::npos ||
                 std::stoi(texte) > 255)
-                refuse("la valeur de " + quelle + " (attribut « value ») vaut " + guillemets(nomAffiche(texte)) +
+                refuse("la valeur de " + quelle + " (attribut « value ») vaut " + guillemets(nomAffiche(texte)) +
                        ", attendu un nombre de 0 à 255");
             if (!m_cvs.emplace(cv, std::stoi(texte)).second)
                 refuse(quelle + " est donnée deux fois");
@@ -288,7 +288,7 @@ private:
         }
         for (const int cv : attendues) {
             if (!m_cvs.contains(cv))
-                refuse("la valeur de CV" + std::to_string(cv) + " (élément « CVvalue ») manque");
+                refuse("la valeur de CV" + std::to_string(cv) + " (élément « CVvalue ») manque");
         }
         Configuration result;
         try {

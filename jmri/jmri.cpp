@@ -18,7 +18,7 @@ std::string definition()
 {
     QFile fichier(QStringLiteral(":/kzrcalcul/jmri/KZR-310.xml"));
     if (!fichier.open(QIODevice::ReadOnly))
-        throw Refus("La définition DecoderPro de la KZR-310 manque au programme : réinstallez KZRcalcul.");
+        throw Refus("La définition DecoderPro de la KZR-310 manque au programme : réinstallez KZRcalcul.");
     return fichier.readAll().toStdString();
 }
 
@@ -65,7 +65,7 @@ std::string tableDesAiguilles(const reseau::Reseau& reseau)
             const std::string ou = guillemets(nomAffiche(carte.nom)) + " M" + std::to_string(numero);
             const auto [deja, nouveau] = parNumero.emplace(surLaCentrale, ou);
             if (!nouveau)
-                throw Refus("La table des aiguilles n’a pas été écrite : l’adresse " + std::to_string(adresse) +
+                throw Refus("La table des aiguilles n’a pas été écrite : l’adresse " + std::to_string(adresse) +
                             " sert à " + deja->second + " et à " + ou +
                             ", et JMRI n’a qu’une aiguille par adresse. Corrigez ce conflit d’adresses.");
             // JMRI's « inverted » turnout sends the other command for each state, as the card does for
@@ -96,10 +96,10 @@ std::vector<std::string> ecritLesEntrees(const reseau::Reseau& reseau, const std
 {
     std::error_code erreur;
     if (!std::filesystem::is_directory(dossier, erreur))
-        throw Refus("Aucune entrée JMRI n’a été écrite : le dossier " + guillemets(nomAffiche(dossier)) +
+        throw Refus("Aucune entrée JMRI n’a été écrite : le dossier " + guillemets(nomAffiche(dossier)) +
                     " n’existe pas.");
     if (reseau.cartes.empty())
-        throw Refus("Aucune entrée JMRI n’a été écrite : le réseau n’a aucune carte.");
+        throw Refus("Aucune entrée JMRI n’a été écrite : le réseau n’a aucune carte.");
     std::vector<std::pair<std::string, std::string>> entrees;
     std::set<std::string> noms;
     for (const reseau::CarteDuReseau& carte : reseau.cartes) {
@@ -107,7 +107,7 @@ std::vector<std::string> ecritLesEntrees(const reseau::Reseau& reseau, const std
         try {
             entree = configuration::entreeJmri(carte.configuration, carte.nom, carte.emplacement);
         } catch (const Refus& refus) {
-            throw Refus("Aucune entrée JMRI n’a été écrite : " + std::string(refus.what()) + ".");
+            throw Refus("Aucune entrée JMRI n’a été écrite : " + std::string(refus.what()) + ".");
         }
         // Two names that JMRI writes alike (« Gare é », « Gare è ») get files of their own.
         std::string fichier = configuration::fichierJmri(carte.nom);
@@ -133,7 +133,7 @@ std::vector<std::string> ecritLesEntrees(const reseau::Reseau& reseau, const std
             const std::string aucun = " Aucun fichier n’a été modifié.";
             if (texte.ends_with(aucun))
                 texte.erase(texte.size() - aucun.size());
-            throw Refus(texte + " Ces entrées-ci avaient déjà été écrites :" + faits + ".");
+            throw Refus(texte + " Ces entrées-ci avaient déjà été écrites :" + faits + ".");
         }
         ecrits.push_back(chemin);
     }

@@ -535,14 +535,14 @@ void FenetreReseau::exporteVersJmriDans(const std::string& dossier)
         *this, "Exporter vers JMRI",
         std::to_string(nombre) + (nombre > 1 ? " entrées du roster JMRI écrites" : " entrée du roster JMRI écrite") +
             " dans " + configuration::guillemets(configuration::nomAffiche(dossier)) +
-            ", une par carte.\nDecoderPro ajoute chacune à son roster par son menu Fichier, « Importer » (Import).");
+            ", une par carte.\nDecoderPro ajoute chacune à son roster par son menu Fichier, « Importer » (Import).");
 }
 
 void FenetreReseau::exporterVersJmri()
 {
     if (m_reseau.cartes.empty())
-        throw configuration::Refus("Aucune entrée JMRI n’a été écrite : le réseau n’a aucune carte.");
-    if (const auto choisi = toolkit::askFolder(*this, "Exporter vers JMRI : dossier des entrées du roster", dossier()))
+        throw configuration::Refus("Aucune entrée JMRI n’a été écrite : le réseau n’a aucune carte.");
+    if (const auto choisi = toolkit::askFolder(*this, "Exporter vers JMRI : dossier des entrées du roster", dossier()))
         exporteVersJmriDans(*choisi);
 }
 
@@ -555,7 +555,7 @@ void FenetreReseau::exporteLesAiguillesDans(const std::string& chemin)
         *this, "Aiguilles pour PanelPro",
         "Table des aiguilles écrite dans " + configuration::guillemets(configuration::nomAffiche(chemin)) +
             ".\nPanelPro l’ajoute à vos tableaux, à côté de votre propre fichier, par son menu Fichier, "
-            "« Charger un tableau » (Load table).");
+            "« Charger un tableau » (Load table).");
 }
 
 void FenetreReseau::exporterLesAiguilles()
