@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that the project needs and that are missing, and nothing else.
-# Usage: scripts/deps.sh run|test|package|fuzz|bench
+# Usage: scripts/deps.sh run|test|package|fuzz|bench|first-window
 set -euo pipefail
 
 # qt6-wayland lets the window open natively on a Wayland desktop (without it Qt goes through XWayland).
@@ -22,13 +22,17 @@ fuzz_packages=("${run_packages[@]}" libgtest-dev clang libclang-rt-14-dev llvm l
 # strace watches the programs that the window starts (none); python3 plays a print system that never
 # answers; pgrep (procps) finds the processes a program or a test run started. The trees are built
 # with Ninja and through ccache, which keeps what was compiled for the next run, and linked with lld
-# (scripts/tree.sh); the two test trees are compiled by clang, whose sanitizers need llvm-symbolizer
-# (above).
+# (scripts/tree.sh); the sanitizer tree is compiled by clang, whose sanitizers need llvm-symbolizer
+# (above). clang-format checks that every C++ file is laid out as .clang-format says. xmllint and
+# xsltproc check the files written for JMRI against JMRI's schemas (tests/test_jmri.cpp).
 test_packages=("${package_packages[@]}" libgtest-dev clang libclang-rt-14-dev llvm cups cups-client cups-filters poppler-utils
     weston xvfb xdotool x11-utils at-spi2-core dbus-bin dbus-daemon dbus-session-bus-common libglib2.0-bin strace
-    python3 procps ninja-build ccache lld libxml2-utils xsltproc)
+    python3 procps ninja-build ccache lld clang-format libxml2-utils xsltproc)
 
 bench_packages=("${run_packages[@]}" libbenchmark-dev cups cups-client cups-filters xvfb)
+# scripts/first-window.sh looks at the window that the README's first command starts, on a virtual X
+# server; the first command itself needs neither.
+first_window_packages=(xvfb xdotool)
 
 case "${1:-run}" in
 run) wanted=("${run_packages[@]}") ;;
@@ -36,7 +40,8 @@ test) wanted=("${test_packages[@]}") ;;
 package) wanted=("${package_packages[@]}") ;;
 fuzz) wanted=("${fuzz_packages[@]}") ;;
 bench) wanted=("${bench_packages[@]}") ;;
-*) echo "usage: $0 run|test|package|fuzz|bench" >&2; exit 2 ;;
+first-window) wanted=("${first_window_packages[@]}") ;;
+*) echo "usage: $0 run|test|package|fuzz|bench|first-window" >&2; exit 2 ;;
 esac
 
 missing=()

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Proves that the README's two commands need nothing but a fresh Debian 12: makes a minimal
-# Debian 12 root with debootstrap, puts a clean clone of the committed project in it, runs the
-# test command inside it as root, then the run command (which builds and starts the program
-# headless for a few seconds). Downloads a few hundred megabytes and takes half an hour or more;
+# Debian 12 root with debootstrap for each, puts a clean clone of the committed project in it, and
+# runs the command inside it as root: the run command, whose window must show on a virtual X server
+# (scripts/first-window.sh), then the test command, in a root of its own. Downloads a few hundred megabytes and takes half an hour or more;
 # not part of the tests. Run it as root (or with sudo) after changing what the scripts install.
 #
 # Usage: scripts/fresh-machine.sh [folder]     (default: build-fresh/ in the project)
@@ -56,38 +56,55 @@ trap cleanup EXIT
 trap 'exit 130' INT TERM HUP
 
 [ ! -e "$root" ] || [ -z "$(mounted_under)" ] || { echo "fresh-machine: $root has mounts; unmount them first" >&2; exit 1; }
-"${sudo[@]}" rm -rf --one-file-system "$root"
 mkdir -p "$work"
 if [ ! -f "$cache" ]; then
     echo "fresh-machine: downloading a minimal Debian 12 into $cache"
     "${sudo[@]}" debootstrap --variant=minbase --make-tarball="$cache" bookworm "$work/tarball-root" "$mirror"
     "${sudo[@]}" rm -rf --one-file-system "$work/tarball-root"
 fi
-echo "fresh-machine: making the minimal root $root"
-"${sudo[@]}" debootstrap --variant=minbase --unpack-tarball="$cache" bookworm "$root" "$mirror" >/dev/null
 
-"${sudo[@]}" mount -t proc proc "$root/proc"
-"${sudo[@]}" mount -t sysfs sysfs "$root/sys"
-"${sudo[@]}" mount --bind /dev "$root/dev"
-"${sudo[@]}" mount --bind /dev/pts "$root/dev/pts"
-"${sudo[@]}" mount -t tmpfs tmpfs "$root/dev/shm"
-"${sudo[@]}" cp /etc/resolv.conf "$root/etc/resolv.conf"
-
-# A clean clone of what is committed, as CI takes it, with the shared folder beside it.
-"${sudo[@]}" mkdir -p "$root/work"
-"${sudo[@]}" git clone -q --no-hardlinks "$project" "$root/work/main"
-[ -d "$project/../shared" ] && "${sudo[@]}" cp -r "$project/../shared" "$root/work/shared"
+# A fresh minimal root with /proc, /sys, /dev and /dev/pts, and a clean clone of what is committed
+# in it, as CI takes it, with the shared folder beside it.
+make_root() {
+    "${sudo[@]}" rm -rf --one-file-system "$root"
+    echo "fresh-machine: making the minimal root $root"
+    "${sudo[@]}" debootstrap --variant=minbase --unpack-tarball="$cache" bookworm "$root" "$mirror" >/dev/null
+    "${sudo[@]}" mount -t proc proc "$root/proc"
+    "${sudo[@]}" mount -t sysfs sysfs "$root/sys"
+    "${sudo[@]}" mount --bind /dev "$root/dev"
+    "${sudo[@]}" mount --bind /dev/pts "$root/dev/pts"
+    "${sudo[@]}" mount -t tmpfs tmpfs "$root/dev/shm"
+    "${sudo[@]}" cp /etc/resolv.conf "$root/etc/resolv.conf"
+    "${sudo[@]}" mkdir -p "$root/work"
+    "${sudo[@]}" git clone -q --no-hardlinks "$project" "$root/work/main"
+    if [ -d "$project/../shared" ]; then "${sudo[@]}" cp -r "$project/../shared" "$root/work/shared"; fi
+}
+# Stops what the command left in the root, undoes the mounts and removes the root.
+remove_root() {
+    stop_services
+    local target
+    for target in $(mounted_under); do
+        "${sudo[@]}" umount "$target" || "${sudo[@]}" umount -l "$target" || true
+    done
+    [ -z "$(mounted_under)" ] || { echo "fresh-machine: still mounted under $root" >&2; exit 1; }
+    "${sudo[@]}" rm -rf --one-file-system "$root"
+}
 
 inside() { "${sudo[@]}" chroot "$root" /usr/bin/env -i HOME=/root TERM=dumb LANG=C.UTF-8 \
     PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin /bin/bash -c "$1"; }
 
-echo "fresh-machine: the README's test command, inside the root"
-inside 'cd /work/main && scripts/test.sh' 2>&1 | tee "$work/test.log"
-echo "fresh-machine: the README's run command, inside the root"
-# With no graphical session it builds the program and says that it needs one.
-inside 'cd /work/main && scripts/run.sh' 2>&1 | tee "$work/run.log" || true
-grep -q "KZRcalcul is built" "$work/run.log" || { echo "fresh-machine: the run command did not build KZRcalcul" >&2; exit 1; }
-status=0
-inside 'cd /work/main && QT_QPA_PLATFORM=offscreen timeout 5 build-release/KZRcalcul' || status=$?
-[ "$status" -eq 124 ] || { echo "fresh-machine: KZRcalcul ended with status $status instead of running" >&2; exit 1; }
-echo "fresh-machine: on a fresh Debian 12 the test command passed; the run command built KZRcalcul, which ran for 5 seconds"
+# Each of the README's two commands from nothing, in a root of its own. The first builds and starts
+# the program; scripts/first-window.sh shows it on a virtual X server and waits for its window.
+times=()
+for command in scripts/run.sh scripts/test.sh; do
+    make_root
+    echo "fresh-machine: the README's command $command, inside a fresh root"
+    started=$SECONDS
+    case "$command" in
+    scripts/run.sh) inside 'cd /work/main && scripts/first-window.sh' 2>&1 | tee "$work/run.log" ;;
+    scripts/test.sh) inside 'cd /work/main && scripts/test.sh' 2>&1 | tee "$work/test.log" ;;
+    esac
+    times+=("$command: $((SECONDS - started)) s")
+    remove_root
+done
+echo "fresh-machine: on a fresh Debian 12, each from nothing: ${times[*]}"

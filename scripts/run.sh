@@ -4,7 +4,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh run
 cmake -S . -B build-release -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF >/dev/null
-cmake --build build-release -j"$(nproc)" --target KZRcalcul
+# The program (with its station module) and the simulated station that the README's examples use.
+cmake --build build-release -j"$(nproc)" --target KZRcalcul kzr-station-simulee
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
     echo "KZRcalcul is built (build-release/KZRcalcul) but needs a graphical session to show its window." >&2
     echo "Start it from a desktop session, or show it on the screen of the machine you sit at:" >&2

@@ -62,7 +62,7 @@ step() {
 }
 
 # Each tree's tests start as soon as it is built, with a print system of their own, while the next
-# tree is built at a lower priority, so that the tests that time something are not slowed. Each tree's
+# tree is built at a lower priority, so that the tests keep the margins of their bounds. Each tree's
 # ctest may start a test in every place: as the two share the places, together they run no more tests
 # at once than there are places, and the tree whose tests last longer takes the places the other leaves.
 # The two trees show what their tests printed one after the other, once both have ended.
@@ -78,11 +78,11 @@ start_tests() {
 
 # The two test trees keep only line tables for debugging: the sanitizers' reports and a debugger's
 # backtraces still name each file and line, and the trees build faster. The sanitizer tree compiles
-# each library's files together; the plain tree compiles them one by one, as a developer does. Both
-# are compiled by clang, in about half the time GCC takes on them; GCC, Debian's compiler, builds the
-# package (scripts/package-check.sh) and the run command's tree, with its own warnings as errors.
-# A tree that exists keeps the compiler it was made with.
-CC=clang CXX=clang++ configure_tree build -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 "${lld_linked[@]}"
+# each library's files together; the plain tree compiles them one by one, as a developer does. The
+# plain tree is compiled by GCC, Debian's compiler and the one a person's build uses, the sanitizer
+# tree by clang, so that both compilers' warnings (errors here) are seen on every run; GCC also
+# builds the package (scripts/package-check.sh). A tree that exists keeps the compiler it was made with.
+CC=gcc CXX=g++ configure_tree build -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 "${lld_linked[@]}"
 step "build/ built" cmake --build build -j"$jobs"
 start_tests build
 CC=clang CXX=clang++ configure_tree build-sanitize -DCMAKE_BUILD_TYPE=Debug -DKZR_SANITIZE=ON -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DKZR_UNITY_LIBRARIES=ON \

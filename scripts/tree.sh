@@ -11,14 +11,15 @@ if command -v ld.lld >/dev/null; then
 fi
 #
 # configure_tree TREE [CMAKE ARGUMENTS...]
-# Configures TREE from the project's folder with Ninja when it is installed (a tree that exists
+# Configures TREE from the project's folder with every warning an error (these are the project's own
+# check trees; a person's build only warns), with Ninja when it is installed (a tree that exists
 # keeps the generator it was made with), and compiles through ccache when it is installed, so that
 # a tree removed and made again in the same place reuses what was compiled before. ccache keeps its
 # cache where it usually does (~/.cache/ccache, or CCACHE_DIR). CMake's warnings and errors are shown.
 configure_tree() {
     local tree="$1"
     shift
-    local arguments=(-S . -B "$tree")
+    local arguments=(-S . -B "$tree" -DKZR_WARNINGS_AS_ERRORS=ON)
     if [ ! -f "$tree/CMakeCache.txt" ] && command -v ninja >/dev/null; then
         arguments+=(-G Ninja)
     fi

@@ -13,6 +13,12 @@ cleanup() {
     rm -rf "$runtime"
 }
 trap cleanup EXIT
+# The program's windows are drawn in software (Qt's raster engine) into shared memory, as on a
+# headless desktop: the platforms' OpenGL integrations, which would load the machine's GPU drivers
+# (Mesa's EGL and DRI on many machines) for nothing, are left out. What a sanitizer reports then does
+# not depend on which drivers the machine has; those drivers are unloaded before the leak check runs,
+# which leaves their allocations nameless and beyond any suppression.
+export QT_XCB_GL_INTEGRATION=none QT_WAYLAND_CLIENT_BUFFER_INTEGRATION=none
 
 case "$platform" in
 wayland)

@@ -541,8 +541,8 @@ void TestConfiguration::tubeOuvertSansAttendre()
         for (int tour = 0; echange && !fini; ++tour) {
             // rename() between two links of one file does nothing: the passage goes first.
             ::unlink(passage.constData());
-            ::link(tour % 2 ? tube.constData() : ordinaire.constData(), passage.constData());
-            ::rename(passage.constData(), chemin.constData());
+            if (::link(tour % 2 ? tube.constData() : ordinaire.constData(), passage.constData()) == 0)
+                ::rename(passage.constData(), chemin.constData());
         }
     });
     std::atomic<bool> lectureFinie = false;

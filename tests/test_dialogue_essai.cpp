@@ -333,13 +333,16 @@ void TestDialogueEssai::entreeNEnvoieRien()
     QString erreur;
     QVERIFY2(simulee.start(&erreur), qPrintable(erreur));
     bool ouvert = false;
+    bool lance = true;
     ouvreEtFait(f, menu, [&](QDialog* d) {
         tapeStation(d, simulee.url());
         QTest::keyClick(dans<QLineEdit>(d, QStringLiteral("station")), Qt::Key_Return);
-        QTest::qWait(300);
+        // A run starts at the press itself, « Arrêter » offered from then on.
         ouvert = d->isVisible();
+        lance = dans<QPushButton>(d, "arreter")->isEnabled();
     });
     QVERIFY(ouvert);
+    QVERIFY(!lance);
     QVERIFY(simulee.accessoryCommands().empty());
 }
 

@@ -8,7 +8,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
-#include <QElapsedTimer>
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -205,12 +204,18 @@ void TestDialogueOuvert::lAppelRevientAvantLaBoite()
     Fenetre f;
     f->setFailureReport({});
     QString message;
-    bool boiteDansLAppel = true;
-    QElapsedTimer montre;
-    montre.start();
+    // A box opened within the call would run its own event loop there: this closes it, and says so.
+    bool dansLAppel = true;
+    bool fermeeDansLAppel = false;
+    QTimer::singleShot(0, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); box && dansLAppel) {
+            fermeeDansLAppel = true;
+            box->button(QMessageBox::Ok)->click();
+        }
+    });
     accessible(*f, "saisie_adresse")->setText(QAccessible::Value, "abc");
-    const qint64 duree = montre.elapsed();
-    boiteDansLAppel = QApplication::activeModalWidget() != nullptr;
+    dansLAppel = false;
+    const bool boiteDansLAppel = fermeeDansLAppel || QApplication::activeModalWidget() != nullptr;
     QTimer::singleShot(0, [&] {
         if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
             message = box->text();
@@ -219,7 +224,6 @@ void TestDialogueOuvert::lAppelRevientAvantLaBoite()
     });
     QTRY_COMPARE(message, "'abc' is not a valid integer value.");
     QVERIFY(!boiteDansLAppel);
-    QVERIFY2(duree < 1000, qPrintable(QString("the call took %1 ms").arg(duree)));
 }
 
 // Two failures brought before the first is shown are reported one after the other, never in

@@ -414,13 +414,16 @@ void TestDialogueProgrammation::avertissementRefuse()
     MenuFenetre menu(*f);
     const auto simulee = centrale(QStringLiteral("dcc-ex/tcp"));
     QString message = QStringLiteral("?");
+    bool lance = true;
     ouvreEtFait(f, menu, [&](QDialog* d) {
         choisit(d, QStringLiteral("dcc-ex/tcp"), *simulee);
         repondAuAvertissement(false);
         QTest::mouseClick(dans<QPushButton>(d, "ecrire"), Qt::LeftButton);
-        QTest::qWait(200);
+        // A run starts once the warning is answered, « Annuler » offered from then on.
+        lance = dans<QPushButton>(d, "annuler")->isEnabled();
         message = dans<QLabel>(d, "message")->text();
     });
+    QVERIFY(!lance);
     QCOMPARE(message, QString());
     QCOMPARE(simulee->serviceModeRequests(), 0);
     QCOMPARE(simulee->card().writes(), 0);
@@ -752,7 +755,8 @@ void TestDialogueProgrammation::entreeNEcritPas()
     repondAuAvertissement(true, &vus);
     QTest::keyClick(adresse, Qt::Key_Return);
     QTest::keyClick(adresse, Qt::Key_Enter);
-    QTest::qWait(300);
+    // The warning would come at the press itself, and the run with « Annuler » once it is answered.
+    QVERIFY(!o.operator()<QPushButton>("annuler")->isEnabled());
     QCOMPARE(vus, 0);
     QCOMPARE(simulee->serviceModeRequests(), 0);
     QCOMPARE(o.operator()<QLabel>("message")->text(), QString());

@@ -186,14 +186,15 @@ void TestImpression::annulerNImprimeRien()
     Fenetre f;
     typeInto(edit(*f, "saisie_adresse"), "300");
     QFile::remove(pdf);
+    // Every job the print system took, finished or not: a sheet handed over shows there at once.
+    const QString travaux = sortieDe("lpstat", {"-W", "all", "-o"});
 
     ConfirmeDialogue annule(false);
     click(widget(*f, "Button1"));
 
     QVERIFY(annule.seen);
     QVERIFY2(f.reports.isEmpty(), qPrintable(f.reports.join('\n')));
-    QVERIFY(sortieDe("lpstat", {"-o"}).trimmed().isEmpty());
-    QTest::qWait(500);
+    QCOMPARE(sortieDe("lpstat", {"-W", "all", "-o"}), travaux);
     QVERIFY(!QFile::exists(pdf));
     QCOMPARE(caption(*f, "R_CV1"), "44");
 }
@@ -330,7 +331,7 @@ void TestImpression::feuilleRefusee()
     QVERIFY(message.size() > QString("The sheet was not printed on KZR_PDF: ").size() + 1);
     qInfo("%s", qPrintable(message));
     QCOMPARE(caption(*f, "R_CV1"), "44");
-    QTest::qWait(500);
+    // The queue took no sheet (removed, refusing jobs), or writes elsewhere than the test's output.
     QVERIFY(!QFile::exists(pdf));
 }
 

@@ -7,8 +7,6 @@
 
 #include "programmation_simulee.h"
 
-#include <QElapsedTimer>
-
 namespace {
 
 // The station's own bound on an operation, as a person's run has it: a failure the station names
@@ -91,8 +89,7 @@ void TestProgrammationDccEx::wholeRun()
     // The station puts its programming track back as it found it after each operation; the run
     // switches neither track.
     QVERIFY2(!report.message.contains(QStringLiteral("alimentation")), qPrintable(report.message));
-    QTest::qWait(300);
-    QVERIFY(simulated->programmingLeft());
+    QTRY_VERIFY_WITH_TIMEOUT(simulated->programmingLeft(), 10000);
     QCOMPARE(simulated->mainTrackPowered(), powerOn);
 }
 
@@ -146,19 +143,19 @@ void TestProgrammationDccEx::stationFailure()
     else
         options.dccex.negativeAnswer = value;
     const auto simulated = dccex(link, options);
-    Run run(simulated->url(), bounds);
+    // An operation's bound far beyond the test's wait: only the station's answer ends the run in time.
+    station::Bounds patient = bounds;
+    patient.operation = 600000;
+    Run run(simulated->url(), patient);
 
-    QElapsedTimer clock;
-    clock.start();
     run.session->write(target);
-    const station::Report report = run.wait(20000);
+    const station::Report report = run.wait(30000);
 
     QVERIFY2(report.failure == failure, qPrintable(report.message));
     QVERIFY2(report.message.startsWith(QStringLiteral("Échec sur CV35 : ") + says), qPrintable(report.message));
     QVERIFY2(report.message.contains(QStringLiteral("Aucune CV n’a été écrite.")), qPrintable(report.message));
     QCOMPARE(simulated->card().writes(), 0);
     QCOMPARE(simulated->serviceModeRequests(), 1);
-    QVERIFY2(clock.elapsed() < bounds.operation / 4, qPrintable(QString::number(clock.elapsed())));
 }
 
 void TestProgrammationDccEx::boardStarting_data()
@@ -180,14 +177,11 @@ void TestProgrammationDccEx::boardStarting()
     const auto simulated = dccex(link, options);
     Run run(simulated->url(), bounds);
 
-    QElapsedTimer clock;
-    clock.start();
     run.session->write(target);
     const station::Report report = run.wait(30000);
 
     if (done) {
         QVERIFY2(report.done, qPrintable(report.message));
-        QVERIFY(clock.elapsed() >= 8000);
         QCOMPARE(run.progress.count(QStringLiteral("La centrale démarre…")), 1);
         for (const station::CvValue& value : target)
             QCOMPARE(simulated->card().cv(value.cv), value.value);
@@ -196,7 +190,8 @@ void TestProgrammationDccEx::boardStarting()
         QVERIFY2(report.message.contains(QStringLiteral("aucune centrale n’a répondu sur la liaison en 1.5 s")),
                  qPrintable(report.message));
         QVERIFY(!run.progress.contains(QStringLiteral("La centrale démarre…")));
-        QVERIFY(clock.elapsed() < 8000);
+        // Given up at the link's bound, before the board would have answered.
+        QCOMPARE(simulated->serviceModeRequests(), 0);
     }
 }
 

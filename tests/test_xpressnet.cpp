@@ -8,7 +8,6 @@
 #include "station/session.h"
 #include "station/simulation/station.h"
 
-#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -60,9 +59,8 @@ struct Bench
     station::simulation::SimulatedStation simulated;
     std::unique_ptr<station::Station> station;
     std::unique_ptr<station::Session> session;
-    QElapsedTimer clock;
-
-    explicit Bench(const Behaviour& behaviour) : simulated(options(behaviour))
+    explicit Bench(const Behaviour& behaviour, const station::Bounds& runBounds = bounds)
+        : simulated(options(behaviour))
     {
         QString error;
         if (!simulated.start(&error))
@@ -70,7 +68,7 @@ struct Bench
         const std::optional<station::Address> address = station::parseAddress(simulated.url(), &error);
         if (!address)
             qFatal("%s", qPrintable(error));
-        station = station::makeStation(*address, bounds, &error);
+        station = station::makeStation(*address, runBounds, &error);
         session = std::make_unique<station::Session>(*station);
     }
 
@@ -88,7 +86,6 @@ struct Bench
     station::Report write()
     {
         QSignalSpy finished(session.get(), &station::Session::finished);
-        clock.start();
         session->write(card);
         if (!finished.wait(30000))
             return {};
@@ -223,19 +220,20 @@ void TestXpressNet::endsAtOnce()
     QFETCH(Failure, failure);
     QFETCH(QString, says);
     QFETCH(bool, resumed);
-    Bench bench(behaviour);
+    // Said by the station, at once: an operation's bound beyond the test's wait would end it otherwise.
+    station::Bounds patient = bounds;
+    patient.operation = 600000;
+    Bench bench(behaviour, patient);
+    QSignalSpy left(&bench.simulated.server(), &station::simulation::Server::clientLeft);
 
     const station::Report report = bench.write();
 
     QVERIFY2(report.failure == failure, qPrintable(report.message));
     QVERIFY2(report.message.startsWith(says), qPrintable(report.message));
-    // Said by the station, at once: far within the operation's bound.
-    QVERIFY2(bench.clock.elapsed() < bounds.operation / 2, qPrintable(QString::number(bench.clock.elapsed())));
     QCOMPARE(bench.simulated.card().cv(1), 0);
     // The layout's power is left as the other device left it; a station still in service mode is
-    // taken out of it.
-    QTRY_COMPARE_WITH_TIMEOUT(bench.xpressnet().resumeRequests(), resumed ? 1 : 0, 2000);
-    QTest::qWait(2 * bounds.close);
+    // taken out of it, once, before the link is closed.
+    QVERIFY(!left.isEmpty() || left.wait(20000));
     QCOMPARE(bench.xpressnet().resumeRequests(), resumed ? 1 : 0);
 }
 

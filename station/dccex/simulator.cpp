@@ -1,6 +1,7 @@
 #include "station/dccex/simulator.h"
 
 #include <charconv>
+#include <sstream>
 
 namespace station::dccex {
 
@@ -116,16 +117,25 @@ std::string Simulator::power(std::string_view command)
 // MotorDriver.cpp's checkPowerOverload from 4.2; 5.x first puts the track in ALERT).
 std::string Simulator::overload(char track, bool onMain) const
 {
-    const std::string current = onMain ? "3100" : "420";
-    const std::string limit = onMain ? "3000" : "250";
-    if (m_options.version < trackManager)
-        return diagnostic(std::string(onMain ? "MAIN" : "PROG") + " TRACK POWER OVERLOAD current=" + current +
-                          " max=" + limit + " offtime=40");
+    // Written into one stream rather than by chains of std::string temporaries, which GCC's
+    // array-bounds check misreads once they are inlined.
+    const char* current = onMain ? "3100" : "420";
+    const char* limit = onMain ? "3000" : "250";
+    std::ostringstream line;
+    if (m_options.version < trackManager) {
+        line << (onMain ? "MAIN" : "PROG") << " TRACK POWER OVERLOAD current=" << current << " max=" << limit
+             << " offtime=40";
+        return diagnostic(line.str());
+    }
     std::string out;
-    if (m_options.version >= alerts)
-        out += diagnostic(std::string("TRACK ") + track + " ALERT  " + current + "mA");
-    return out + diagnostic(std::string("TRACK ") + track + " POWER OVERLOAD " + current + "mA (max " + limit +
-                            "mA) detected after   12ms. Pause   40ms");
+    if (m_options.version >= alerts) {
+        line << "TRACK " << track << " ALERT  " << current << "mA";
+        out = diagnostic(line.str());
+        line.str({});
+    }
+    line << "TRACK " << track << " POWER OVERLOAD " << current << "mA (max " << limit
+         << "mA) detected after   12ms. Pause   40ms";
+    return out + diagnostic(line.str());
 }
 
 std::string Simulator::serviceMode(char opcode, const std::vector<int>& p)

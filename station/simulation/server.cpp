@@ -60,6 +60,7 @@ bool Server::listenTcp(quint16 port)
                 if (m_client == socket)
                     m_client = nullptr;
                 socket->deleteLater();
+                emit clientLeft();
             });
         }
     });

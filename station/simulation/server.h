@@ -62,6 +62,8 @@ public:
 
 signals:
     void linkCut();
+    // The client of a TCP link closed it: what it sent before has all been answered.
+    void clientLeft();
 
 private:
     void onBytes(const QByteArray& bytes, const std::function<void(const QByteArray&)>& reply);

@@ -1,6 +1,9 @@
 #include "actions.h"
 
 #include "../fenetre.h"
+#include "app/configuration_fenetre.h"
+#include "configuration/cvs.h"
+#include "configuration/fichier.h"
 #include "toolkit/convert.h"
 #include "toolkit/failure.h"
 #include "window/motor_rows.h"
@@ -327,6 +330,29 @@ QString invariantRompu(const TForm1& form)
         return QString("CV1 %1 or CV9 %2 out of range").arg(cv1).arg(cv9);
     if (adresse > 0 && (cv1 != adresse % 256 || cv9 != adresse / 256))
         return QString("CV1 %1 and CV9 %2 for the address %3").arg(cv1).arg(cv9).arg(adresse);
+
+    // The CVs that a station writes into the card, worked out from the configuration alone, are
+    // those the window shows.
+    configuration::Configuration configuration;
+    try {
+        configuration = configurationDeLaFenetre(form, "La configuration n’a pas été lue");
+    } catch (const configuration::Refus&) {
+        return {}; // an address the window does not take: no configuration to write
+    }
+    const std::pair<int, const TLabel*> legendes[] = {{1, form.R_CV1},    {9, form.R_CV9},    {35, form.Label27},
+                                                      {36, form.Label28}, {37, form.Label29}, {38, form.Label30},
+                                                      {39, form.Label31}, {40, form.Label32}};
+    for (const auto& [cv, valeur] : configuration::valeursDesCvs(configuration)) {
+        const auto legende =
+            std::find_if(std::begin(legendes), std::end(legendes), [cv = cv](const auto& l) { return l.first == cv; });
+        if (legende == std::end(legendes))
+            return QString("CV%1 is written into the card but not shown by the window").arg(cv);
+        if (legende->second->caption() != toolkit::intToStr(valeur))
+            return QString("CV%1 is %2 from the configuration, the window shows %3")
+                .arg(cv)
+                .arg(valeur)
+                .arg(q(legende->second->caption()));
+    }
     return {};
 }
 
