@@ -58,10 +58,10 @@ inline constexpr int longueurMaximaleTexte = 32767;
 // The file's text, in the order a person reads it.
 std::string texte(const Configuration& configuration);
 
-// Reads a configuration from a file's text: a .kzr, or a card's JMRI roster entry (configuration/roster.h). `fichier` names the file in the messages. Raises
-// Refus naming the field that is missing, of the wrong type or out of its range. The message says
-// what was not opened and why; the window adds that it did not change, the command line that the
-// card was not written.
+// Reads a configuration from a file's text: a .kzr, or a card's JMRI roster entry (configuration/roster.h). `fichier`
+// names the file in the messages. Raises Refus naming the field that is missing, of the wrong type or out of its range.
+// The message says what was not opened and why; the window adds that it did not change, the command line that the card
+// was not written.
 Configuration lue(const std::string& contenu, const std::string& fichier);
 
 // Reads a configuration file: the file must exist, be a regular file, readable, hold at most

@@ -20,6 +20,8 @@ using configuration::Carte;
 using configuration::Configuration;
 using configuration::Itineraire;
 
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
+
 namespace {
 
 Configuration carte(Carte type, int adresse)
@@ -138,6 +140,7 @@ private slots:
     void entreesDansUnDossier();
     void entreesDansUnDossierBloque();
     void schemasDeJmri();
+    void corpusDuFuzz();
 };
 
 void TestJmri::definitionCommeLaFenetre_data()
@@ -498,6 +501,30 @@ void TestJmri::schemasDeJmri()
         const QString table = dossier.filePath("aiguilles.xml");
         jmri::ecritLaTable(club(numerotation), table.toStdString());
         QCOMPARE(invalide("panel", table), QString());
+    }
+}
+
+// The fuzz target's seeds, and each cut short and each byte changed, go through its checks.
+void TestJmri::corpusDuFuzz()
+{
+    const QDir corpus(KZR_JMRI_CORPUS);
+    const QStringList seeds = corpus.entryList(QDir::Files);
+    QVERIFY(!seeds.isEmpty());
+    for (const QString& seed : seeds) {
+        QFile fichier(corpus.filePath(seed));
+        QVERIFY(fichier.open(QIODevice::ReadOnly));
+        const QByteArray contenu = fichier.readAll();
+        QVERIFY2(!configuration::lue(contenu.toStdString(), "graine.xml").moteurs.empty(), qPrintable(seed));
+        for (qsizetype i = 0; i <= contenu.size(); i += 7) {
+            QByteArray change = contenu.left(i);
+            LLVMFuzzerTestOneInput(reinterpret_cast<const std::uint8_t*>(change.constData()),
+                                   static_cast<std::size_t>(change.size()));
+            change = contenu;
+            if (i < change.size())
+                change[i] = static_cast<char>(change[i] ^ 0x5a);
+            LLVMFuzzerTestOneInput(reinterpret_cast<const std::uint8_t*>(change.constData()),
+                                   static_cast<std::size_t>(change.size()));
+        }
     }
 }
 
