@@ -1,6 +1,7 @@
 // The window's menu: where it opens, its entries and shortcuts, what each does at the real window,
 // and what a screen reader is told of it.
 
+#include "app/configuration_fenetre.h"
 #include "app/menu.h"
 #include "disque_plein.h"
 #include "fenetre.h"
@@ -133,6 +134,7 @@ private slots:
     void ouvrirParLeDialogueEtDernierDossier();
     void enregistrerDemandeUnNomLaPremiereFois();
     void feuilleEnPdf();
+    void carteVersJmriEtRetour();
     void feuilleEnPdfEchoueSansRienLaisser();
     void feuilleEnPdfGardeLAncienne_data();
     void feuilleEnPdfGardeLAncienne();
@@ -621,6 +623,35 @@ void TestMenu::feuilleEnPdfGardeLAncienne()
         QFile::remove(chemin);
     }
     QVERIFY(QDir(dossier).entryList(QDir::Files | QDir::Hidden).isEmpty());
+}
+
+// The window's card as a JMRI roster entry, opened again: the window shows the same card, and saving
+// it asks for a .kzr instead of writing over JMRI's file.
+void TestMenu::carteVersJmriEtRetour()
+{
+    QTemporaryDir dossier;
+    const QString chemin = dossier.filePath("gare.xml");
+    Fenetre f;
+    MenuFenetre menu(*f);
+    click(widget(*f, "RadioButton1"));
+    typeInto(edit(*f, "saisie_adresse"), "300");
+    click(checkBox(*f, 1));
+    click(checkBox(*f, 15));
+    // The CVs the window shows are worked out again from the card, never read back.
+    const auto sansCvs = [](configuration::Configuration carte) {
+        carte.cv.clear();
+        return carte;
+    };
+    const configuration::Configuration avant = sansCvs(configurationDeLaFenetre(*f, ""));
+    menu.exporteVersJmriDans(chemin.toStdString());
+    QCOMPARE(configuration::ouvre(chemin.toStdString()), avant);
+
+    Fenetre autre;
+    MenuFenetre menuAutre(*autre);
+    menuAutre.ouvre(chemin.toStdString());
+    QCOMPARE(sansCvs(configurationDeLaFenetre(*autre, "")), avant);
+    QCOMPARE(menuAutre.fichier(), std::string());
+    QVERIFY(!menuAutre.modifiee());
 }
 
 QTEST_MAIN(TestMenu)
