@@ -397,7 +397,14 @@ void MenuFenetre::exporteVersJmriDans(const std::string& chemin)
     const configuration::Configuration carte =
         configurationDeLaFenetre(m_form, "La carte n’a pas été exportée vers JMRI");
     const std::string nom = std::filesystem::path(chemin).stem().string();
-    configuration::ecritAtomiquement(chemin, configuration::entreeJmri(carte, nom), "L’entrée JMRI");
+    std::string entree;
+    try {
+        entree = configuration::entreeJmri(carte, nom);
+    } catch (const configuration::Refus& refus) {
+        throw configuration::Refus("La carte n’a pas été exportée vers JMRI : " + std::string(refus.what()) +
+                                   ". Aucun fichier n’a été écrit.");
+    }
+    configuration::ecritAtomiquement(chemin, entree, "L’entrée JMRI");
     retiensDossier(chemin);
     m_form.showNotice("Carte exportée vers JMRI dans " + configuration::nomAffiche(chemin) +
                       " ; DecoderPro l’ajoute à son roster par son menu Fichier, « Importer ».");

@@ -371,10 +371,10 @@ std::string entreeJmri(const Configuration& configuration, const std::string& no
                          "<?xml-stylesheet type=\"text/xsl\" href=\"/xml/XSLT/locomotive.xsl\"?>\n"
                          "<locomotive-config xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
                          "xsi:noNamespaceSchemaLocation=\"http://jmri.org/xml/schema/locomotive-config.xsd\">\n";
-    result += "  <locomotive id=\"" + texteXml(nom, "Le nom de la carte") + "\" fileName=\"" + fichierJmri(nom) +
-              "\" roadNumber=\"" + texteXml(configuration.numero_carte, "Le numéro de carte") + "\" mfg=\"" +
+    result += "  <locomotive id=\"" + texteXml(nom, "le nom de la carte") + "\" fileName=\"" + fichierJmri(nom) +
+              "\" roadNumber=\"" + texteXml(configuration.numero_carte, "le numéro de carte") + "\" mfg=\"" +
               fabricantJmri + "\" model=\"" + modele + "\" comment=\"" +
-              texteXml(commentaire, "L’emplacement de la carte") + "\">\n";
+              texteXml(commentaire, "l’emplacement de la carte") + "\">\n";
     result += "    <decoder model=\"" + modele + "\" family=\"" + familleJmri + "\" comment=\"\"/>\n";
     std::string aiguilles;
     for (std::size_t i = 0; i < configuration.moteurs.size(); ++i) {
@@ -383,7 +383,7 @@ std::string entreeJmri(const Configuration& configuration, const std::string& no
             continue;
         const int moteur = static_cast<int>(i) + 1;
         aiguilles += "      <keyvaluepair>\n        <key>" + cleAiguille(moteur) + "</key>\n        <value>" +
-                     texteXml(aiguille, "Le numéro d’aiguille de M" + std::to_string(moteur)) +
+                     texteXml(aiguille, "le numéro d’aiguille de M" + std::to_string(moteur)) +
                      "</value>\n      </keyvaluepair>\n";
     }
     if (!aiguilles.empty())

@@ -17,7 +17,8 @@ inline constexpr const char* fabricantJmri = "KZR";
 std::string modeleJmri(Carte carte);
 
 // The roster entry of a card, whose roster name (its id) is `nom`; `commentaire` goes to its comment.
-// Raises Refus when a text holds a character that XML cannot carry (a control character).
+// Raises Refus when a text holds a character that XML cannot carry (a control character): its message
+// names the text, for the caller to say what was not written.
 std::string entreeJmri(const Configuration& configuration, const std::string& nom, const std::string& commentaire = {});
 
 // The file name of the roster entry of that name: its letters and digits, « - » and « _ », every other
@@ -25,8 +26,8 @@ std::string entreeJmri(const Configuration& configuration, const std::string& no
 std::string fichierJmri(const std::string& nom);
 
 // A text as an XML attribute or element holds it: « & », « < », « > » and « " » as entities, a tab and a
-// line break as character references. Raises Refus naming `champ` for a control character, which XML
-// 1.0 cannot carry at all.
+// line break as character references. Raises Refus naming `champ` (« le nom de la carte ») for a control
+// character, which XML 1.0 cannot carry at all.
 std::string texteXml(const std::string& texte, const std::string& champ);
 
 // Whether a file's text is XML (its first character, after blanks, is « < »), and so read as a roster

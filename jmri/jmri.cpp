@@ -73,8 +73,13 @@ std::string tableDesAiguilles(const reseau::Reseau& reseau)
             result += std::string("    <turnout feedback=\"DIRECT\" inverted=\"") +
                       (moteur.inversion ? "true" : "false") + "\" automate=\"Default\">\n";
             result += "      <systemName>" + connexion.prefixe + std::to_string(surLaCentrale) + "</systemName>\n";
-            result += "      <userName>" +
-                      configuration::texteXml(nomDeLAiguille(carte, numero), "Le nom de l’aiguille") + "</userName>\n";
+            std::string nom;
+            try {
+                nom = configuration::texteXml(nomDeLAiguille(carte, numero), "le nom de l’aiguille");
+            } catch (const Refus& refus) {
+                throw Refus("La table des aiguilles n’a pas été écrite : " + std::string(refus.what()) + ".");
+            }
+            result += "      <userName>" + nom + "</userName>\n";
             result += "    </turnout>\n";
         }
     }

@@ -137,6 +137,7 @@ private slots:
     void tableDesAiguilles_data();
     void tableDesAiguilles();
     void tableRefuseeSurUnConflit();
+    void caractereDeControle();
     void entreesDansUnDossier();
     void entreesDansUnDossierBloque();
     void schemasDeJmri();
@@ -451,6 +452,29 @@ void TestJmri::tableRefuseeSurUnConflit()
                  "La table des aiguilles n’a pas été écrite : l’adresse 308 sert à « Gare nord » M9 et à « Dépôt » "
                  "M1, et JMRI n’a qu’une aiguille par adresse. Corrigez ce conflit d’adresses.");
     }
+}
+
+// A control character, which XML cannot hold, is refused with the text named and nothing written.
+void TestJmri::caractereDeControle()
+{
+    reseau::Reseau reseau = club(reseau::Numerotation::rcn213);
+    reseau.cartes[0].nom = "Gare\x01nord";
+    QTemporaryDir dossier;
+    const auto refus = [](const std::function<void()>& action) {
+        try {
+            action();
+        } catch (const configuration::Refus& refus) {
+            return QString::fromStdString(refus.what());
+        }
+        return QString();
+    };
+    QCOMPARE(refus([&] { jmri::ecritLesEntrees(reseau, dossier.path().toStdString()); }),
+             "Aucune entrée JMRI n’a été écrite : le nom de la carte « Gare\\x01nord » contient un "
+             "caractère de contrôle, qu’un fichier XML ne peut pas tenir.");
+    QCOMPARE(QDir(dossier.path()).entryList(QDir::Files), QStringList{});
+    QCOMPARE(refus([&] { jmri::tableDesAiguilles(reseau); }),
+             "La table des aiguilles n’a pas été écrite : le nom de l’aiguille « Aiguille 12 "
+             "(Gare\\x01nord, M1) » contient un caractère de contrôle, qu’un fichier XML ne peut pas tenir.");
 }
 
 // One entry per card in the folder, under its roster name's file name; each reads back as its card.
