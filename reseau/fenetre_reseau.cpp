@@ -17,6 +17,10 @@ namespace {
 
 const char* const filtreReseau = "Réseaux KZRcalcul (*.kzrr)";
 const char* const filtreConfiguration = "Configurations KZRcalcul (*.kzr)";
+// A card is also imported from its JMRI roster entry.
+const char* const filtreImport =
+    "Configurations KZRcalcul et entrées JMRI (*.kzr *.xml);;Configurations KZRcalcul (*.kzr);;Entrées du roster "
+    "JMRI (*.xml)";
 const char* const filtrePdf = "Documents PDF (*.pdf)";
 // Shared with the main window's menu: the folder last used, kept between runs.
 const char* const cleDossier = "dernier_dossier";
@@ -432,8 +436,7 @@ void FenetreReseau::importe(const std::vector<std::string>& chemins)
 
 void FenetreReseau::importer()
 {
-    if (const auto chemins =
-            toolkit::askOpenFileNames(*this, "Importer des fichiers .kzr", dossier(), filtreConfiguration))
+    if (const auto chemins = toolkit::askOpenFileNames(*this, "Importer des fichiers .kzr", dossier(), filtreImport))
         importe(*chemins);
 }
 
