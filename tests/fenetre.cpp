@@ -1,5 +1,6 @@
 #include "fenetre.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
@@ -71,4 +72,22 @@ void configureExemple(Fenetre& f)
     typeInto(edit(*f, "numero_carte"), "7");
     typeInto(edit(*f, "Edit1"), "12a");
     typeInto(edit(*f, "Edit10"), "5");
+}
+
+QStringList etat(const TForm1& form)
+{
+    QStringList state;
+    for (QWidget* child : form.widget()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (child->isWindow())
+            continue;
+        QString value;
+        if (auto* label = qobject_cast<QLabel*>(child))
+            value = label->text();
+        else if (auto* line = qobject_cast<QLineEdit*>(child))
+            value = line->text();
+        else if (auto* button = qobject_cast<QAbstractButton*>(child))
+            value = button->isChecked() ? "checked" : "unchecked";
+        state << child->objectName() + "=" + value + (child->isVisible() ? "" : " hidden");
+    }
+    return state;
 }

@@ -30,6 +30,9 @@ QWidget* widget(const TForm1& form, const char* name);
 QLineEdit* edit(const TForm1& form, const char* name);
 QCheckBox* checkBox(const TForm1& form, int number);
 QString caption(const TForm1& form, const char* name);
+// Every text, caption, check state and visibility of the window's controls, one a line: two
+// states that a person would tell apart differ here.
+QStringList etat(const TForm1& form);
 
 // Selects the whole text of the box and types the new text key by key, as the keyboard does.
 void typeInto(QLineEdit* box, const QString& text);

@@ -23,25 +23,6 @@
 
 namespace {
 
-// Every caption, text, check state and visibility of the window.
-QStringList etat(const TForm1& form)
-{
-    QStringList state;
-    for (QWidget* child : form.widget()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
-        if (child->isWindow())
-            continue;
-        QString value;
-        if (auto* label = qobject_cast<QLabel*>(child))
-            value = label->text();
-        else if (auto* line = qobject_cast<QLineEdit*>(child))
-            value = line->text();
-        else if (auto* button = qobject_cast<QAbstractButton*>(child))
-            value = button->isChecked() ? "checked" : "unchecked";
-        state << child->objectName() + "=" + value + (child->isVisible() ? "" : " hidden");
-    }
-    return state;
-}
-
 QAccessibleInterface* accessible(const TForm1& form, const char* name)
 {
     QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(widget(form, name));

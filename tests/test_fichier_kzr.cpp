@@ -17,7 +17,7 @@
 namespace {
 
 // Everything a person sees of the window's controls: place, visibility, text, state, colour.
-QStringList etat(const TForm1& form)
+QStringList apparence(const TForm1& form)
 {
     QStringList lignes;
     for (const QWidget* control : form.widget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
@@ -126,11 +126,11 @@ void TestFichierKzr::allerRetour()
     {
         Fenetre f;
         regle(f, douze, adresse, cases, textes);
-        avant = etat(*f);
+        avant = apparence(*f);
         MenuFenetre menu(*f);
         menu.enregistreDans(chemin.toStdString());
         QVERIFY(f.reports.isEmpty());
-        QCOMPARE(etat(*f), avant); // saving changes nothing
+        QCOMPARE(apparence(*f), avant); // saving changes nothing
     }
 
     Fenetre f;
@@ -139,7 +139,7 @@ void TestFichierKzr::allerRetour()
     MenuFenetre menu(*f);
     menu.ouvre(chemin.toStdString());
     QVERIFY(f.reports.isEmpty());
-    QCOMPARE(etat(*f), avant);
+    QCOMPARE(apparence(*f), avant);
     QCOMPARE(menu.fichier(), chemin.toStdString());
 }
 
@@ -187,7 +187,7 @@ void TestFichierKzr::fichierRefuseFenetreInchangee()
     ecrit(chemin, contenu);
     Fenetre f;
     regle(f, true, "300", {14, 3}, {"Edit2=4", "numero_carte=7"});
-    const QStringList avant = etat(*f);
+    const QStringList avant = apparence(*f);
     MenuFenetre menu(*f);
     f->dispatch([&] { menu.ouvre(chemin.toStdString()); });
 
@@ -196,7 +196,7 @@ void TestFichierKzr::fichierRefuseFenetreInchangee()
     QVERIFY2(f.reports[0].startsWith("La configuration « " + chemin + " » n’a pas été ouverte : " + message),
              qPrintable(f.reports[0]));
     QVERIFY2(f.reports[0].endsWith(". La fenêtre n’a pas changé."), qPrintable(f.reports[0]));
-    QCOMPARE(etat(*f), avant);
+    QCOMPARE(apparence(*f), avant);
     QVERIFY(menu.fichier().empty());
 }
 

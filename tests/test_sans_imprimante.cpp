@@ -27,23 +27,6 @@
 
 namespace {
 
-// Every caption, text, check state and visibility of the window.
-QStringList etat(const TForm1& form)
-{
-    QStringList state;
-    for (QWidget* child : form.widget()->findChildren<QWidget*>()) {
-        QString value;
-        if (auto* label = qobject_cast<QLabel*>(child))
-            value = label->text();
-        else if (auto* line = qobject_cast<QLineEdit*>(child))
-            value = line->text();
-        else if (auto* box = qobject_cast<QCheckBox*>(child))
-            value = box->isChecked() ? "checked" : "unchecked";
-        state << child->objectName() + "=" + value + (child->isVisible() ? "" : " hidden");
-    }
-    return state;
-}
-
 // Counts the dialogs that come up, closing each.
 struct CompteDialogues
 {

@@ -132,25 +132,6 @@ QWidget* bouton(const TForm1& form, std::uint8_t choix, bool imprimerPermis)
     return widget(form, "Button1");
 }
 
-// Every text, caption and check state of the window.
-QStringList etat(const TForm1& form)
-{
-    QStringList state;
-    for (QWidget* child : form.widget()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
-        if (child->isWindow())
-            continue;
-        QString value;
-        if (auto* label = qobject_cast<QLabel*>(child))
-            value = label->text();
-        else if (auto* line = qobject_cast<QLineEdit*>(child))
-            value = line->text();
-        else if (auto* button = qobject_cast<QAbstractButton*>(child))
-            value = button->isChecked() ? "1" : "0";
-        state << child->objectName() + "=" + value + (child->isVisible() ? "" : "-");
-    }
-    return state;
-}
-
 int boitesOuvertes()
 {
     const QWidgetList windows = QApplication::topLevelWidgets();
