@@ -22,14 +22,34 @@ std::string definition()
     return fichier.readAll().toStdString();
 }
 
-Connexion connexionDuReseau(const reseau::Reseau& reseau)
+Connexion connexionDeLaCentrale(const std::string& schema)
 {
     // The prefixes are those of JMRI's connections as they come (Z21SystemConnectionMemo: « Z »,
     // DCCppSystemConnectionMemo: « D », XNetSystemConnectionMemo: « X »), followed by the turnout type
-    // letter « T »; the classes are the turnout managers' XML classes that PanelPro loads them with.
-    if (reseau.numerotation == reseau::Numerotation::roco)
-        return {"ZT", "jmri.jmrix.roco.z21.configurexml.Z21XNetTurnoutManagerXml"};
-    return {"DT", "jmri.jmrix.dccpp.configurexml.DCCppTurnoutManagerXml"};
+    // letter « T »; the classes are the turnout managers' XML classes that PanelPro loads them with
+    // (the Z21's turnouts go through its XpressNet tunnel, Z21XNetTurnoutManager).
+    struct Ligne
+    {
+        const char* schema;
+        const char* prefixe;
+        const char* classe;
+    };
+    static constexpr Ligne connexions[] = {
+        {"dcc-ex", "DT", "jmri.jmrix.dccpp.configurexml.DCCppTurnoutManagerXml"},
+        {"z21", "ZT", "jmri.jmrix.roco.z21.configurexml.Z21XNetTurnoutManagerXml"},
+        {"xpressnet", "XT", "jmri.jmrix.lenz.configurexml.XNetTurnoutManagerXml"},
+    };
+    for (const Ligne& ligne : connexions) {
+        if (schema == ligne.schema)
+            return {ligne.prefixe, ligne.classe};
+    }
+    throw Refus("La table des aiguilles n’a pas été écrite : centrale " + guillemets(nomAffiche(schema)) +
+                " inconnue (dcc-ex, z21 ou xpressnet).");
+}
+
+Connexion connexionDuReseau(const reseau::Reseau& reseau)
+{
+    return connexionDeLaCentrale(reseau.numerotation == reseau::Numerotation::roco ? "z21" : "dcc-ex");
 }
 
 std::string nomDeLAiguille(const reseau::CarteDuReseau& carte, int moteur)

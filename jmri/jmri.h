@@ -24,8 +24,12 @@ struct Connexion
     std::string classe;  // the turnout manager's XML class
 };
 
+// The JMRI connection of a command station, by the scheme of its URL: « dcc-ex » (JMRI's DCC++
+// connection), « z21 », « xpressnet ». Raises configuration::Refus for another scheme.
+Connexion connexionDeLaCentrale(const std::string& schema);
+
 // The JMRI connection of the layout's command station. A layout numbered as Roco's stations are is
-// driven by a Z21; one numbered as RCN-213 by a DCC-EX station, through JMRI's DCC++ connection.
+// driven by a Z21; one numbered as RCN-213 by a DCC-EX station.
 Connexion connexionDuReseau(const reseau::Reseau& reseau);
 
 // The turnout table: one turnout per motor obeying DCC, named in the connection's prefix and with the

@@ -137,6 +137,8 @@ private slots:
     void tableDesAiguilles_data();
     void tableDesAiguilles();
     void tableRefuseeSurUnConflit();
+    void connexionsDeJmri_data();
+    void connexionsDeJmri();
     void caractereDeControle();
     void entreesDansUnDossier();
     void entreesDansUnDossierBloque();
@@ -475,6 +477,43 @@ void TestJmri::caractereDeControle()
     QCOMPARE(refus([&] { jmri::tableDesAiguilles(reseau); }),
              "La table des aiguilles n’a pas été écrite : le nom de l’aiguille « Aiguille 12 "
              "(Gare\\x01nord, M1) » contient un caractère de contrôle, qu’un fichier XML ne peut pas tenir.");
+}
+
+void TestJmri::connexionsDeJmri_data()
+{
+    QTest::addColumn<QString>("schema");
+    QTest::addColumn<QString>("prefixe"); // empty: refused
+    QTest::addColumn<QString>("classe");
+    QTest::newRow("DCC-EX") << "dcc-ex"
+                            << "DT"
+                            << "jmri.jmrix.dccpp.configurexml.DCCppTurnoutManagerXml";
+    QTest::newRow("Z21") << "z21"
+                         << "ZT"
+                         << "jmri.jmrix.roco.z21.configurexml.Z21XNetTurnoutManagerXml";
+    QTest::newRow("XpressNet") << "xpressnet"
+                               << "XT"
+                               << "jmri.jmrix.lenz.configurexml.XNetTurnoutManagerXml";
+    QTest::newRow("another station") << "loconet"
+                                     << ""
+                                     << "";
+}
+
+// Each station's JMRI connection, in the prefix and the turnout manager JMRI gives it.
+void TestJmri::connexionsDeJmri()
+{
+    QFETCH(QString, schema);
+    QFETCH(QString, prefixe);
+    QFETCH(QString, classe);
+    try {
+        const jmri::Connexion connexion = jmri::connexionDeLaCentrale(schema.toStdString());
+        QCOMPARE(QString::fromStdString(connexion.prefixe), prefixe);
+        QCOMPARE(QString::fromStdString(connexion.classe), classe);
+    } catch (const configuration::Refus& refus) {
+        QVERIFY2(prefixe.isEmpty(), refus.what());
+        QCOMPARE(QString::fromStdString(refus.what()),
+                 "La table des aiguilles n’a pas été écrite : centrale « loconet » inconnue (dcc-ex, "
+                 "z21 ou xpressnet).");
+    }
 }
 
 // One entry per card in the folder, under its roster name's file name; each reads back as its card.
