@@ -372,10 +372,16 @@ std::string entreeJmri(const Configuration& configuration, const std::string& no
                          "<locomotive-config xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
                          "xsi:noNamespaceSchemaLocation=\"http://jmri.org/xml/schema/locomotive-config.xsd\">\n";
     result += "  <locomotive id=\"" + texteXml(nom, "le nom de la carte") + "\" fileName=\"" + fichierJmri(nom) +
-              "\" roadNumber=\"" + texteXml(configuration.numero_carte, "le numéro de carte") + "\" mfg=\"" +
-              fabricantJmri + "\" model=\"" + modele + "\" comment=\"" +
-              texteXml(commentaire, "l’emplacement de la carte") + "\">\n";
+              "\" dccAddress=\"" + std::to_string(configuration.adresse_base) + "\" roadNumber=\"" +
+              texteXml(configuration.numero_carte, "le numéro de carte") + "\" mfg=\"" + fabricantJmri + "\" model=\"" +
+              modele + "\" comment=\"" + texteXml(commentaire, "l’emplacement de la carte") + "\">\n";
     result += "    <decoder model=\"" + modele + "\" family=\"" + familleJmri + "\" comment=\"\"/>\n";
+    // The base address where DecoderPro's roster shows a decoder's address; the CVs hold it for the card
+    // and are what is read back. JMRI takes 1 to 127 as short addresses, the others as long.
+    const std::string adresse = std::to_string(configuration.adresse_base);
+    result += "    <locoaddress>\n      <dcclocoaddress number=\"" + adresse + "\" longaddress=\"" +
+              (configuration.adresse_base > 127 ? "yes" : "no") + "\"/>\n      <number>" + adresse +
+              "</number>\n    </locoaddress>\n";
     std::string aiguilles;
     for (std::size_t i = 0; i < configuration.moteurs.size(); ++i) {
         const std::string& aiguille = configuration.moteurs[i].aiguille;
