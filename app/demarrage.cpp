@@ -4,7 +4,7 @@
 #include "app/menu.h"
 #include "app/module_station.h"
 #include "configuration/fichier.h"
-#include "jmri/jmri.h"
+#include "jmri/sans_fenetre.h"
 #include "reseau/sans_fenetre.h"
 #include "toolkit/application.h"
 #include "window/convertisseur.h"
@@ -12,60 +12,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <exception>
-#include <filesystem>
 #include <string>
 #include <vector>
-
-namespace {
-
-// The cards of a layout file, or the one card of a card file (a .kzr or a roster entry) named by its
-// file name without extension. Raises configuration::Refus.
-reseau::Reseau cartesDuFichier(const std::string& fichier)
-{
-    const std::filesystem::path chemin(fichier);
-    if (chemin.extension() == reseau::extension)
-        return reseau::ouvre(fichier);
-    reseau::Reseau result;
-    result.cartes.push_back({chemin.stem().string(), {}, configuration::ouvre(fichier)});
-    return result;
-}
-
-// --jmri-decoder, --jmri-roster and --jmri-turnouts: 0 when written, 2 when a file is refused.
-int ecritPourJmri(const LigneDeCommande& ligne)
-{
-    using Action = LigneDeCommande::Action;
-    using configuration::guillemets;
-    using configuration::nomAffiche;
-    try {
-        if (ligne.action == Action::jmriDecodeur) {
-            jmri::ecritLaDefinition(ligne.sortie);
-            std::fprintf(stderr, "Définition DecoderPro de la KZR-310 écrite dans %s.\n",
-                         guillemets(nomAffiche(ligne.sortie)).c_str());
-        } else if (ligne.action == Action::jmriEntrees) {
-            const std::vector<std::string> ecrites =
-                jmri::ecritLesEntrees(cartesDuFichier(ligne.fichier), ligne.sortie);
-            for (const std::string& ecrite : ecrites)
-                std::printf("%s\n", nomAffiche(ecrite).c_str());
-            std::fprintf(stderr, "%zu entrée%s du roster JMRI écrite%s dans %s.\n", ecrites.size(),
-                         ecrites.size() > 1 ? "s" : "", ecrites.size() > 1 ? "s" : "",
-                         guillemets(nomAffiche(ligne.sortie)).c_str());
-        } else {
-            if (std::filesystem::path(ligne.fichier).extension() != reseau::extension)
-                throw configuration::Refus(
-                    "La table des aiguilles n’a pas été écrite : " + guillemets(nomAffiche(ligne.fichier)) +
-                    " n’est pas un réseau .kzrr, dont la centrale donne les numéros.");
-            jmri::ecritLaTable(reseau::ouvre(ligne.fichier), ligne.sortie);
-            std::fprintf(stderr, "Table des aiguilles PanelPro écrite dans %s.\n",
-                         guillemets(nomAffiche(ligne.sortie)).c_str());
-        }
-        return 0;
-    } catch (const configuration::Refus& refus) {
-        std::fprintf(stderr, "KZRcalcul : %s\n", refus.what());
-        return 2;
-    }
-}
-
-} // namespace
 
 int lanceFenetre(toolkit::Application& application, const std::string& fichier,
                  const std::function<void(TForm1&)>& montree)
@@ -117,9 +65,11 @@ int kzrcalcul(int argc, char** argv)
         return reseau::ecritLePlan(ligne.fichier, ligne.sortie, stderr);
     }
     case LigneDeCommande::Action::jmriDecodeur:
+        return jmri::ecritSansFenetre(jmri::Fichier::definition, {}, ligne.sortie, stdout, stderr);
     case LigneDeCommande::Action::jmriEntrees:
+        return jmri::ecritSansFenetre(jmri::Fichier::entrees, ligne.fichier, ligne.sortie, stdout, stderr);
     case LigneDeCommande::Action::jmriAiguilles:
-        return ecritPourJmri(ligne);
+        return jmri::ecritSansFenetre(jmri::Fichier::table, ligne.fichier, ligne.sortie, stdout, stderr);
     case LigneDeCommande::Action::fenetre:
         break;
     }
