@@ -366,15 +366,15 @@ void MenuFenetre::ouvre(const std::string& chemin)
         return;
     }
     configuration::Configuration lue;
-    bool deJmri = false;
+    std::optional<std::string> nomJmri;
     try {
-        lue = configuration::ouvre(chemin, &deJmri);
+        lue = configuration::ouvre(chemin, &nomJmri);
     } catch (const configuration::Refus& refus) {
         throw configuration::Refus(std::string(refus.what()) + " La fenêtre n’a pas changé.");
     }
     appliqueConfiguration(m_form, lue);
     // A roster entry is JMRI's file: « Enregistrer » asks for a .kzr rather than write over it.
-    m_fichier = deJmri ? std::string() : chemin;
+    m_fichier = nomJmri ? std::string() : chemin;
     retiensEtat();
     m_carteDuReseau = nullptr;
     retiensDossier(chemin);

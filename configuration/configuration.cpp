@@ -260,12 +260,15 @@ std::string contenuDuFichier(const Lecteur& lecteur, const std::string& chemin)
     }
 }
 
-Configuration ouvre(const std::string& chemin, bool* entreeJmri)
+Configuration ouvre(const std::string& chemin, std::optional<std::string>* nomJmri)
 {
     const std::string contenu = contenuDuFichier(lecteurDeConfiguration(chemin), chemin);
-    if (entreeJmri)
-        *entreeJmri = estDuXml(contenu);
-    return lue(contenu, chemin);
+    if (nomJmri == nullptr || !estDuXml(contenu))
+        return lue(contenu, chemin);
+    std::string nom;
+    Configuration result = entreeJmriLue(contenu, chemin, &nom);
+    *nomJmri = nom;
+    return result;
 }
 
 void enregistre(const Configuration& configuration, const std::string& chemin)

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -65,9 +66,9 @@ std::string texte(const Configuration& configuration);
 Configuration lue(const std::string& contenu, const std::string& fichier);
 
 // Reads a configuration file: the file must exist, be a regular file, readable, hold at most
-// tailleMaximale bytes and a valid configuration. Raises Refus. `entreeJmri`, when given, tells whether
-// the file was a JMRI roster entry rather than a .kzr.
-Configuration ouvre(const std::string& chemin, bool* entreeJmri = nullptr);
+// tailleMaximale bytes and a valid configuration. Raises Refus. `nomJmri`, when given, gets the card's
+// roster name when the file was a JMRI roster entry rather than a .kzr, and nothing otherwise.
+Configuration ouvre(const std::string& chemin, std::optional<std::string>* nomJmri = nullptr);
 
 // Writes the configuration to its file atomically: the file holds either its former content or
 // the whole new one. Raises Refus with the cause (permission, disk full, folder gone...).

@@ -61,6 +61,9 @@ public:
         return carte();
     }
 
+    // The entry's roster name, once read.
+    const std::string& nom() const { return m_nom; }
+
 private:
     [[noreturn]] void refuse(const std::string& pourquoi) const { throw Refus(m_debut + pourquoi + "."); }
 
@@ -174,6 +177,7 @@ private:
 
     void litLocomotive()
     {
+        m_nom = attribut("id", "locomotive");
         m_numero = texteDeCase(attribut("roadNumber", "locomotive", false), "le numéro de carte (« roadNumber »)");
         bool decodeur = false;
         bool valeurs = false;
@@ -315,6 +319,7 @@ private:
 
     QXmlStreamReader m_xml;
     std::string m_debut;
+    std::string m_nom;
     Carte m_carte = Carte::kzr300_8;
     std::string m_numero;
     std::map<std::string, std::string> m_aiguilles;
@@ -419,10 +424,13 @@ bool estDuXml(const std::string& contenu)
     return debut != std::string::npos && contenu[debut] == '<';
 }
 
-Configuration entreeJmriLue(const std::string& contenu, const std::string& fichier)
+Configuration entreeJmriLue(const std::string& contenu, const std::string& fichier, std::string* nom)
 {
     LectureEntree lecture(contenu, fichier);
-    return lecture.lue();
+    Configuration result = lecture.lue();
+    if (nom)
+        *nom = lecture.nom();
+    return result;
 }
 
 } // namespace configuration

@@ -34,8 +34,8 @@ std::string texteXml(const std::string& texte, const std::string& champ);
 // entry rather than as a .kzr.
 bool estDuXml(const std::string& contenu);
 
-// The card a roster entry describes. Raises Refus, in the form of a .kzr's refusals, naming the element,
-// the attribute or the CV that is missing or wrong.
-Configuration entreeJmriLue(const std::string& contenu, const std::string& fichier);
+// The card a roster entry describes; `nom`, when given, gets its roster name (its id). Raises Refus, in
+// the form of a .kzr's refusals, naming the element, the attribute or the CV that is missing or wrong.
+Configuration entreeJmriLue(const std::string& contenu, const std::string& fichier, std::string* nom = nullptr);
 
 } // namespace configuration

@@ -3,21 +3,24 @@
 #include "jmri/jmri.h"
 
 #include <filesystem>
+#include <optional>
 #include <vector>
 
 namespace jmri {
 
 namespace {
 
-// The cards of a layout file, or the one card of a card file (a .kzr or a roster entry) named by its
-// file name without extension. Raises configuration::Refus.
+// The cards of a layout file, or the one card of a card file: a roster entry named by its roster name,
+// a .kzr by its file name without extension. Raises configuration::Refus.
 reseau::Reseau cartesDuFichier(const std::string& fichier)
 {
     const std::filesystem::path chemin(fichier);
     if (chemin.extension() == reseau::extension)
         return reseau::ouvre(fichier);
     reseau::Reseau result;
-    result.cartes.push_back({chemin.stem().string(), {}, configuration::ouvre(fichier)});
+    std::optional<std::string> nomJmri;
+    configuration::Configuration carte = configuration::ouvre(fichier, &nomJmri);
+    result.cartes.push_back({nomJmri && !nomJmri->empty() ? *nomJmri : chemin.stem().string(), {}, std::move(carte)});
     return result;
 }
 

@@ -423,12 +423,15 @@ void FenetreReseau::importe(const std::vector<std::string>& chemins)
 {
     std::vector<CarteDuReseau> lues;
     for (const std::string& chemin : chemins) {
-        const std::string nom = std::filesystem::path(chemin).stem().string();
+        // A JMRI roster entry keeps the card's name of the layout it came from.
+        std::optional<std::string> nomJmri;
+        const configuration::Configuration lue = configuration::ouvre(chemin, &nomJmri);
+        const std::string nom = nomJmri && !nomJmri->empty() ? *nomJmri : std::filesystem::path(chemin).stem().string();
         const auto deja = [&nom](const CarteDuReseau& carte) { return carte.nom == nom; };
         if (carteNommee(m_reseau, nom) != nullptr || std::any_of(lues.begin(), lues.end(), deja))
             throw configuration::Refus("Aucune carte n’a été importée : le réseau a déjà une carte " + guillemets(nom) +
                                        " (" + chemin + "). Renommez le fichier ou retirez cette carte.");
-        lues.push_back({nom, {}, configuration::ouvre(chemin)});
+        lues.push_back({nom, {}, lue});
     }
     m_reseau.cartes.insert(m_reseau.cartes.end(), lues.begin(), lues.end());
     modifie();

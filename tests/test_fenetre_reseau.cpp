@@ -517,6 +517,13 @@ void TestFenetreReseau::exporterVersJmri()
     QCOMPARE(configuration::ouvre(dossier.filePath("roster/Gare_nord.xml").toStdString()),
              club.cartes[0].configuration);
     QCOMPARE(configuration::ouvre(dossier.filePath("roster/Dépôt.xml").toStdString()), club.cartes[1].configuration);
+    // Imported back into a layout, each card keeps its name.
+    {
+        Bureau autre;
+        autre.reseau.importe({dossier.filePath("roster/Gare_nord.xml").toStdString(),
+                              dossier.filePath("roster/Dépôt.xml").toStdString()});
+        QCOMPARE(lignes(autre.reseau), (QStringList{"Dépôt 20–27 —", "Gare nord 300–307 —"}));
+    }
 
     {
         Dialogues d({choisit(dossier.path(), {"aiguilles.xml"}), lit});

@@ -260,9 +260,9 @@ void TestJmri::allerRetour()
     QTemporaryDir dossier;
     const QString chemin = dossier.filePath("Gare_nord.xml");
     ecrit(chemin, entree);
-    bool deJmri = false;
-    QCOMPARE(configuration::ouvre(chemin.toStdString(), &deJmri), carte);
-    QVERIFY(deJmri);
+    std::optional<std::string> nom;
+    QCOMPARE(configuration::ouvre(chemin.toStdString(), &nom), carte);
+    QCOMPARE(nom, std::optional<std::string>("Gare nord"));
 }
 
 void TestJmri::entreeRefusee_data()
@@ -283,6 +283,9 @@ void TestJmri::entreeRefusee_data()
     QTest::newRow("no family") << "family=\"KZR-310\""
                                << ""
                                << "l’attribut « family » de l’élément « decoder » manque";
+    QTest::newRow("no roster name") << "<locomotive id=\"Gare nord\""
+                                    << "<locomotive"
+                                    << "l’attribut « id » de l’élément « locomotive » manque";
     QTest::newRow("no decoder") << "<decoder "
                                 << "<dateUpdated "
                                 << "l’élément « decoder » de l’entrée JMRI manque : elle ne nomme pas de décodeur";
