@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <exception>
 #include <string>
 #include <string_view>
@@ -86,6 +87,13 @@ LigneDeCommande erreur(const std::string& texte)
     return result;
 }
 
+std::string enMinuscules(std::string texte)
+{
+    for (char& c : texte)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return texte;
+}
+
 // --throw's motor and route: « all », or one motor (1 for M1) and « Droite » or « Gauche ».
 LigneDeCommande essaiVerifie(LigneDeCommande ligne, const std::string& moteur, const std::string& itineraire)
 {
@@ -102,12 +110,14 @@ LigneDeCommande essaiVerifie(LigneDeCommande ligne, const std::string& moteur, c
     if (moteur.size() > 4 || moteur.find_first_not_of("0123456789") != std::string::npos || std::stoi(moteur) == 0)
         return erreur("--motor attend le numéro d’un moteur (1 pour M1) ou « all » : « " + nomAffiche(moteur) + " »");
     ligne.moteur = std::stoi(moteur);
-    if (itineraire != "Droite" && itineraire != "Gauche") {
+    // « droite », « GAUCHE »: the route whatever its case.
+    const std::string route = enMinuscules(itineraire);
+    if (route != "droite" && route != "gauche") {
         if (itineraire.empty())
             return erreur("--route Droite ou --route Gauche manque");
         return erreur("itinéraire « " + nomAffiche(itineraire) + " » inconnu (Droite ou Gauche)");
     }
-    ligne.droite = itineraire == "Droite";
+    ligne.droite = route == "droite";
     return ligne;
 }
 
@@ -163,9 +173,14 @@ LigneDeCommande verifiee(LigneDeCommande ligne, bool optionsDeCarte, const std::
                       " »");
     if (ligne.carte.empty())
         return erreur("--card KZR-300, --card KZR-300-8 ou --card KZR-300-ECO manque");
-    // The ECO is an 8-motor card, as the window's choice « KZR-300-8  ou  KZR-300-ECO » says.
-    if (ligne.carte != "KZR-300" && ligne.carte != "KZR-300-8" && ligne.carte != "KZR-300-ECO")
+    // The ECO is an 8-motor card, as the window's choice « KZR-300-8  ou  KZR-300-ECO » says; « kzr-300 »
+    // is taken as well, whatever its case.
+    std::string carte = ligne.carte;
+    for (char& c : carte)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (carte != "KZR-300" && carte != "KZR-300-8" && carte != "KZR-300-ECO")
         return erreur("carte inconnue : « " + nomAffiche(ligne.carte) + " » (KZR-300, KZR-300-8 ou KZR-300-ECO)");
+    ligne.carte = carte;
     if (ligne.sortie.empty())
         return erreur("--output FICHIER.kzr manque");
     return ligne;
@@ -336,7 +351,8 @@ std::string aide(const std::string& programme)
            "      xpressnet:/dev/ttyUSB0, xpressnet://192.168.0.200:5550\n"
            "Sortie : 0 écrit et vérifié (ou lu, ou chaque commande prise par la centrale), 1 échec de la centrale\n"
            "ou de la carte, ou voie hors tension, 2 erreur d’usage ou\n"
-           "fichier refusé. La progression va sur la sortie d’erreur, le tableau des CV sur la sortie standard.\n"
+           "fichier refusé. La progression va sur la sortie d’erreur, comptée par phase (lecture, écriture) ;\n"
+           "le tableau des CV sur la sortie standard, dans l’ordre de la fenêtre, avec l’état de chacune.\n"
            "\n"
            "Un réseau, sans fenêtre :\n"
            "  " +
@@ -348,5 +364,20 @@ std::string aide(const std::string& programme)
            "  " +
            programme +
            " --plan FICHIER.kzrr --output PLAN.pdf\n"
-           "      écrit le plan du réseau en PDF. Sortie : 0 écrit, 2 fichier refusé ou erreur d’usage\n";
+           "      écrit le plan du réseau en PDF. Sortie : 0 écrit, 2 fichier refusé ou erreur d’usage\n"
+           "\n"
+           "Pour JMRI (DecoderPro, PanelPro), sans fenêtre. Sortie : 0 écrit, 2 fichier refusé ou erreur d’usage\n"
+           "  " +
+           programme +
+           " --jmri-decoder --output KZR-310.xml\n"
+           "      écrit la définition DecoderPro de la KZR-310, à mettre dans le dossier decoders de JMRI\n"
+           "  " +
+           programme +
+           " --jmri-roster FICHIER.kzr|FICHIER.kzrr --output DOSSIER\n"
+           "      écrit dans le dossier une entrée du roster DecoderPro par carte\n"
+           "  " +
+           programme +
+           " --jmri-turnouts FICHIER.kzrr --output TABLE.xml\n"
+           "      écrit les aiguilles du réseau en table PanelPro (« Charger un tableau »)\n"
+           "Une entrée du roster d’une KZR-310 (.xml) s’ouvre partout où s’ouvre une configuration .kzr.\n";
 }

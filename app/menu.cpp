@@ -163,6 +163,7 @@ void MenuFenetre::retiensRecent(const std::string& chemin)
     }
     if (recents != toolkit::settingList(cleRecents))
         toolkit::setSettingList(cleRecents, recents);
+    m_menu->refresh();
 }
 
 std::vector<toolkit::MenuEntry> MenuFenetre::entreesRecentes()

@@ -3,6 +3,7 @@
 #include "configuration/configuration.h"
 #include "configuration/cvs.h"
 #include "essai/terminal.h"
+#include "programmation/etats.h"
 #include "station/address.h"
 #include "station/session.h"
 
@@ -58,24 +59,97 @@ QString case_(const std::optional<int>& valeur)
     return valeur ? QString::number(*valeur) : QStringLiteral("-");
 }
 
-// One line per CV: value before, value written, value read back.
-void tableau(const station::Report& rapport, bool ecriture)
+// One line per CV in the window's order (CV1, CV9, CV35…): value before (or read), value written,
+// value read back, and its state in the dialog's words.
+void tableau(const station::Report& rapport, const std::vector<int>& ordre, const std::map<int, int>& voulues)
 {
-    if (ecriture)
-        ecrit(stdout, QStringLiteral("CV\tavant\técrite\trelue\n"));
-    else
-        ecrit(stdout, QStringLiteral("CV\tlue\n"));
-    for (const station::CvRow& ligne : rapport.rows) {
-        if (ecriture)
-            ecrit(stdout, QStringLiteral("CV%1\t%2\t%3\t%4\n")
-                              .arg(ligne.cv)
-                              .arg(case_(ligne.before), case_(ligne.written), case_(ligne.readBack)));
-        else
-            ecrit(stdout, QStringLiteral("CV%1\t%2\n").arg(ligne.cv).arg(case_(ligne.before)));
+    const bool ecriture = !voulues.empty();
+    ecrit(stdout, ecriture ? QStringLiteral("CV\tavant\técrite\trelue\tétat\n") : QStringLiteral("CV\tlue\tétat\n"));
+    for (const int cv : ordre) {
+        const station::CvRow* ligne = rapport.row(cv);
+        if (ligne == nullptr)
+            continue;
+        if (ecriture) {
+            const int voulue = voulues.at(cv);
+            // A write sent without an answer shows the value that went out, as its state says.
+            const std::optional<int> ecrite = ligne->sentUnconfirmed && !ligne->written ? voulue : ligne->written;
+            ecrit(stdout, QStringLiteral("CV%1\t%2\t%3\t%4\t%5\n")
+                              .arg(cv)
+                              .arg(case_(ligne->before), case_(ecrite), case_(ligne->readBack),
+                                   programmation::texteDeLEtat(
+                                       programmation::etatEcriture(*ligne, voulue, true, rapport.failedCv))));
+        } else {
+            ecrit(stdout,
+                  QStringLiteral("CV%1\t%2\t%3\n")
+                      .arg(cv)
+                      .arg(case_(ligne->before),
+                           programmation::texteDeLEtat(programmation::etatLecture(*ligne, true, rapport.failedCv))));
+        }
     }
 }
 
+// The progress, counted by phase, each count known when its phase starts: the CVs to read, then those to
+// write, which the reading told; a CV's check after its write shares its step.
+// « [lecture 3/8] Lecture de CV35 », « [écriture 1/4] Écriture de CV36 = 13 », « [écriture 1/4] Vérification… ».
+class Progression
+{
+public:
+    Progression(int aLire, const std::map<int, int>& voulues) : m_aLire(aLire), m_voulues(voulues) {}
+
+    void montre(const QString& texte, const station::Report& rapport)
+    {
+        static const struct
+        {
+            const char* debut;
+            const char* phase;
+            bool etape; // a step of its own, or the check of the step before
+        } phases[] = {{"Lecture de ", "lecture", true},
+                      {"Écriture de ", "écriture", true},
+                      {"Vérification de ", "écriture", false}};
+        for (const auto& [debut, phase, etape] : phases) {
+            if (!texte.startsWith(QString::fromUtf8(debut)))
+                continue;
+            const QString nom = QString::fromUtf8(phase);
+            if (nom != m_phase) {
+                m_phase = nom;
+                m_etape = 0;
+                m_etapes = nom == QLatin1String("lecture") ? m_aLire : aEcrire(rapport);
+            }
+            if (etape)
+                ++m_etape;
+            ecrit(stderr, QStringLiteral("[%1 %2/%3] %4\n").arg(nom).arg(m_etape).arg(m_etapes).arg(texte));
+            return;
+        }
+        // Connecting, and what the station is waiting for: no step of their own.
+        ecrit(stderr, texte + '\n');
+    }
+
+private:
+    int aEcrire(const station::Report& rapport) const
+    {
+        int nombre = 0;
+        for (const auto& [cv, valeur] : m_voulues) {
+            const station::CvRow* ligne = rapport.row(cv);
+            nombre += ligne == nullptr || ligne->before != valeur ? 1 : 0;
+        }
+        return nombre;
+    }
+
+    int m_aLire;
+    std::map<int, int> m_voulues;
+    QString m_phase;
+    int m_etape = 0;
+    int m_etapes = 0;
+};
+
 } // namespace
+
+QString versLAide(char** argv)
+{
+    return QStringLiteral("« %1 --help » en donne l’usage.\n")
+        .arg(QString::fromStdString(
+            configuration::nomAffiche(argv != nullptr && argv[0] != nullptr ? argv[0] : "KZRcalcul")));
+}
 
 void ecrit(std::FILE* flux, const QString& texte)
 {
@@ -116,7 +190,7 @@ extern "C" int kzr_programme_sans_fenetre(const LigneDeCommande* ligneDonnee, in
     const std::optional<station::Address> adresse =
         station::parseAddress(QString::fromStdString(ligne.station), &erreur);
     if (!adresse) {
-        ecrit(stderr, QStringLiteral("KZRcalcul : %1\n").arg(erreur));
+        ecrit(stderr, QStringLiteral("KZRcalcul : %1\n").arg(erreur) + versLAide(argv));
         return 2;
     }
     configuration::Configuration voulue;
@@ -142,7 +216,7 @@ extern "C" int kzr_programme_sans_fenetre(const LigneDeCommande* ligneDonnee, in
 
     std::unique_ptr<station::Station> centrale = station::makeStation(*adresse, bornesDeLaLigne(ligne), &erreur);
     if (!centrale) {
-        ecrit(stderr, QStringLiteral("KZRcalcul : %1\n").arg(erreur));
+        ecrit(stderr, QStringLiteral("KZRcalcul : %1\n").arg(erreur) + versLAide(argv));
         return 2;
     }
     station::Session session(*centrale);
@@ -153,9 +227,14 @@ extern "C" int kzr_programme_sans_fenetre(const LigneDeCommande* ligneDonnee, in
         }
         session.cancel();
     });
-    QObject::connect(&session, &station::Session::progress, [](const QString& texte, int etape, int etapes) {
-        ecrit(stderr, etapes > 0 ? QStringLiteral("[%1/%2] %3\n").arg(etape).arg(etapes).arg(texte) : texte + '\n');
-    });
+    // Written in the run's order (the address last), shown in the window's.
+    const std::vector<std::pair<int, int>> aEcrire =
+        ecriture ? configuration::valeursDesCvs(voulue) : std::vector<std::pair<int, int>>{};
+    const std::map<int, int> voulues(aEcrire.begin(), aEcrire.end());
+    const std::vector<int> ordre = configuration::cvsDeLaCarte(carte);
+    Progression progression(static_cast<int>(ordre.size()), voulues);
+    QObject::connect(&session, &station::Session::progress,
+                     [&](const QString& texte, int, int) { progression.montre(texte, session.report()); });
     station::Report rapport;
     QObject::connect(&session, &station::Session::finished, [&rapport](const station::Report& fin) {
         rapport = fin;
@@ -165,7 +244,7 @@ extern "C" int kzr_programme_sans_fenetre(const LigneDeCommande* ligneDonnee, in
         ecrit(stderr, QStringLiteral("Toute carte ou décodeur sur la voie de programmation reçoit ces valeurs : "
                                      "la carte doit y être seule.\n"));
         std::vector<station::CvValue> valeurs;
-        for (const auto& [cv, valeur] : configuration::valeursDesCvs(voulue))
+        for (const auto& [cv, valeur] : aEcrire)
             valeurs.push_back({cv, valeur});
         session.write(valeurs);
     } else {
@@ -173,7 +252,7 @@ extern "C" int kzr_programme_sans_fenetre(const LigneDeCommande* ligneDonnee, in
     }
     QCoreApplication::exec();
 
-    tableau(rapport, ecriture);
+    tableau(rapport, ordre, voulues);
     ecrit(stderr, rapport.message + '\n');
     // Stopped by a signal, the program ends as the shell expects of it, with 128 + the signal's number;
     // a card read until then is not saved.

@@ -11,6 +11,9 @@
 
 #include <cstdio>
 
+// « KZRcalcul --help » en donne l’usage: the line after each usage error, with the program's name.
+QString versLAide(char** argv);
+
 // Writes the text to the terminal at once, in UTF-8.
 void ecrit(std::FILE* flux, const QString& texte);
 

@@ -72,7 +72,7 @@ std::string destination(const std::string& chemin)
             std::string absolu = std::filesystem::absolute(dossier, ignore).lexically_normal().string();
             if (absolu.size() > 1 && absolu.back() == '/')
                 absolu.pop_back();
-            throw Refus("le dossier " + guillemets(nomAffiche(absolu)) + " n’existe plus");
+            throw Refus("le dossier " + guillemets(nomAffiche(absolu)) + " n’existe pas");
         }
         throw Refus(cause(erreur));
     }
@@ -227,7 +227,7 @@ std::string cause(int erreur)
     case EDQUOT:
         return "disque plein";
     case ENOENT:
-        return "le dossier n’existe plus";
+        return "le dossier n’existe pas";
     case ENOTDIR:
         return "le chemin traverse un fichier qui n’est pas un dossier";
     case EROFS:

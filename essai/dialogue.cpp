@@ -10,7 +10,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QSettings>
+#include <QStyle>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -24,6 +27,14 @@ const char* const cleStation = "programmation/station";
 const char* const cleNumerotations = "essai/numerotations";
 
 enum Colonne { colonneMoteur, colonneAiguille, colonneAdresse, colonneNumero, colonneDroite, colonneGauche };
+
+// The motor's cell: « M3 », and « M3 — en cours » in bold while it moves, so that it is told in words
+// too (a screen reader reads it, a glance at a grey screen sees it).
+QString texteDuMoteur(const Moteur& moteur, bool enCours)
+{
+    const QString nom = QStringLiteral("M%1").arg(moteur.numero);
+    return enCours ? nom + QStringLiteral(" — en cours") : nom;
+}
 
 } // namespace
 
@@ -50,17 +61,26 @@ Dialogue::Dialogue(QWidget* parent, const configuration::Configuration& fenetre,
     m_table->verticalHeader()->hide();
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->setSelectionMode(QAbstractItemView::NoSelection);
+    // Nothing in the table is chosen: its buttons take the focus, never a cell, so that no cell
+    // looks selected after a click.
+    m_table->setFocusPolicy(Qt::NoFocus);
     for (int ligne = 0; ligne < static_cast<int>(m_moteurs.size()); ++ligne) {
         const Moteur& moteur = m_moteurs[static_cast<std::size_t>(ligne)];
-        const QString cases[] = {QStringLiteral("M%1").arg(moteur.numero), QString::fromStdString(moteur.aiguille),
+        const QString cases[] = {texteDuMoteur(moteur, false), QString::fromStdString(moteur.aiguille),
                                  QString::number(moteur.adresse)};
         for (int colonne = colonneMoteur; colonne <= colonneAdresse; ++colonne)
             m_table->setItem(ligne, colonne, new QTableWidgetItem(cases[colonne]));
         m_table->setItem(ligne, colonneNumero, new QTableWidgetItem);
+        for (int colonne = colonneMoteur; colonne <= colonneNumero; ++colonne)
+            m_table->item(ligne, colonne)->setFlags(Qt::ItemIsEnabled);
         if (!moteur.dcc) {
-            // No command reaches a motor worked by lever: its row is greyed, without buttons.
-            for (int colonne = colonneMoteur; colonne <= colonneNumero; ++colonne)
+            // No command reaches a motor worked by lever: its row is greyed, without buttons, and its
+            // « Par levier » cell is text, not a cell to choose.
+            for (int colonne = colonneMoteur; colonne <= colonneGauche; ++colonne) {
+                if (m_table->item(ligne, colonne) == nullptr)
+                    m_table->setItem(ligne, colonne, new QTableWidgetItem);
                 m_table->item(ligne, colonne)->setFlags(Qt::NoItemFlags);
+            }
             auto* levier = new QLabel(QStringLiteral("Par levier"), m_table);
             levier->setObjectName(QStringLiteral("levier_M%1").arg(moteur.numero));
             levier->setEnabled(false);
@@ -78,7 +98,7 @@ Dialogue::Dialogue(QWidget* parent, const configuration::Configuration& fenetre,
             m_table->setCellWidget(ligne, droite ? colonneDroite : colonneGauche, bouton);
         }
     }
-    m_table->resizeColumnsToContents();
+    reserveLaPlace();
 
     m_toutEssayer = new QPushButton(QStringLiteral("&Tout essayer"), this);
     m_toutEssayer->setObjectName(QStringLiteral("toutEssayer"));
@@ -94,6 +114,11 @@ Dialogue::Dialogue(QWidget* parent, const configuration::Configuration& fenetre,
     m_message->setObjectName(QStringLiteral("message"));
     m_message->setWordWrap(true);
     m_message->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // The two lines under the buttons keep their room from the start: nothing above them moves when
+    // they fill in during a run.
+    m_enCours->setMinimumHeight(m_enCours->fontMetrics().lineSpacing());
+    m_message->setMinimumHeight(2 * m_message->fontMetrics().lineSpacing());
+    m_message->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
     auto* formulaire = new QFormLayout;
     auto* centrale = new QLabel(QStringLiteral("C&entrale :"), this);
@@ -113,6 +138,8 @@ Dialogue::Dialogue(QWidget* parent, const configuration::Configuration& fenetre,
     page->addLayout(boutons);
     page->addWidget(m_enCours);
     page->addWidget(m_message);
+    page->addStretch();
+    montreToutesLesLignes(*page);
 
     // Enter in the station's box never throws a motor: only a click, Space or Alt+letter.
     for (QPushButton* bouton : findChildren<QPushButton*>()) {
@@ -184,15 +211,60 @@ void Dialogue::montreNumeros()
 
 void Dialogue::montreEnCours(int numero)
 {
-    // The row of the motor moving now stands out; the others as they were.
+    // The row of the motor moving now stands out, in bold and in words, and is brought into view
+    // when the table scrolls; the others as they were.
     for (int ligne = 0; ligne < static_cast<int>(m_moteurs.size()); ++ligne) {
+        const Moteur& moteur = m_moteurs[static_cast<std::size_t>(ligne)];
+        const bool enCours = moteur.numero == numero;
+        m_table->item(ligne, colonneMoteur)->setText(texteDuMoteur(moteur, enCours));
         for (int colonne = colonneMoteur; colonne <= colonneNumero; ++colonne) {
             QTableWidgetItem* item = m_table->item(ligne, colonne);
             QFont police = item->font();
-            police.setBold(m_moteurs[static_cast<std::size_t>(ligne)].numero == numero);
+            police.setBold(enCours);
             item->setFont(police);
         }
+        if (enCours)
+            m_table->scrollToItem(m_table->item(ligne, colonneMoteur));
     }
+}
+
+void Dialogue::reserveLaPlace()
+{
+    // Each column as wide as its widest text, the motor's column as wide as it is in bold with
+    // « — en cours »: set once, the columns never change as the run goes.
+    for (int ligne = 0; ligne < static_cast<int>(m_moteurs.size()); ++ligne) {
+        QTableWidgetItem* item = m_table->item(ligne, colonneMoteur);
+        QFont gras = item->font();
+        gras.setBold(true);
+        item->setFont(gras);
+        item->setText(texteDuMoteur(m_moteurs[static_cast<std::size_t>(ligne)], true));
+    }
+    m_table->resizeColumnsToContents();
+    m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    montreEnCours(0);
+}
+
+void Dialogue::montreToutesLesLignes(const QLayout& page)
+{
+    // Every row of the card in view without scrolling, as far as the screen lets; the table never
+    // shrinks under that as the lines under it fill in.
+    m_table->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
+    m_table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    const int cadre = 2 * m_table->frameWidth();
+    const int toutes = cadre + m_table->horizontalHeader()->height() + m_table->verticalHeader()->length();
+    int hauteur = toutes;
+    if (const QScreen* ecran = parentWidget() != nullptr ? parentWidget()->screen() : screen()) {
+        // Room for the title bar and the dialog's other controls.
+        const int autour = page.sizeHint().height() - m_table->sizeHint().height() +
+                           2 * style()->pixelMetric(QStyle::PM_TitleBarHeight);
+        hauteur = std::min(hauteur, ecran->availableGeometry().height() - autour);
+    }
+    // The scroll bar only on a screen too small for every row.
+    const int barre = hauteur < toutes ? m_table->verticalScrollBar()->sizeHint().width() : 0;
+    m_table->setMinimumSize(cadre + m_table->horizontalHeader()->length() + barre,
+                            std::max(hauteur, m_table->horizontalHeader()->height()));
+    // Room the dialog's other controls leave goes to the turnout numbers.
+    m_table->horizontalHeader()->setSectionResizeMode(colonneAiguille, QHeaderView::Stretch);
 }
 
 void Dialogue::activeBoutons(bool actifs)

@@ -16,6 +16,7 @@
 
 class QComboBox;
 class QLabel;
+class QLayout;
 class QLineEdit;
 class QPushButton;
 class QTableWidget;
@@ -40,6 +41,8 @@ private:
     void numerotationChoisie();
     void montreNumeros();
     void montreEnCours(int numero);
+    void reserveLaPlace();
+    void montreToutesLesLignes(const QLayout& page);
     void activeBoutons(bool actifs);
     void oublieCentrale();
     std::optional<station::Address> adresse(QString* erreur) const;

@@ -15,9 +15,12 @@
 
 namespace {
 
-int refuse(const QString& raison)
+// A refusal of what the command line asked (the station, the motor, the route) ends with where its usage is.
+int refuse(const QString& raison, char** usage = nullptr)
 {
     ecrit(stderr, QStringLiteral("KZRcalcul : %1\nAucune commande n’a été envoyée.\n").arg(raison));
+    if (usage != nullptr)
+        ecrit(stderr, versLAide(usage));
     return 2;
 }
 
@@ -32,7 +35,7 @@ int essaieSansFenetre(const LigneDeCommande& ligne, int argc, char** argv, int s
     const std::optional<station::Address> adresse =
         station::parseAddress(QString::fromStdString(ligne.station), &erreur);
     if (!adresse)
-        return refuse(erreur);
+        return refuse(erreur, argv);
     configuration::Configuration carte;
     try {
         carte = configuration::ouvre(ligne.fichier);
@@ -47,12 +50,14 @@ int essaieSansFenetre(const LigneDeCommande& ligne, int argc, char** argv, int s
         return refuse(QStringLiteral("la carte n’a pas de moteur %1 (la %2 en a %3)")
                           .arg(ligne.moteur)
                           .arg(QString::fromStdString(configuration::nomCarte(carte.carte)))
-                          .arg(moteurs.size()));
+                          .arg(moteurs.size()),
+                      argv);
     if (ligne.moteur > 0) {
         const essai::Moteur& moteur = moteurs[static_cast<std::size_t>(ligne.moteur - 1)];
         if (!moteur.dcc)
             return refuse(
-                QStringLiteral("M%1 est commandé par levier : aucune commande DCC ne l’atteint").arg(moteur.numero));
+                QStringLiteral("M%1 est commandé par levier : aucune commande DCC ne l’atteint").arg(moteur.numero),
+                argv);
         essayes.push_back(moteur);
     } else {
         for (const essai::Moteur& moteur : moteurs) {
@@ -65,7 +70,7 @@ int essaieSansFenetre(const LigneDeCommande& ligne, int argc, char** argv, int s
 
     std::unique_ptr<station::Station> centrale = station::makeStation(*adresse, bornesDeLaLigne(ligne), &erreur);
     if (!centrale)
-        return refuse(erreur);
+        return refuse(erreur, argv);
 
     // The number to type for each motor on the station's own handsets, in the numbering of its kind.
     const essai::Numerotation numerotation = essai::numerotationParDefaut(adresse->protocol);

@@ -2,6 +2,7 @@
 
 #include "configuration/cvs.h"
 #include "essai/dialogue.h"
+#include "programmation/etats.h"
 #include "toolkit/settings.h"
 
 #include <QApplication>
@@ -90,40 +91,26 @@ bool nomAvant(const QString& a, const QString& b)
     return !i.hasNext() && j.hasNext();
 }
 
-// A CV's state in words and colour, as the person reads the table.
-struct Etat
+// The colour of a CV's state, as the person reads the table; invalid: the table's own.
+QColor fondDeLEtat(EtatCv etat)
 {
-    QString texte;
-    QColor fond; // invalid: the table's own
-};
-
-const QColor vert(0xc8, 0xe6, 0xc9);
-const QColor orange(0xff, 0xe0, 0xb2);
-const QColor rouge(0xff, 0xcd, 0xd2);
-
-Etat etatEcriture(const station::CvRow& ligne, int voulue, bool fini, int cvEnEchec)
-{
-    if (ligne.readBack)
-        return *ligne.readBack == voulue ? Etat{QStringLiteral("vérifiée"), vert}
-                                         : Etat{QStringLiteral("échec"), rouge};
-    if (ligne.written || ligne.sentUnconfirmed)
-        return {QStringLiteral("écrite, non vérifiée"), orange};
-    if (ligne.before == voulue)
-        return {QStringLiteral("déjà juste"), vert};
-    if (ligne.cv == cvEnEchec)
-        return {QStringLiteral("échec"), rouge};
-    if (!fini)
-        return {ligne.before ? QStringLiteral("à écrire") : QString(), {}};
-    return {QStringLiteral("non écrite"), {}};
-}
-
-Etat etatLecture(const station::CvRow& ligne, bool fini, int cvEnEchec)
-{
-    if (ligne.before)
-        return {QStringLiteral("lue"), vert};
-    if (ligne.cv == cvEnEchec)
-        return {QStringLiteral("échec"), rouge};
-    return {fini ? QStringLiteral("non lue") : QString(), {}};
+    switch (etat) {
+    case EtatCv::verifiee:
+    case EtatCv::dejaJuste:
+    case EtatCv::lue:
+        return {0xc8, 0xe6, 0xc9};
+    case EtatCv::ecriteNonVerifiee:
+    case EtatCv::envoyeeSansReponse:
+        return {0xff, 0xe0, 0xb2};
+    case EtatCv::echec:
+        return {0xff, 0xcd, 0xd2};
+    case EtatCv::rien:
+    case EtatCv::aEcrire:
+    case EtatCv::nonEcrite:
+    case EtatCv::nonLue:
+        break;
+    }
+    return {};
 }
 
 // What to check after each failure, by serial port and by the network; empty when the cause
@@ -279,8 +266,6 @@ Dialogue::Dialogue(QWidget* parent, configuration::Configuration fenetre, QStrin
     m_resultats->verticalHeader()->hide();
     m_resultats->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_resultats->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_resultats->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
-    m_resultats->horizontalHeader()->setSectionResizeMode(colonneEtat, QHeaderView::ResizeToContents);
     m_copier = new QPushButton(QStringLiteral("Copier le r&apport"), this);
     m_copier->setObjectName(QStringLiteral("copier"));
     m_message = new QLabel(this);
@@ -359,8 +344,29 @@ Dialogue::Dialogue(QWidget* parent, configuration::Configuration fenetre, QStrin
     protocoleChange();
     reprendStation();
     montreCvs();
+    fixeLesColonnes();
     effaceResultats();
     ajusteHauteur();
+}
+
+void Dialogue::fixeLesColonnes()
+{
+    // Each column as wide as the widest text it can hold, set once: the widths never change from
+    // one run to the next, and the state, last, takes the room left.
+    m_resultats->setHorizontalHeaderLabels({QStringLiteral("CV"), QStringLiteral("Avant"), QStringLiteral("Écrite"),
+                                            QStringLiteral("Relue"), QStringLiteral("État")});
+    m_resultats->setRowCount(static_cast<int>(std::size(tousLesEtats)));
+    for (int i = 0; i < m_resultats->rowCount(); ++i) {
+        const QString cases[] = {QStringLiteral("CV40"), QStringLiteral("255"), QStringLiteral("255"),
+                                 QStringLiteral("255"), texteDeLEtat(tousLesEtats[i])};
+        for (int colonne = 0; colonne < colonnes; ++colonne)
+            m_resultats->setItem(i, colonne, new QTableWidgetItem(cases[colonne]));
+    }
+    m_resultats->resizeColumnsToContents();
+    QHeaderView* entete = m_resultats->horizontalHeader();
+    entete->setSectionResizeMode(QHeaderView::Fixed);
+    entete->setStretchLastSection(true);
+    m_resultats->setMinimumWidth(entete->length() + 2 * m_resultats->frameWidth());
 }
 
 Dialogue::~Dialogue() = default;
@@ -633,22 +639,26 @@ void Dialogue::montreLignes(const station::Report& rapport)
         if (place == m_ordre.end())
             continue;
         const int i = static_cast<int>(place - m_ordre.begin());
-        const Etat etat = m_lecture ? etatLecture(ligne, fini, rapport.failedCv)
-                                    : etatEcriture(ligne, m_voulues.at(ligne.cv), fini, rapport.failedCv);
+        const EtatCv etat = m_lecture ? etatLecture(ligne, fini, rapport.failedCv)
+                                      : etatEcriture(ligne, m_voulues.at(ligne.cv), fini, rapport.failedCv);
+        const QColor fond = fondDeLEtat(etat);
         m_resultats->item(i, colonneAvant)->setText(valeur(ligne.before));
-        m_resultats->item(i, colonneEcrite)->setText(valeur(ligne.written));
+        // A write sent without an answer shows the value that went out, as its state says.
+        m_resultats->item(i, colonneEcrite)
+            ->setText(ligne.written || !ligne.sentUnconfirmed || m_lecture ? valeur(ligne.written)
+                                                                           : valeur(m_voulues.at(ligne.cv)));
         m_resultats->item(i, colonneRelue)->setText(valeur(ligne.readBack));
         QTableWidgetItem* case_ = m_resultats->item(i, colonneEtat);
-        case_->setText(etat.texte);
-        case_->setData(Qt::BackgroundRole, etat.fond.isValid() ? QVariant(etat.fond) : QVariant());
+        case_->setText(texteDeLEtat(etat));
+        case_->setData(Qt::BackgroundRole, fond.isValid() ? QVariant(fond) : QVariant());
         // Dark text on the light colours, whatever the desktop's theme.
-        case_->setData(Qt::ForegroundRole, etat.fond.isValid() ? QVariant(QColor(Qt::black)) : QVariant());
+        case_->setData(Qt::ForegroundRole, fond.isValid() ? QVariant(QColor(Qt::black)) : QVariant());
     }
 }
 
 void Dialogue::montreIssue(Issue issue, const QString& texte)
 {
-    // Success, a refusal and a failure each have their colour; a bar full only when all was done.
+    // Success, a refusal, a failure and a cancel each have their colour, in white words.
     static const std::map<Issue, QColor> couleurs = {{Issue::reussite, QColor(0x2e, 0x7d, 0x32)},
                                                      {Issue::refus, QColor(0xe6, 0x51, 0x00)},
                                                      {Issue::echec, QColor(0xc6, 0x28, 0x28)},
@@ -659,7 +669,9 @@ void Dialogue::montreIssue(Issue issue, const QString& texte)
         palette.setColor(QPalette::HighlightedText, Qt::white);
     }
     m_progression->setPalette(issue == Issue::enCours ? QPalette() : palette);
-    if (issue == Issue::reussite || issue == Issue::refus)
+    // Once the run is over, its colour covers the whole bar, under its words: how far it went is in
+    // the words and the table.
+    if (issue != Issue::enCours)
         m_progression->setValue(m_progression->maximum());
     montre(m_progression, texte);
 }

@@ -91,6 +91,7 @@ private:
     QString portChoisi() const;
     void montreAdresse(const station::Address& adresse);
     void ajusteHauteur();
+    void fixeLesColonnes();
     void effaceResultats();
     void montreLignes(const station::Report& rapport);
     void montreIssue(Issue issue, const QString& texte);

@@ -16,6 +16,17 @@ bool finitPar(const std::string& texte, const std::string& fin)
     return texte.size() >= fin.size() && texte.compare(texte.size() - fin.size(), fin.size(), fin) == 0;
 }
 
+// « 2 cartes, 16 moteurs »: what was checked or drawn.
+std::string cartesEtMoteurs(const Reseau& reseau)
+{
+    std::size_t moteurs = 0;
+    for (const CarteDuReseau& carte : reseau.cartes)
+        moteurs += carte.configuration.moteurs.size();
+    const std::size_t cartes = reseau.cartes.size();
+    return std::to_string(cartes) + " carte" + (cartes > 1 ? "s" : "") + ", " + std::to_string(moteurs) + " moteur" +
+           (moteurs > 1 ? "s" : "");
+}
+
 } // namespace
 
 Reseau reseauDesFichiers(const std::vector<std::string>& fichiers)
@@ -53,8 +64,7 @@ int verifie(const std::vector<std::string>& fichiers, std::FILE* sortie, std::FI
         (adresse ? adresses : aiguilles) += 1;
         std::fprintf(sortie, "%s%s\n", adresse ? "" : "Attention : ", conflit.texte.c_str());
     }
-    const std::size_t cartes = reseau.cartes.size();
-    std::fprintf(erreurs, "%zu carte%s vérifiée%s : %s\n", cartes, cartes > 1 ? "s" : "", cartes > 1 ? "s" : "",
+    std::fprintf(erreurs, "Réseau vérifié (%s) : %s\n", cartesEtMoteurs(reseau).c_str(),
                  adresses == 0 && aiguilles == 0
                      ? "aucun conflit."
                      : (std::to_string(adresses) + " conflit" + (adresses > 1 ? "s" : "") + " d’adresses, " +
@@ -71,6 +81,8 @@ int ecritLePlan(const std::string& fichier, const std::string& pdf, std::FILE* e
         toolkit::PdfDocument document;
         plan.imprime(document);
         configuration::ecritAtomiquement(pdf, document.content(), "La version PDF du plan");
+        std::fprintf(erreurs, "Plan du réseau (%s) enregistré en PDF dans %s.\n", cartesEtMoteurs(reseau).c_str(),
+                     configuration::nomAffiche(pdf).c_str());
         return 0;
     } catch (const std::exception& echec) {
         std::fprintf(erreurs, "KZRcalcul : %s\n", echec.what());

@@ -12,6 +12,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <vector>
 
 namespace station {
 
@@ -38,6 +39,47 @@ const Kind& kindOf(Protocol protocol)
             return kind;
     }
     return kinds[0];
+}
+
+// The kind a mistyped scheme most likely meant: the same letters and digits (« dccex », « DCC_EX »),
+// or one or two letters off (« xpresnet »); none when nothing is that near.
+const Kind* nearestKind(const QString& typed)
+{
+    const auto letters = [](const QString& text) {
+        QString kept;
+        for (const QChar c : text) {
+            if (c.isLetterOrNumber())
+                kept += c.toLower();
+        }
+        return kept;
+    };
+    const auto distance = [](const QString& a, const QString& b) {
+        std::vector<qsizetype> row(static_cast<std::size_t>(b.size()) + 1);
+        for (qsizetype j = 0; j <= b.size(); ++j)
+            row[static_cast<std::size_t>(j)] = j;
+        for (qsizetype i = 1; i <= a.size(); ++i) {
+            qsizetype diagonal = row[0];
+            row[0] = i;
+            for (qsizetype j = 1; j <= b.size(); ++j) {
+                const qsizetype above = row[static_cast<std::size_t>(j)];
+                row[static_cast<std::size_t>(j)] = std::min(
+                    {above + 1, row[static_cast<std::size_t>(j - 1)] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+                diagonal = above;
+            }
+        }
+        return row.back();
+    };
+    const QString wanted = letters(typed);
+    const Kind* nearest = nullptr;
+    qsizetype best = 3;
+    for (const Kind& kind : kinds) {
+        const qsizetype d = distance(wanted, letters(QString::fromLatin1(kind.scheme)));
+        if (d < best) {
+            best = d;
+            nearest = &kind;
+        }
+    }
+    return nearest;
 }
 
 } // namespace
@@ -73,12 +115,18 @@ std::optional<Address> parseAddress(const QString& text, QString* error)
     if (!url.isValid() || url.scheme().isEmpty())
         return refuse(QStringLiteral("adresse de centrale illisible : « %1 » (exemples : %2)").arg(text, examples));
     const Kind* kind = nullptr;
+    // Whatever its case: « DCC-EX:/dev/ttyACM0 » as a station's manual may write it.
     for (const Kind& candidate : kinds) {
-        if (url.scheme() == QLatin1String(candidate.scheme))
+        if (url.scheme().compare(QLatin1String(candidate.scheme), Qt::CaseInsensitive) == 0)
             kind = &candidate;
     }
-    if (!kind)
+    if (!kind) {
+        if (const Kind* nearest = nearestKind(url.scheme()))
+            return refuse(
+                QStringLiteral("protocole inconnu « %1 » : voulez-vous dire « %2 » ? (dcc-ex, z21 ou xpressnet)")
+                    .arg(url.scheme(), QLatin1String(nearest->scheme)));
         return refuse(QStringLiteral("protocole inconnu « %1 » (dcc-ex, z21 ou xpressnet)").arg(url.scheme()));
+    }
     if (!url.userInfo().isEmpty() || url.hasQuery() || url.hasFragment())
         return refuse(QStringLiteral("adresse de centrale illisible : « %1 » (exemples : %2)").arg(text, examples));
     Address address;

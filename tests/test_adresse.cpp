@@ -20,6 +20,7 @@ private slots:
     void adresse();
     void touchesRefusees_data();
     void touchesRefusees();
+    void majInserColle();
     void chaqueChangementRemetLeTableau();
     void toucheSupprFonctionne();
     void rapportDansUneVraieBoiteDeMessage();
@@ -151,6 +152,23 @@ void TestAdresse::touchesRefusees_data()
     QTest::newRow("Enter") << int(Qt::Key_Return) << 0 << "\r";
     QTest::newRow("Ctrl+V without text") << int(Qt::Key_V) << int(Qt::ControlModifier) << "";
     QTest::newRow("Ctrl+V with its control code") << int(Qt::Key_V) << int(Qt::ControlModifier) << "\x16";
+    // Undo and redo are shortcuts of the box too: discarded like the others.
+    QTest::newRow("Ctrl+Z with its control code") << int(Qt::Key_Z) << int(Qt::ControlModifier) << "\x1a";
+    QTest::newRow("Ctrl+Y with its control code") << int(Qt::Key_Y) << int(Qt::ControlModifier) << "\x19";
+}
+
+// Maj+Inser types no character: the filter never sees it, and the box pastes what the clipboard holds.
+void TestAdresse::majInserColle()
+{
+    Fenetre f;
+    QLineEdit* box = edit(*f, "saisie_adresse");
+    typeInto(box, "");
+    QApplication::clipboard()->setText("45");
+    box->setFocus(Qt::MouseFocusReason);
+    QTest::keyClick(box, Qt::Key_Insert, Qt::ShiftModifier);
+    QCOMPARE(box->text(), "45");
+    QCOMPARE(caption(*f, "R_CV1"), "45");
+    QVERIFY(f.reports.isEmpty());
 }
 
 void TestAdresse::touchesRefusees()

@@ -373,7 +373,7 @@ void TestConfiguration::echecDEcritureGardeLAncienFichier_data()
     QTest::newRow("read-only folder") << "lecture seule"
                                       << "permission refusée";
     QTest::newRow("folder gone") << "dossier disparu"
-                                 << "le dossier « %1 » n’existe plus";
+                                 << "le dossier « %1 » n’existe pas";
     QTest::newRow("full disk") << "disque plein"
                                << "disque plein";
     // The file would fit in the write buffer: the disk says it is full only when the buffer goes to it.

@@ -9,9 +9,11 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSettings>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -79,6 +81,8 @@ private slots:
     void toutEssayerPuisArreter();
     void liaisonGardeeEntreLesBoutons();
     void entreeNEnvoieRien();
+    void disposition();
+    void moteurEnCoursEnVue();
 
 private:
     QTemporaryDir m_reglages;
@@ -344,6 +348,101 @@ void TestDialogueEssai::entreeNEnvoieRien()
     QVERIFY(ouvert);
     QVERIFY(!lance);
     QVERIFY(simulee.accessoryCommands().empty());
+}
+
+namespace {
+
+// What a person sees of the dialog's frame: where the table and the buttons stand.
+QList<QRect> places(QDialog* d)
+{
+    QList<QRect> rects;
+    rects << dans<QTableWidget>(d, QStringLiteral("moteurs"))->geometry();
+    for (const char* nom : {"toutEssayer", "arreter", "fermer"})
+        rects << dans<QPushButton>(d, QLatin1String(nom))->geometry();
+    return rects;
+}
+
+} // namespace
+
+// Every row of the KZR-300 in view without scrolling; « Par levier » is text that no click chooses;
+// the table and the buttons stay where they are when the lines under them fill in.
+void TestDialogueEssai::disposition()
+{
+    Fenetre f;
+    configureExemple(f);
+    MenuFenetre menu(*f);
+    int defilement = -1, lignesEnVue = 0;
+    bool levierChoisi = true, tableAuFocus = true, memesPlaces = false;
+    Qt::ItemFlags levier;
+    QString message;
+    ouvreEtFait(f, menu, [&](QDialog* d) {
+        QTableWidget* table = dans<QTableWidget>(d, QStringLiteral("moteurs"));
+        QTRY_VERIFY(table->isVisible());
+        defilement = table->verticalScrollBar()->maximum();
+        for (int ligne = 0; ligne < table->rowCount(); ++ligne)
+            lignesEnVue += table->viewport()->rect().contains(table->visualItemRect(table->item(ligne, 0))) ? 1 : 0;
+        levier = table->item(2, 4)->flags();
+        const QList<QRect> avant = places(d);
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualItemRect(table->item(2, 4)).center());
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualItemRect(table->item(0, 0)).center());
+        levierChoisi = table->currentIndex().row() == 2 || table->selectionModel()->hasSelection();
+        tableAuFocus = table->hasFocus();
+        // A station that cannot be reached: both lines under the buttons fill in.
+        tapeStation(d, QStringLiteral("dcc-ex://127.0.0.1:1"));
+        QTest::mouseClick(dans<QPushButton>(d, QStringLiteral("droite_M1")), Qt::LeftButton);
+        QLabel* ligneMessage = dans<QLabel>(d, QStringLiteral("message"));
+        QTRY_VERIFY_WITH_TIMEOUT(!ligneMessage->text().isEmpty(), 20000);
+        message = ligneMessage->text();
+        memesPlaces = places(d) == avant;
+    });
+    QVERIFY(f.reports.isEmpty());
+    QCOMPARE(defilement, 0);
+    QCOMPARE(lignesEnVue, 12);
+    QCOMPARE(levier, Qt::NoItemFlags);
+    QVERIFY(!levierChoisi);
+    QVERIFY(!tableAuFocus);
+    QVERIFY2(!message.isEmpty(), qPrintable(message));
+    QVERIFY(memesPlaces);
+}
+
+// « Tout essayer » on a table too short for every row: the motor moving is brought into view,
+// in bold and marked « en cours » in words, and only that one.
+void TestDialogueEssai::moteurEnCoursEnVue()
+{
+    Fenetre f;
+    configureExemple(f);
+    MenuFenetre menu(*f);
+    station::simulation::StationOptions options;
+    options.protocol = QStringLiteral("xpressnet");
+    station::simulation::SimulatedStation simulee(options);
+    QString erreur;
+    QVERIFY2(simulee.start(&erreur), qPrintable(erreur));
+    QStringList marques;
+    bool enVue = false, gras = false;
+    ouvreEtFait(f, menu, [&](QDialog* d) {
+        QTableWidget* table = dans<QTableWidget>(d, QStringLiteral("moteurs"));
+        // A screen too small for the whole table: two rows in view.
+        table->setMinimumHeight(table->horizontalHeader()->height() + 2 * table->rowHeight(0));
+        table->setMaximumHeight(table->minimumHeight());
+        d->adjustSize();
+        QTRY_VERIFY(table->verticalScrollBar()->maximum() > 0);
+        tapeStation(d, simulee.url());
+        QTest::mouseClick(dans<QPushButton>(d, QStringLiteral("toutEssayer")), Qt::LeftButton);
+        // M5, the fifth row, is the third motor tried (M3 and M4 are worked by lever).
+        QTRY_VERIFY_WITH_TIMEOUT(table->item(4, 0)->text() != QStringLiteral("M5"), 30000);
+        for (int ligne = 0; ligne < table->rowCount(); ++ligne) {
+            if (table->item(ligne, 0)->text().contains(QStringLiteral("en cours")))
+                marques << table->item(ligne, 0)->text();
+        }
+        enVue = table->viewport()->rect().contains(table->visualItemRect(table->item(4, 0)));
+        gras = table->item(4, 0)->font().bold() && table->item(4, 3)->font().bold();
+        QTest::mouseClick(dans<QPushButton>(d, QStringLiteral("arreter")), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(dans<QPushButton>(d, QStringLiteral("fermer"))->isEnabled(), 10000);
+    });
+    QVERIFY(f.reports.isEmpty());
+    QCOMPARE(marques, QStringList{QStringLiteral("M5 — en cours")});
+    QVERIFY(enVue);
+    QVERIFY(gras);
 }
 
 QTEST_MAIN(TestDialogueEssai)

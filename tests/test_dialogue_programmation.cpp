@@ -143,6 +143,46 @@ QStringList colonne(QTableWidget* table, int numero)
     return textes;
 }
 
+// The rows whose cells say something else than their state: « CV35: écrite, non vérifiée » with
+// « Écrite » empty. Each state has the cells it speaks of filled, and no others (« échec » may come
+// at any step).
+QStringList incoherentes(QTableWidget* table)
+{
+    enum Case { vide, remplie, libre };
+    struct Cases
+    {
+        const char* etat;
+        Case avant, ecrite, relue;
+    };
+    static const Cases attendues[] = {{"vérifiée", libre, remplie, remplie},
+                                      {"échec", libre, libre, libre},
+                                      {"écrite, non vérifiée", libre, remplie, vide},
+                                      {"envoyée, sans réponse", libre, remplie, vide},
+                                      {"déjà juste", remplie, vide, vide},
+                                      {"non écrite", libre, vide, vide}};
+    const auto va = [](Case attendue, const QString& texte) {
+        return attendue == libre || (attendue == remplie) == !texte.isEmpty();
+    };
+    QStringList lignes;
+    for (int i = 0; i < table->rowCount(); ++i) {
+        const QString etat = table->item(i, 4)->text();
+        const auto c = std::find_if(std::begin(attendues), std::end(attendues),
+                                    [&etat](const Cases& c) { return etat == QString::fromUtf8(c.etat); });
+        if (c == std::end(attendues) || !va(c->avant, table->item(i, 1)->text()) ||
+            !va(c->ecrite, table->item(i, 2)->text()) || !va(c->relue, table->item(i, 3)->text()))
+            lignes << table->item(i, 0)->text() + QStringLiteral(" : ") + etat;
+    }
+    return lignes;
+}
+
+QList<int> largeurs(QTableWidget* table)
+{
+    QList<int> l;
+    for (int i = 0; i < table->columnCount(); ++i)
+        l << table->columnWidth(i);
+    return l;
+}
+
 bool termine(QWidget* d)
 {
     return !dans<QLabel>(d, "message")->text().isEmpty() && dans<QPushButton>(d, "fermer")->isEnabled();
@@ -351,12 +391,12 @@ void TestDialogueProgrammation::echecs_data()
                                   << "Attendez que la centrale ait fini";
     QTest::newRow("no answer to the write of CV35")
         << Fault::Silence << 0 << 9
-        << QStringList{nonEcrite, nonEcrite, "écrite, non vérifiée", nonEcrite, nonEcrite, "déjà juste",
+        << QStringList{nonEcrite, nonEcrite, "envoyée, sans réponse", nonEcrite, nonEcrite, "déjà juste",
                        nonEcrite, nonEcrite}
         << "Écriture arrêtée : échec sur CV35"
         << "Vérifiez que la centrale est allumée et que l’ordinateur est sur son réseau.";
     QTest::newRow("station gone after writing CV35")
-        << Fault::None << 0 << -11 << QStringList{nonEcrite, nonEcrite,    "vérifiée", "écrite, non vérifiée",
+        << Fault::None << 0 << -11 << QStringList{nonEcrite, nonEcrite,    "vérifiée", "envoyée, sans réponse",
                                                   nonEcrite, "déjà juste", nonEcrite,  nonEcrite}
         << "Écriture arrêtée : échec sur CV36"
         << "Vérifiez que la centrale est toujours allumée et que l’ordinateur est toujours sur son réseau.";
@@ -395,9 +435,9 @@ void TestDialogueProgrammation::echecs()
     auto* table = o.operator()<QTableWidget>("resultats");
     QCOMPARE(colonne(table, 0), ordreDeLaFenetre);
     QCOMPARE(colonne(table, 4), etats);
+    QCOMPARE(incoherentes(table), QStringList());
     auto* barre = o.operator()<QProgressBar>("progression");
     QCOMPARE(barre->format(), mots);
-    QVERIFY(barre->value() < barre->maximum());
     const QString message = o.operator()<QLabel>("message")->text();
     QVERIFY2(message.contains(verifier), qPrintable(message));
     QVERIFY2(message.endsWith(QStringLiteral("Appuyer de nouveau sur « Écrire dans la carte » n’écrit que ce qui "
@@ -520,14 +560,15 @@ void TestDialogueProgrammation::lit()
     QCOMPARE(simulee->card().writes(), 0);
 }
 
-// Success, refusal, failure and cancel each look their own: colour, and a full bar only when all
-// was done.
+// Success, refusal, failure and cancel each look their own: a colour of its own over the whole bar,
+// under white words.
 void TestDialogueProgrammation::aspectDeLaBarre()
 {
     struct Issue
     {
         QColor couleur;
         bool pleine = false;
+        QColor mots;
     };
     const auto issue = [](Issue* vue, Fault panne, int cv9, bool lecture, bool annule) {
         station::simulation::StationOptions options;
@@ -546,7 +587,8 @@ void TestDialogueProgrammation::aspectDeLaBarre()
             QTest::mouseClick(o.operator()<QPushButton>("annuler"), Qt::LeftButton);
         }
         QTRY_VERIFY_WITH_TIMEOUT(termine(o.d.get()), 5000);
-        *vue = Issue{barre->palette().color(QPalette::Highlight), barre->value() == barre->maximum()};
+        *vue = Issue{barre->palette().color(QPalette::Highlight), barre->value() == barre->maximum(),
+                     barre->palette().color(QPalette::HighlightedText)};
     };
     Issue reussite, refus, echec, annulation;
     issue(&reussite, Fault::None, 1, false, false);
@@ -555,10 +597,10 @@ void TestDialogueProgrammation::aspectDeLaBarre()
     issue(&annulation, Fault::Silence, 1, false, true);
     if (QTest::currentTestFailed())
         return;
-    QVERIFY(reussite.pleine);
-    QVERIFY(refus.pleine);
-    QVERIFY(!echec.pleine);
-    QVERIFY(!annulation.pleine);
+    for (const Issue& vue : {reussite, refus, echec, annulation}) {
+        QVERIFY(vue.pleine);
+        QCOMPARE(vue.mots, QColor(Qt::white));
+    }
     const QList<QColor> couleurs = {reussite.couleur, refus.couleur, echec.couleur, annulation.couleur};
     for (qsizetype i = 0; i < couleurs.size(); ++i) {
         for (qsizetype j = i + 1; j < couleurs.size(); ++j)
@@ -604,9 +646,12 @@ void TestDialogueProgrammation::annule()
     const auto simulee = centrale(QStringLiteral("dcc-ex/tcp"), options);
     QString message, mots;
     QStringList etats;
+    QStringList ecrite, incoherences;
+    QList<int> largeursAvant, largeursApres;
     qint64 duree = -1;
     bool ecrireDeNouveau = false;
     ouvreEtFait(f, menu, [&](QDialog* d) {
+        largeursAvant = largeurs(dans<QTableWidget>(d, "resultats"));
         choisit(d, QStringLiteral("dcc-ex/tcp"), *simulee);
         repondAuAvertissement(true);
         QTest::mouseClick(dans<QPushButton>(d, "ecrire"), Qt::LeftButton);
@@ -620,6 +665,9 @@ void TestDialogueProgrammation::annule()
         message = dans<QLabel>(d, "message")->text();
         mots = dans<QProgressBar>(d, "progression")->format();
         etats = colonne(dans<QTableWidget>(d, "resultats"), 4);
+        ecrite = colonne(dans<QTableWidget>(d, "resultats"), 2);
+        incoherences = incoherentes(dans<QTableWidget>(d, "resultats"));
+        largeursApres = largeurs(dans<QTableWidget>(d, "resultats"));
         ecrireDeNouveau = dans<QPushButton>(d, "ecrire")->isEnabled();
     });
     QVERIFY2(duree >= 0 && duree < 1000, qPrintable(QString::number(duree)));
@@ -628,8 +676,13 @@ void TestDialogueProgrammation::annule()
     QVERIFY2(message.contains(QStringLiteral("n’écrit que ce qui n’est pas encore juste")), qPrintable(message));
     QCOMPARE(mots, QStringLiteral("Écriture annulée"));
     const QString nonEcrite = QStringLiteral("non écrite");
-    QCOMPARE(etats, (QStringList{nonEcrite, nonEcrite, "écrite, non vérifiée", nonEcrite, nonEcrite, "déjà juste",
+    QCOMPARE(etats, (QStringList{nonEcrite, nonEcrite, "envoyée, sans réponse", nonEcrite, nonEcrite, "déjà juste",
                                  nonEcrite, nonEcrite}));
+    // CV35 went out unanswered: its « Écrite » cell shows what was sent.
+    QCOMPARE(ecrite.at(2), QString::number(exempleDeLaFenetre.cv.at(2).second));
+    QCOMPARE(incoherences, QStringList());
+    // The columns as they were before the run, each wide enough for its text.
+    QCOMPARE(largeursApres, largeursAvant);
     QVERIFY(ecrireDeNouveau);
     QCOMPARE(simulee->card().cv(1), 0);
     QTRY_VERIFY_WITH_TIMEOUT(simulee->programmingLeft(), 1000);

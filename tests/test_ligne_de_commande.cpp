@@ -53,6 +53,8 @@ private slots:
     void programme();
     void reseau_data();
     void reseau();
+    void casse_data();
+    void casse();
 };
 
 void TestLigneDeCommande::lue_data()
@@ -218,19 +220,18 @@ void TestLigneDeCommande::reseau_data()
     QTest::addColumn<QString>("erreurs");
 
     QTest::newRow("no clash") << QStringList{"--check", "@/propre.kzrr"} << 0 << ""
-                              << "2 cartes vérifiées : aucun conflit.\n";
+                              << "Réseau vérifié (2 cartes, 16 moteurs) : aucun conflit.\n";
     QTest::newRow("a clash and a turnout given twice")
         << QStringList{"--check", "@/conflit.kzrr"} << 1
         << "Gare nord (300–307) et Dépôt (306–313) : adresses 306 à 307\n"
            "Attention : Aiguille « 12 » en double : Gare nord M1 et Dépôt M1\n"
-        << "2 cartes vérifiées : 1 conflit d’adresses, 1 numéro d’aiguille en double.\n";
+        << "Réseau vérifié (2 cartes, 16 moteurs) : 1 conflit d’adresses, 1 numéro d’aiguille en double.\n";
     QTest::newRow("only a turnout given twice")
         << QStringList{"--check", "@/aiguilles.kzrr"} << 0 << "Attention : Aiguille « 5 » en double : A M1 et B M1\n"
-        << "2 cartes vérifiées : 0 conflit d’adresses, 1 numéro d’aiguille "
-           "en double.\n";
+        << "Réseau vérifié (2 cartes, 16 moteurs) : 0 conflit d’adresses, 1 numéro d’aiguille en double.\n";
     QTest::newRow("two .kzr cards") << QStringList{"--check", "@/a.kzr", "@/b.kzr"} << 1
                                     << "a.kzr (1–8) et b.kzr (8–15) : adresse 8\n"
-                                    << "2 cartes vérifiées";
+                                    << "Réseau vérifié (2 cartes, 16 moteurs)";
     QTest::newRow("a refused layout") << QStringList{"--check", "@/refuse.kzrr"} << 2 << ""
                                       << "KZRcalcul : Le réseau « @/refuse.kzrr » n’a pas été ouvert : la carte "
                                          "« A » : le champ « adresse_base » vaut 2000";
@@ -239,7 +240,7 @@ void TestLigneDeCommande::reseau_data()
                                        "fichier n’existe pas";
     QTest::newRow("a JMRI roster entry checked beside a .kzr")
         << QStringList{"--check", "@/a.xml", "@/b.kzr"} << 1 << "a.xml (1–8) et b.kzr (8–15) : adresse 8\n"
-        << "2 cartes vérifiées";
+        << "Réseau vérifié (2 cartes, 16 moteurs)";
     QTest::newRow("the JMRI definition") << QStringList{"--jmri-decoder", "--output", "@/KZR-310.xml"} << 0 << ""
                                          << "Définition DecoderPro de la KZR-310 écrite dans « @/KZR-310.xml "
                                             "».\n";
@@ -261,14 +262,16 @@ void TestLigneDeCommande::reseau_data()
         << QStringList{"--jmri-turnouts", "@/a.kzr", "--output", "@/t.xml"} << 2 << ""
         << "KZRcalcul : La table des aiguilles n’a pas été écrite : « "
            "@/a.kzr » n’est pas un réseau .kzrr";
+    // Where the plan went, and what it holds.
     QTest::newRow("the plan") << QStringList{"--plan", "@/conflit.kzrr", "--output", "@/plan.pdf"} << 0 << ""
-                              << "";
+                              << "Plan du réseau (2 cartes, 16 moteurs) enregistré en PDF dans @/plan.pdf.\n";
     QTest::newRow("the plan of a refused layout")
         << QStringList{"--plan", "@/refuse.kzrr", "--output", "@/plan.pdf"} << 2 << ""
         << "KZRcalcul : Le réseau « @/refuse.kzrr » n’a pas été ouvert";
-    QTest::newRow("the plan into a folder that is gone")
+    QTest::newRow("the plan into a folder that is not there")
         << QStringList{"--plan", "@/conflit.kzrr", "--output", "@/parti/plan.pdf"} << 2 << ""
-        << "KZRcalcul : La version PDF du plan n’a pas été enregistrée dans « @/parti/plan.pdf »";
+        << "KZRcalcul : La version PDF du plan n’a pas été enregistrée dans « @/parti/plan.pdf » : le dossier "
+           "« @/parti » n’existe pas. Aucun fichier n’a été modifié.\n";
 }
 
 // The real program, with no display at all: checking and planning need none.
@@ -323,6 +326,42 @@ void TestLigneDeCommande::reseau()
             QVERIFY(plan.open(QIODevice::ReadOnly));
             QVERIFY(plan.read(5) == "%PDF-");
         }
+    }
+}
+
+// The card's name and the route whatever their case, as a person types them.
+void TestLigneDeCommande::casse_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("carte");
+    QTest::addColumn<bool>("droite");
+    QTest::addColumn<QString>("erreur");
+    const QStringList essai{"--throw", "a.kzr", "--station", "z21://x", "--motor", "1", "--route"};
+    const QStringList lecture{"--read", "--station", "z21://x", "--output", "o.kzr", "--card"};
+    QTest::newRow("route in lower case") << essai + QStringList{"gauche"} << "" << false << "";
+    QTest::newRow("route in capitals") << essai + QStringList{"DROITE"} << "" << true << "";
+    QTest::newRow("route unknown") << essai + QStringList{"gauchee"} << "" << false
+                                   << "itinéraire « gauchee » inconnu (Droite ou Gauche)";
+    QTest::newRow("card in lower case") << lecture + QStringList{"kzr-300-eco"} << "KZR-300-ECO" << false << "";
+    QTest::newRow("card unknown, shown as typed") << lecture + QStringList{"kzr-301"} << "" << false
+                                                  << "carte inconnue : « kzr-301 » (KZR-300, KZR-300-8 ou KZR-300-ECO)";
+}
+
+void TestLigneDeCommande::casse()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, carte);
+    QFETCH(bool, droite);
+    QFETCH(QString, erreur);
+    std::vector<std::string> mots;
+    for (const QString& argument : arguments)
+        mots.push_back(argument.toStdString());
+    const LigneDeCommande ligne = lueLigneDeCommande(mots);
+    QCOMPARE(QString::fromStdString(ligne.erreur), erreur);
+    if (erreur.isEmpty()) {
+        QCOMPARE(QString::fromStdString(ligne.carte), carte);
+        if (ligne.action == LigneDeCommande::Action::essayer)
+            QCOMPARE(ligne.droite, droite);
     }
 }
 

@@ -134,6 +134,10 @@ void TestLigneEssai::usage()
     QCOMPARE(sortie.statut, 2);
     QVERIFY2(sortie.erreurs.contains(dit), qPrintable(sortie.erreurs));
     QVERIFY(sortie.sortie.isEmpty());
+    // Every refusal but that of the file points to the usage.
+    const bool fichier = QTest::currentDataTag() == QLatin1String("file that does not exist");
+    QVERIFY2(sortie.erreurs.endsWith(QStringLiteral(" --help » en donne l’usage.\n")) != fichier,
+             qPrintable(sortie.erreurs));
 }
 
 void TestLigneEssai::centraleInjoignable()

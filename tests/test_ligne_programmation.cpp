@@ -71,6 +71,48 @@ Sortie lance(const QStringList& arguments, const QString& dossier, int signal = 
     return sortie;
 }
 
+const QStringList ordreDeLaFenetre = {"CV1", "CV9", "CV35", "CV36", "CV37", "CV38", "CV39", "CV40"};
+
+// The CVs of the table printed, its header left out.
+QStringList premiereColonne(const QString& tableau)
+{
+    QStringList cvs;
+    for (const QString& ligne : tableau.split('\n', Qt::SkipEmptyParts).mid(1))
+        cvs << ligne.section('\t', 0, 0);
+    return cvs;
+}
+
+// The progress lines whose count is not that of their phase: « [lecture 3/8] », the total the same
+// through a phase and its steps one after the other from 1. Empty when all is as it should be.
+QStringList comptesIrreguliers(const QString& erreurs)
+{
+    static const QRegularExpression compte(QStringLiteral("^\\[(\\S+) (\\d+)/(\\d+)\\] "));
+    QStringList fautes;
+    QString phase;
+    int etape = 0, etapes = 0;
+    for (const QString& ligne : erreurs.split('\n')) {
+        const QRegularExpressionMatch trouve = compte.match(ligne);
+        if (!trouve.hasMatch()) {
+            if (ligne.startsWith('['))
+                fautes << ligne;
+            continue;
+        }
+        const int n = trouve.captured(2).toInt();
+        const int total = trouve.captured(3).toInt();
+        if (trouve.captured(1) != phase) {
+            phase = trouve.captured(1);
+            etapes = total;
+            etape = 0;
+        }
+        // A CV's check shares the step of its write.
+        const bool verification = ligne.contains(QStringLiteral("] Vérification de "));
+        if (total != etapes || n != (verification ? etape : etape + 1) || n > total)
+            fautes << ligne;
+        etape = n;
+    }
+    return fautes;
+}
+
 std::unique_ptr<station::simulation::SimulatedStation> centrale(const QString& genre,
                                                                 station::simulation::StationOptions options)
 {
@@ -128,20 +170,20 @@ void TestLigneProgrammation::ecrit_data()
     QTest::addColumn<QString>("ligneCv37");
     for (const QString& genre : toutesLesCentrales)
         QTest::newRow(genre.toLatin1()) << genre << Fault::None << 0 << "Carte programmée : "
-                                        << "CV37\t0\t18\t18";
+                                        << "CV37\t0\t18\t18\tvérifiée";
     QTest::newRow("no acknowledgement") << "dcc-ex/tcp" << Fault::NoAcknowledge << 1
                                         << "Échec sur CV37 : la carte n’a pas répondu"
-                                        << "CV37\t0\t-\t-";
+                                        << "CV37\t0\t-\t-\téchec";
     QTest::newRow("short circuit") << "xpressnet/tcp" << Fault::ShortCircuit << 1 << "Échec sur CV37 : court-circuit"
-                                   << "CV37\t0\t-\t-";
+                                   << "CV37\t0\t-\t-\téchec";
     QTest::newRow("busy") << "dcc-ex/pty" << Fault::Busy << 1 << "Échec sur CV37 : la centrale est occupée"
-                          << "CV37\t0\t-\t-";
+                          << "CV37\t0\t-\t-\téchec";
     QTest::newRow("silence") << "z21/udp" << Fault::Silence << 1
                              << "Échec sur CV37 : la centrale n’a pas répondu en 0.5 s"
-                             << "CV37\t0\t-\t-";
+                             << "CV37\t0\t18\t-\tenvoyée, sans réponse";
     QTest::newRow("a bit that will not change")
         << "dcc-ex/tcp" << Fault::StuckBit << 1 << "Échec sur CV37 : CV37 relue 16, attendue 18."
-        << "CV37\t0\t18\t16";
+        << "CV37\t0\t18\t16\téchec";
 }
 
 void TestLigneProgrammation::ecrit()
@@ -166,8 +208,11 @@ void TestLigneProgrammation::ecrit()
     QVERIFY2(sortie.statut == statut, qPrintable(QString::number(sortie.statut) + '\n' + sortie.erreurs));
     QVERIFY2(sortie.erreurs.contains(dit), qPrintable(sortie.erreurs));
     QVERIFY2(sortie.erreurs.contains(QStringLiteral("la carte doit y être seule")), qPrintable(sortie.erreurs));
-    QVERIFY2(sortie.sortie.startsWith(QStringLiteral("CV\tavant\técrite\trelue\n")), qPrintable(sortie.sortie));
+    QVERIFY2(sortie.sortie.startsWith(QStringLiteral("CV\tavant\técrite\trelue\tétat\n")), qPrintable(sortie.sortie));
     QVERIFY2(sortie.sortie.contains(ligneCv37 + '\n'), qPrintable(sortie.sortie));
+    // The table in the window's order, whatever the run's.
+    QCOMPARE(premiereColonne(sortie.sortie), ordreDeLaFenetre);
+    QCOMPARE(comptesIrreguliers(sortie.erreurs), QStringList());
     if (statut == 0) {
         for (const auto& [cv, valeur] : voulues)
             QCOMPARE(simulee->card().cv(cv), valeur);
@@ -175,7 +220,7 @@ void TestLigneProgrammation::ecrit()
     // The address goes last: after a failure the card keeps its own.
     if (statut != 0) {
         QCOMPARE(simulee->card().cv(1), 3);
-        QVERIFY(sortie.sortie.contains(QStringLiteral("CV1\t3\t-\t-\n")));
+        QVERIFY(sortie.sortie.contains(QStringLiteral("CV1\t3\t-\t-\tnon écrite\n")));
     }
     QTRY_VERIFY_WITH_TIMEOUT(simulee->programmingLeft(), 1000);
 }
@@ -224,7 +269,8 @@ void TestLigneProgrammation::lit()
 
     QCOMPARE(sortie.statut, statut);
     QVERIFY2(sortie.erreurs.contains(dit), qPrintable(sortie.erreurs));
-    QVERIFY2(sortie.sortie.startsWith(QStringLiteral("CV\tlue\nCV1\t%1\n").arg(cv1)), qPrintable(sortie.sortie));
+    QVERIFY2(sortie.sortie.startsWith(QStringLiteral("CV\tlue\tétat\nCV1\t%1\tlue\n").arg(cv1)),
+             qPrintable(sortie.sortie));
     QCOMPARE(sortie.sortie.contains(QStringLiteral("CV36")), carte == QLatin1String("KZR-300"));
     QCOMPARE(QFile::exists(lue), statut == 0);
     QCOMPARE(simulee->card().writes(), 0);
@@ -244,44 +290,51 @@ void TestLigneProgrammation::usage_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("dit");
-    QTest::newRow("no station") << QStringList{"--write", "@fichier"} << "--station URL manque";
+    QTest::addColumn<bool>("aide"); // a usage error, which points to --help; a refused file does not
+    QTest::newRow("no station") << QStringList{"--write", "@fichier"} << "--station URL manque" << true;
     QTest::newRow("unknown card") << QStringList{"--read",   "--station", "dcc-ex://127.0.0.1:9", "--card", "KZR-301",
                                                  "--output", "o.kzr"}
-                                  << "carte inconnue : « KZR-301 »";
+                                  << "carte inconnue : « KZR-301 »" << true;
     QTest::newRow("no output") << QStringList{"--read", "--station", "dcc-ex://127.0.0.1:9", "--card", "KZR-300"}
-                               << "--output FICHIER.kzr manque";
+                               << "--output FICHIER.kzr manque" << true;
     QTest::newRow("station alone") << QStringList{"--station", "dcc-ex:/dev/ttyACM0"}
-                                   << "vont avec --write, --read ou --throw";
+                                   << "vont avec --write, --read ou --throw" << true;
     QTest::newRow("write and read") << QStringList{"--write", "@fichier", "--read", "--station", "z21://127.0.0.1"}
-                                    << "--write et --read ne vont pas ensemble";
+                                    << "--write et --read ne vont pas ensemble" << true;
     QTest::newRow("card with write") << QStringList{"--write",         "@fichier", "--station",
                                                     "z21://127.0.0.1", "--card",   "KZR-300"}
-                                     << "--card et --output vont avec --read";
+                                     << "--card et --output vont avec --read" << true;
     QTest::newRow("unknown protocol") << QStringList{"--write", "@fichier", "--station", "loconet:/dev/ttyUSB0"}
-                                      << "protocole inconnu « loconet »";
+                                      << "protocole inconnu « loconet »" << true;
+    QTest::newRow("a kind mistyped, the nearest one said")
+        << QStringList{"--write", "@fichier", "--station", "dccex:/dev/ttyUSB0"}
+        << "protocole inconnu « dccex » : voulez-vous dire « dcc-ex » ?" << true;
     QTest::newRow("Z21 on a serial port") << QStringList{"--write", "@fichier", "--station", "z21:/dev/ttyUSB0"}
-                                          << "une centrale z21 se joint par le réseau";
+                                          << "une centrale z21 se joint par le réseau" << true;
     QTest::newRow("file that does not exist")
-        << QStringList{"--write", "absente.kzr", "--station", "dcc-ex://127.0.0.1:9"} << "absente.kzr";
+        << QStringList{"--write", "absente.kzr", "--station", "dcc-ex://127.0.0.1:9"} << "absente.kzr" << false;
     // The reading's refusal, in the command line's words: there is no window here.
     QTest::newRow("a folder given as the file")
         << QStringList{"--write", "@dossier", "--station", "dcc-ex://127.0.0.1:9"}
-        << "n’a pas été ouverte : c’est un dossier.\nRien n’a été écrit dans la carte.\n";
+        << "n’a pas été ouverte : c’est un dossier.\nRien n’a été écrit dans la carte.\n"
+        << false;
     QTest::newRow("bound that is no number")
         << QStringList{"--write", "@fichier", "--station", "dcc-ex://127.0.0.1:9", "--operation-timeout", "vite"}
-        << "--operation-timeout attend un nombre de secondes";
+        << "--operation-timeout attend un nombre de secondes" << true;
 }
 
 void TestLigneProgrammation::usage()
 {
     QFETCH(QStringList, arguments);
     QFETCH(QString, dit);
+    QFETCH(bool, aide);
     arguments.replaceInStrings(QStringLiteral("@fichier"), m_fichier);
     arguments.replaceInStrings(QStringLiteral("@dossier"), m_dossier->path());
     const Sortie sortie = lance(arguments, m_dossier->path());
     QCOMPARE(sortie.statut, 2);
     QVERIFY2(sortie.erreurs.contains(dit), qPrintable(sortie.erreurs));
     QVERIFY2(!sortie.erreurs.contains(QStringLiteral("fenêtre")), qPrintable(sortie.erreurs));
+    QCOMPARE(sortie.erreurs.endsWith(QStringLiteral(" --help » en donne l’usage.\n")), aide);
     QVERIFY(sortie.sortie.isEmpty());
     // Nothing was written anywhere.
     QVERIFY(!QFile::exists(m_dossier->filePath(QStringLiteral("o.kzr"))));
@@ -349,7 +402,7 @@ void TestLigneProgrammation::sortieRefusee()
     QVERIFY2(sortie.erreurs.endsWith("La configuration n’a pas été enregistrée dans « " + lue + " » : " + dit),
              qPrintable(sortie.erreurs));
     QVERIFY2(!sortie.erreurs.contains(QStringLiteral("Configuration enregistrée")), qPrintable(sortie.erreurs));
-    QCOMPARE(sortie.sortie.startsWith(QStringLiteral("CV\tlue\nCV1\t45\n")), carteLue);
+    QCOMPARE(sortie.sortie.startsWith(QStringLiteral("CV\tlue\tétat\nCV1\t45\tlue\n")), carteLue);
     struct stat apres;
     QCOMPARE(::stat(QFile::encodeName(lue).constData(), &apres), 0);
     QCOMPARE(apres.st_ino, avant.st_ino);
@@ -417,9 +470,9 @@ void TestLigneProgrammation::signalDeFin()
     QVERIFY2(sortie.erreurs.contains(QStringLiteral("Programmation annulée.")), qPrintable(sortie.erreurs));
     QVERIFY2(sortie.erreurs.contains(dit), qPrintable(sortie.erreurs));
     // The summary's table comes out whole.
-    QVERIFY2(
-        sortie.sortie.startsWith(ecriture ? QStringLiteral("CV\tavant\técrite\trelue\n") : QStringLiteral("CV\tlue\n")),
-        qPrintable(sortie.sortie));
+    QVERIFY2(sortie.sortie.startsWith(ecriture ? QStringLiteral("CV\tavant\técrite\trelue\tétat\n")
+                                               : QStringLiteral("CV\tlue\tétat\n")),
+             qPrintable(sortie.sortie));
     // Well before any bound of the run's: the margin holds on a loaded machine under sanitizers.
     QVERIFY2(sortie.duree < 10000, qPrintable(QStringLiteral("ended %1 ms after the signal").arg(sortie.duree)));
     QCOMPARE(simulee->card().cv(1), 3);

@@ -564,9 +564,8 @@ void TestMenu::feuilleEnPdfEchoueSansRienLaisser()
     MenuFenetre menu(*f);
     f->dispatch([&] { menu.exporteDans(chemin.toStdString()); });
     // Reported once the call has returned, as for any failure that comes neither from a key nor a click.
-    QTRY_COMPARE(f.reports,
-                 QStringList{"La feuille n’a pas été enregistrée dans « " + chemin + " » : le dossier « " +
-                             dossier.filePath("parti") + " » n’existe plus. Aucun fichier n’a été modifié."});
+    QTRY_COMPARE(f.reports, QStringList{"La feuille n’a pas été enregistrée dans « " + chemin + " » : le dossier « " +
+                                        dossier.filePath("parti") + " » n’existe pas. Aucun fichier n’a été modifié."});
     QVERIFY(QDir(dossier.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
 }
 

@@ -6,6 +6,7 @@
 #include "app/menu.h"
 #include "configuration/configuration.h"
 #include "fenetre.h"
+#include "toolkit/settings.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -104,6 +105,7 @@ private slots:
     void sansModificationPasDeQuestion();
     void enregistrementRateGardeLaFenetre();
     void fichiersRecents();
+    void recentsSuiventLeTravail();
     void nomsProposes();
 
 private:
@@ -293,6 +295,44 @@ void TestModifications::fichiersRecents()
         entrees << action->text();
     QCOMPARE(entrees.size(), 4);
     QCOMPARE(entrees.first(), "&1 carte-3.kzr (" + dossier.path() + ")");
+}
+
+// « Fichiers récents » follows the run without being opened: greyed with nothing in it, alive and
+// up to date as soon as a file is saved or opened, greyed again when the menu opens after its files
+// are gone.
+void TestModifications::recentsSuiventLeTravail()
+{
+    toolkit::setSettingList("fichiers_recents", {});
+    QTemporaryDir dossier;
+    Fenetre f;
+    MenuFenetre menu(*f);
+    QMenu* sousMenu = menu.menu().widget()->actions().at(1)->menu();
+    QVERIFY(sousMenu != nullptr);
+    const auto entrees = [sousMenu] {
+        QStringList textes;
+        for (const QAction* action : sousMenu->actions())
+            textes << action->text().section(QLatin1Char(' '), 1, 1);
+        return textes;
+    };
+    QVERIFY(!sousMenu->isEnabled());
+
+    const QString a = dossier.filePath("a.kzr");
+    const QString b = dossier.filePath("b.kzr");
+    menu.enregistreDans(a.toStdString());
+    QVERIFY(sousMenu->isEnabled());
+    QCOMPARE(entrees(), QStringList{"a.kzr"});
+    menu.enregistreDans(b.toStdString());
+    menu.ouvre(a.toStdString());
+    QCOMPARE(entrees(), (QStringList{"a.kzr", "b.kzr"}));
+
+    QFile::remove(a);
+    emit menu.menu().widget()->aboutToShow();
+    QCOMPARE(entrees(), QStringList{"b.kzr"});
+    QFile::remove(b);
+    emit menu.menu().widget()->aboutToShow();
+    QVERIFY(!sousMenu->isEnabled());
+    QCOMPARE(entrees(), QStringList{});
+    QVERIFY(f.reports.isEmpty());
 }
 
 // « Enregistrer sous » and the PDF export offer a name from the card number.

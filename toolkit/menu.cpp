@@ -99,6 +99,36 @@ private:
 
 namespace {
 
+void addEntries(TForm& form, QMenu& menu, const std::vector<MenuEntry>& entries, QWidget* window);
+
+// A submenu whose entries follow the work (the recent files): made again each time it or the menu
+// holding it opens, and whenever the program says they changed; greyed while there is nothing in it.
+class SubMenu : public Menu
+{
+public:
+    SubMenu(TForm& form, QMenu& parent, const MenuEntry& entry) : Menu(form), m_form(form), m_make(entry.entries)
+    {
+        setTitle(toQString(entry.caption));
+        setAccessibleName(toQString(entry.caption).remove(QLatin1Char('&')));
+        connect(this, &QMenu::aboutToShow, this, &SubMenu::remake);
+        connect(&parent, &QMenu::aboutToShow, this, &SubMenu::remake);
+        connect(&parent, &QObject::destroyed, this, &QObject::deleteLater);
+    }
+
+    void remake()
+    {
+        clear();
+        std::vector<MenuEntry> made;
+        m_form.dispatch([&] { made = m_make(); });
+        addEntries(m_form, *this, made, nullptr);
+        setEnabled(!actions().isEmpty());
+    }
+
+private:
+    TForm& m_form;
+    std::function<std::vector<MenuEntry>()> m_make;
+};
+
 // window: where the entries' shortcuts work from; none for a submenu, which is made again each
 // time it opens.
 void addEntries(TForm& form, QMenu& menu, const std::vector<MenuEntry>& entries, QWidget* window)
@@ -109,19 +139,9 @@ void addEntries(TForm& form, QMenu& menu, const std::vector<MenuEntry>& entries,
             continue;
         }
         if (entry.entries) {
-            auto* submenu = new Menu(form);
-            submenu->setTitle(toQString(entry.caption));
-            submenu->setAccessibleName(toQString(entry.caption).remove(QLatin1Char('&')));
-            QObject::connect(submenu, &QMenu::aboutToShow, submenu, [&form, submenu, make = entry.entries] {
-                submenu->clear();
-                std::vector<MenuEntry> made;
-                form.dispatch([&] { made = make(); });
-                addEntries(form, *submenu, made, nullptr);
-            });
-            QObject::connect(&menu, &QObject::destroyed, submenu, &QObject::deleteLater);
-            // Shown greyed when there is nothing in it: it is made at once, then each time it opens.
+            auto* submenu = new SubMenu(form, menu, entry);
             menu.addMenu(submenu);
-            emit submenu->aboutToShow();
+            submenu->remake();
             continue;
         }
         auto* action = new Action(form, toQString(entry.caption), &menu);
@@ -134,11 +154,17 @@ void addEntries(TForm& form, QMenu& menu, const std::vector<MenuEntry>& entries,
         if (window != nullptr)
             window->addAction(action); // its shortcut works from every control of the window
     }
-    if (window == nullptr && menu.actions().isEmpty())
-        menu.setEnabled(false);
 }
 
 } // namespace
+
+void TPopupMenu::refresh()
+{
+    for (QAction* action : m_menu->actions()) {
+        if (auto* submenu = dynamic_cast<SubMenu*>(action->menu()))
+            submenu->remake();
+    }
+}
 
 TPopupMenu::TPopupMenu(TForm& form, const std::string& name, const std::vector<MenuEntry>& entries)
     : m_menu(new Menu(form))

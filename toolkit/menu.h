@@ -20,7 +20,7 @@ class TForm;
 
 // An entry of the menu. The caption's letter after « & » is underlined and chosen with Alt or
 // by itself while the menu is open (« &Ouvrir »). An entry without a caption is a separator; an
-// entry with `entries` opens a submenu, made again each time it opens.
+// entry with `entries` opens a submenu, made again each time it or the menu opens and on refresh().
 struct MenuEntry
 {
     std::string caption;
@@ -41,6 +41,8 @@ public:
     TPopupMenu& operator=(const TPopupMenu&) = delete;
 
     QMenu* widget() const { return m_menu; }
+    // Makes the submenus again at once (the recent files after a file was opened or saved).
+    void refresh();
 
 private:
     class Events;

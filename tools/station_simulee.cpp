@@ -4,6 +4,7 @@
 
 #include "station/simulation/station.h"
 
+#include <QCommandLineOption>
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QRegularExpression>
@@ -42,10 +43,66 @@ const std::map<QString, station::z21::Serving> services = {
     {QStringLiteral("chacune-a-son-arrivee"), station::z21::Serving::EachOnArrival},
 };
 
+// Every refusal says where the usage is, as KZRcalcul's own do.
 int refuse(const QString& texte)
 {
-    std::fprintf(stderr, "kzr-station-simulee : %s\n", texte.toUtf8().constData());
+    std::fprintf(stderr, "kzr-station-simulee : %s\n« kzr-station-simulee --help » en donne l’usage.\n",
+                 texte.toUtf8().constData());
     return 2;
+}
+
+// The help, in French from end to end: each option with its value's name, then what it does,
+// wrapped at 80 columns.
+QString aide(const QList<QCommandLineOption>& options)
+{
+    constexpr int marge = 32;
+    constexpr int largeur = 80;
+    QString texte = QStringLiteral("Usage : kzr-station-simulee [OPTIONS]\n"
+                                   "Une centrale simulée, une carte KZR-310 seule sur sa voie de programmation.\n"
+                                   "Sa première ligne donne l’adresse à passer à KZRcalcul (--station) ; elle sert\n"
+                                   "ensuite jusqu’à ce qu’on l’arrête (Ctrl+C).\n\nOptions :\n");
+    for (const QCommandLineOption& option : options) {
+        QStringList noms;
+        for (const QString& nom : option.names())
+            noms << (nom.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + nom;
+        QString gauche = QStringLiteral("  ") + noms.join(QStringLiteral(", "));
+        if (!option.valueName().isEmpty())
+            gauche += QStringLiteral(" <%1>").arg(option.valueName());
+        QString ligne = gauche.size() + 1 < marge ? gauche.leftJustified(marge) : gauche + '\n' + QString(marge, ' ');
+        int colonne = marge;
+        for (const QString& mot : option.description().split(' ', Qt::SkipEmptyParts)) {
+            if (colonne > marge && colonne + 1 + mot.size() > largeur) {
+                ligne += '\n' + QString(marge, ' ');
+                colonne = marge;
+            } else if (colonne > marge) {
+                ligne += ' ';
+                ++colonne;
+            }
+            ligne += mot;
+            colonne += static_cast<int>(mot.size());
+        }
+        texte += ligne + '\n';
+    }
+    return texte;
+}
+
+// What went wrong on the command line, in French: Qt's own words are English.
+QString erreurDeLigne(const QCommandLineParser& ligne, const QStringList& arguments,
+                      const QList<QCommandLineOption>& options)
+{
+    if (!ligne.unknownOptionNames().isEmpty()) {
+        const QString nom = ligne.unknownOptionNames().first();
+        return QStringLiteral("option inconnue : %1%2").arg(nom.size() == 1 ? "-" : "--", nom);
+    }
+    // The one other refusal: an option that takes a value, last on the line.
+    const QString derniere = arguments.isEmpty() ? QString() : arguments.last();
+    for (const QCommandLineOption& option : options) {
+        for (const QString& nom : option.names()) {
+            if (!option.valueName().isEmpty() && derniere == QStringLiteral("--") + nom)
+                return QStringLiteral("--%1 attend une valeur (<%2>)").arg(nom, option.valueName());
+        }
+    }
+    return QStringLiteral("ligne de commande illisible");
 }
 
 bool entier(const QString& texte, int plusPetit, int plusGrand, int& valeur)
@@ -70,11 +127,8 @@ int main(int argc, char** argv)
     QSocketNotifier arret(reveil[0], QSocketNotifier::Read);
     QObject::connect(&arret, &QSocketNotifier::activated, &application, &QCoreApplication::quit);
 
-    QCommandLineParser ligne;
-    ligne.setApplicationDescription(
-        QStringLiteral("Une centrale simulée, une carte KZR-310 seule sur sa voie de programmation."));
-    ligne.addHelpOption();
-    ligne.addOptions({
+    const QList<QCommandLineOption> optionsDeLaLigne = {
+        {{QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Affiche cette aide et s’arrête.")},
         {QStringLiteral("protocole"), QStringLiteral("dcc-ex, z21 ou xpressnet (dcc-ex)."), QStringLiteral("nom"),
          QStringLiteral("dcc-ex")},
         {QStringLiteral("liaison"), QStringLiteral("tcp, udp (z21) ou pty (un port série simulé)."),
@@ -82,10 +136,18 @@ int main(int argc, char** argv)
         {QStringLiteral("port"), QStringLiteral("Le port TCP ou UDP sur 127.0.0.1 (0 : un port libre)."),
          QStringLiteral("port"), QStringLiteral("0")},
         {QStringLiteral("panne"),
-         QStringLiteral("aucune, pas-d-acquittement, court-circuit, occupee, silence ou bit-colle."),
+         QStringLiteral("Ce qui ne va pas sur la voie de programmation (aucune) : aucune ; pas-d-acquittement, la "
+                        "carte ne répond pas (absente, non alimentée, ou plusieurs décodeurs sur la voie) ; "
+                        "court-circuit sur la voie ; occupee, la centrale sert autre chose ; silence, la centrale "
+                        "ne répond jamais à la demande ; bit-colle, une écriture est acquittée mais le bit "
+                        "--bit-colle de la CV garde la valeur qu’il a (réglée au départ par --cv)."),
          QStringLiteral("panne"), QStringLiteral("aucune")},
-        {QStringLiteral("cv-en-panne"), QStringLiteral("La CV que frappe la panne (0 : toutes)."), QStringLiteral("cv"),
-         QStringLiteral("0")},
+        {QStringLiteral("cv-en-panne"), QStringLiteral("La CV que frappe la panne, par exemple 37 (0 : toutes)."),
+         QStringLiteral("cv"), QStringLiteral("0")},
+        {QStringLiteral("bit-colle"),
+         QStringLiteral("Pour --panne bit-colle : le bit de la CV qui ne change pas, de 0 (poids 1) à 7 (poids "
+                        "128) (1, poids 2)."),
+         QStringLiteral("bit"), QStringLiteral("1")},
         {QStringLiteral("panne-a-partir-de"),
          QStringLiteral("La panne frappe à partir de cette demande de lecture ou d’écriture (1)."), QStringLiteral("n"),
          QStringLiteral("1")},
@@ -143,25 +205,41 @@ int main(int argc, char** argv)
          QStringLiteral("n"), QStringLiteral("123456")},
         {QStringLiteral("perte-reponses"), QStringLiteral("Z21 : perd une réponse à une demande de CV sur n (0)."),
          QStringLiteral("n"), QStringLiteral("0")},
-    });
-    ligne.process(application);
+    };
+    QCommandLineParser ligne;
+    ligne.addOptions(optionsDeLaLigne);
+    const QStringList arguments = QCoreApplication::arguments();
+    if (!ligne.parse(arguments))
+        return refuse(erreurDeLigne(ligne, arguments, optionsDeLaLigne));
+    if (ligne.isSet(QStringLiteral("help"))) {
+        std::fputs(aide(optionsDeLaLigne).toUtf8().constData(), stdout);
+        return 0;
+    }
+    if (!ligne.positionalArguments().isEmpty())
+        return refuse(QStringLiteral("argument inattendu : « %1 »").arg(ligne.positionalArguments().first()));
 
     station::simulation::StationOptions options;
     options.protocol = ligne.value(QStringLiteral("protocole"));
     if (options.protocol != QLatin1String("dcc-ex") && options.protocol != QLatin1String("z21") &&
         options.protocol != QLatin1String("xpressnet"))
-        return refuse(QStringLiteral("protocole inconnu : %1").arg(options.protocol));
+        return refuse(QStringLiteral("protocole inconnu : « %1 » (dcc-ex, z21 ou xpressnet)").arg(options.protocol));
     options.link = ligne.isSet(QStringLiteral("liaison"))     ? ligne.value(QStringLiteral("liaison"))
                    : options.protocol == QLatin1String("z21") ? QStringLiteral("udp")
                                                               : QStringLiteral("tcp");
     int nombre = 0;
     if (!entier(ligne.value(QStringLiteral("port")), 0, 65535, nombre))
-        return refuse(QStringLiteral("port illisible"));
+        return refuse(QStringLiteral("--port attend un numéro de port de 0 à 65535"));
     options.port = static_cast<quint16>(nombre);
     const auto panne = pannes.find(ligne.value(QStringLiteral("panne")));
     if (panne == pannes.end())
-        return refuse(QStringLiteral("panne inconnue : %1").arg(ligne.value(QStringLiteral("panne"))));
+        return refuse(QStringLiteral("panne inconnue : « %1 » (aucune, pas-d-acquittement, court-circuit, occupee, "
+                                     "silence ou bit-colle)")
+                          .arg(ligne.value(QStringLiteral("panne"))));
     options.fault = panne->second;
+    int bit = 0;
+    if (!entier(ligne.value(QStringLiteral("bit-colle")), 0, 7, bit))
+        return refuse(QStringLiteral("--bit-colle attend un numéro de bit de 0 à 7"));
+    options.stuckMask = static_cast<std::uint8_t>(1U << bit);
     const std::pair<const char*, int*> entiers[] = {
         {"cv-en-panne", &options.faultCv},          {"panne-a-partir-de", &options.faultFrom},
         {"delai", &options.linkFaults.answerDelay}, {"coupure-apres", &options.linkFaults.dropAfter},
