@@ -538,6 +538,18 @@ void TestFenetreReseau::exporterVersJmri()
     QVERIFY(texte.contains("<turnout feedback=\"DIRECT\" inverted=\"true\" automate=\"Default\">\n"
                            "      <systemName>DT301</systemName>\n      <userName>Gare nord, M2</userName>"));
     QCOMPARE(texte.count("<turnout "), 16);
+
+    // Two cards on one address: the table is refused, said through the window's report, no file written.
+    b.reseau.ajoute("Triage", club.cartes[0].configuration);
+    {
+        Dialogues d({choisit(dossier.path(), {"conflit.xml"}), lit});
+        bouton(b.reseau, "exporterAiguilles")->click();
+        QCOMPARE(d.vus, 1);
+    }
+    QTRY_COMPARE(b.rapports.size(), 1);
+    QVERIFY2(b.rapports.first().startsWith("La table des aiguilles n’a pas été écrite"),
+             qPrintable(b.rapports.first()));
+    QVERIFY(!QFile::exists(dossier.filePath("conflit.xml")));
 }
 
 QTEST_MAIN(TestFenetreReseau)
