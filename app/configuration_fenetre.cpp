@@ -1,7 +1,7 @@
 #include "app/configuration_fenetre.h"
 
 #include "toolkit/convert.h"
-#include "toolkit/failure.h"
+#include "toolkit/handler_error.h"
 #include "window/convertisseur.h"
 #include "window/motor_rows.h"
 

@@ -153,6 +153,8 @@ LigneDeCommande verifiee(LigneDeCommande ligne, bool optionsDeCarte, const std::
         if (!ligne.station.empty() || !ligne.carte.empty() || ligne.attenteConnexion != 0 ||
             ligne.attenteOperation != 0)
             return erreur("--plan ne prend que --output : --station, --card et les délais vont avec --write ou --read");
+        if (!moteur.empty() || !itineraire.empty())
+            return erreur("--plan ne prend que --output : --motor et --route vont avec --throw");
         if (ligne.sortie.empty())
             return erreur("--output PLAN.pdf manque");
         return ligne;

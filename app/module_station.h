@@ -12,14 +12,25 @@
 
 class QWidget;
 
-// The module's entry points, as the module defines them.
+// The module's entry points, declared here once: the module defines them, and the program finds them
+// by name with the pointer types below, which are theirs. A change to one shows when either side is
+// compiled, never as a crash when the program calls into the module.
 extern "C" {
-using ProgrammeSansFenetre = int (*)(const LigneDeCommande* ligne, int argc, char** argv);
-using ProgrammeLaCarte = void (*)(QWidget* parent, const configuration::Configuration* fenetre,
-                                  const std::string* rienAEcrire,
-                                  const std::function<void(const configuration::Configuration&)>* applique);
-using EssaieLesMoteurs = void (*)(QWidget* parent, const configuration::Configuration* fenetre);
+// Writes or reads a card, or tries its motors, from the command line (app/programmation_terminal.h).
+__attribute__((visibility("default"))) int kzr_programme_sans_fenetre(const LigneDeCommande* ligne, int argc,
+                                                                      char** argv);
+// Opens the programming dialog over the window, and returns once it is closed (programmation::Dialogue).
+__attribute__((visibility("default"))) void
+kzr_programme_la_carte(QWidget* parent, const configuration::Configuration* fenetre, const std::string* rienAEcrire,
+                       const std::function<void(const configuration::Configuration&)>* applique);
+// Opens « Essayer les moteurs… » over the window, and returns once it is closed (essai::Dialogue).
+__attribute__((visibility("default"))) void kzr_essaie_les_moteurs(QWidget* parent,
+                                                                   const configuration::Configuration* fenetre);
 }
+
+using ProgrammeSansFenetre = decltype(&kzr_programme_sans_fenetre);
+using ProgrammeLaCarte = decltype(&kzr_programme_la_carte);
+using EssaieLesMoteurs = decltype(&kzr_essaie_les_moteurs);
 
 // Loads the module once and gives the named function, or nullptr with the reason in French in *erreur.
 void* fonctionDuModuleStation(const char* nom, std::string* erreur);

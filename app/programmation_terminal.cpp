@@ -1,58 +1,25 @@
 #include "app/programmation_terminal.h"
 
+#include "app/essai_terminal.h"
+#include "app/module_station.h"
 #include "configuration/configuration.h"
 #include "configuration/cvs.h"
-#include "essai/terminal.h"
 #include "programmation/etats.h"
 #include "station/address.h"
 #include "station/session.h"
+#include "toolkit/end_signals.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
 
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <map>
 
-#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
-
-// SIGINT, SIGTERM and SIGHUP stop the run as « Annuler » does in the dialog: the handler only notes
-// the signal and writes to a pipe that the event loop reads, so that the request in flight goes out
-// whole, the station leaves programming mode and the summary is printed before the program ends.
-int tubeDesSignaux[2] = {-1, -1};
-volatile std::sig_atomic_t signalRecu = 0;
-
-extern "C" void surSignalDeFin(int numero)
-{
-    if (signalRecu == 0)
-        signalRecu = numero;
-    const char octet = 1;
-    [[maybe_unused]] const ssize_t ecrits = ::write(tubeDesSignaux[1], &octet, 1);
-}
-
-// From now on the end signals reach the pipe; a signal that the program was started to ignore
-// (nohup) stays ignored. False when the pipe cannot be made.
-bool ecouteLesSignauxDeFin()
-{
-    if (::pipe2(tubeDesSignaux, O_CLOEXEC | O_NONBLOCK) != 0)
-        return false;
-    struct sigaction action = {};
-    action.sa_handler = surSignalDeFin;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    for (const int numero : {SIGINT, SIGTERM, SIGHUP}) {
-        struct sigaction herite = {};
-        if (::sigaction(numero, nullptr, &herite) == 0 && herite.sa_handler == SIG_IGN)
-            continue;
-        ::sigaction(numero, &action, nullptr);
-    }
-    return true;
-}
 
 QString case_(const std::optional<int>& valeur)
 {
@@ -171,16 +138,18 @@ extern "C" int kzr_programme_sans_fenetre(const LigneDeCommande* ligneDonnee, in
 {
     const LigneDeCommande& ligne = *ligneDonnee;
     // From the start, so that a signal that comes before the run stops it as soon as it starts.
-    if (!ecouteLesSignauxDeFin()) {
+    // SIGINT, SIGTERM and SIGHUP stop the run as « Annuler » does in the dialog: the request in flight
+    // goes out whole, the station leaves programming mode and the summary is printed before the end.
+    if (!toolkit::handleEndSignals()) {
         ecrit(stderr, QStringLiteral("KZRcalcul : les signaux de fin ne peuvent pas être attendus (pipe2 : %1). "
                                      "Rien n’a été lu ni écrit dans la carte.\n")
                           .arg(QString::fromLocal8Bit(std::strerror(errno))));
         return 1;
     }
     if (ligne.action == LigneDeCommande::Action::essayer) {
-        const int statut = essaieSansFenetre(ligne, argc, argv, tubeDesSignaux[0]);
+        const int statut = essaieSansFenetre(ligne, argc, argv, toolkit::endSignalPipe());
         // Stopped by a signal, as a programming run: 128 + the signal's number.
-        return signalRecu != 0 ? 128 + signalRecu : statut;
+        return toolkit::endSignalNumber() != 0 ? 128 + toolkit::endSignalNumber() : statut;
     }
     // No display: the core of Qt and its event loop only.
     QCoreApplication application(argc, argv);
@@ -220,10 +189,10 @@ extern "C" int kzr_programme_sans_fenetre(const LigneDeCommande* ligneDonnee, in
         return 2;
     }
     station::Session session(*centrale);
-    QSocketNotifier signaux(tubeDesSignaux[0], QSocketNotifier::Read);
+    QSocketNotifier signaux(toolkit::endSignalPipe(), QSocketNotifier::Read);
     QObject::connect(&signaux, &QSocketNotifier::activated, &session, [&session] {
         char octets[16];
-        while (::read(tubeDesSignaux[0], octets, sizeof octets) > 0) {
+        while (::read(toolkit::endSignalPipe(), octets, sizeof octets) > 0) {
         }
         session.cancel();
     });
@@ -256,10 +225,10 @@ extern "C" int kzr_programme_sans_fenetre(const LigneDeCommande* ligneDonnee, in
     ecrit(stderr, rapport.message + '\n');
     // Stopped by a signal, the program ends as the shell expects of it, with 128 + the signal's number;
     // a card read until then is not saved.
-    if (signalRecu != 0) {
+    if (toolkit::endSignalNumber() != 0) {
         if (!ecriture)
             ecrit(stderr, QStringLiteral("Aucun fichier n’a été écrit.\n"));
-        return 128 + signalRecu;
+        return 128 + toolkit::endSignalNumber();
     }
     if (!rapport.done)
         return 1;

@@ -8,7 +8,7 @@
 #include "reseau/fenetre_reseau.h"
 #include "reseau/plan.h"
 #include "toolkit/controls.h"
-#include "toolkit/failure.h"
+#include "toolkit/handler_error.h"
 #include "toolkit/printing.h"
 #include "window/convertisseur.h"
 
@@ -305,7 +305,7 @@ void BM_FeuilleAccepteeParCups(benchmark::State& state)
             printer.beginDoc();
             dessine_feuille(printer.canvas(), *form, "mercredi 16 décembre 2026");
             printer.endDoc();
-        } catch (const toolkit::Failure& failure) {
+        } catch (const toolkit::HandlerError& failure) {
             state.SkipWithError(failure.message().c_str());
             return;
         }

@@ -1,5 +1,7 @@
 #include "essai/dialogue.h"
 
+#include "app/module_station.h"
+#include "programmation/centrale_retenue.h"
 #include "station/address.h"
 #include "toolkit/settings.h"
 
@@ -21,8 +23,6 @@ namespace essai {
 
 namespace {
 
-// The station last used, as « Programmer la carte… » keeps it; this dialog keeps it the same way.
-const char* const cleStation = "programmation/station";
 // The numbering chosen for each station, by its URL.
 const char* const cleNumerotations = "essai/numerotations";
 
@@ -45,7 +45,7 @@ Dialogue::Dialogue(QWidget* parent, const configuration::Configuration& fenetre,
     setWindowTitle(QStringLiteral("Essayer les moteurs"));
     setModal(true);
 
-    m_station = new QLineEdit(toolkit::userSettings().value(QLatin1String(cleStation)).toString(), this);
+    m_station = new QLineEdit(programmation::centraleRetenue(), this);
     m_station->setObjectName(QStringLiteral("station"));
     m_station->setPlaceholderText(QStringLiteral("dcc-ex:/dev/ttyACM0, z21://192.168.0.111…"));
     m_numerotation = new QComboBox(this);
@@ -320,7 +320,7 @@ void Dialogue::essaie(const std::vector<Moteur>& moteurs, std::optional<bool> dr
                 suite();
         });
     }
-    toolkit::userSettings().setValue(QLatin1String(cleStation), choisie->url());
+    programmation::retiensLaCentrale(choisie->url());
     activeBoutons(false);
     m_message->clear();
     if (droite)

@@ -68,8 +68,3 @@ private:
 };
 
 } // namespace essai
-
-// The module's entry point for the window's menu: opens the dialog over the window, and returns once
-// it is closed.
-extern "C" __attribute__((visibility("default"))) void
-kzr_essaie_les_moteurs(QWidget* parent, const configuration::Configuration* fenetre);

@@ -31,24 +31,10 @@ QString nomDeLItineraire(bool droite)
     return droite ? QStringLiteral("« Droite »") : QStringLiteral("« Gauche »");
 }
 
-Essai::Essai(station::Station& station, int pause, QObject* parent) : QObject(parent), m_station(station)
+Essai::Essai(station::Station& station, int pause, QObject* parent) : station::Run(station, parent), m_pause(pause)
 {
     qRegisterMetaType<essai::Bilan>();
-    m_pause.setSingleShot(true);
-    m_pause.setInterval(pause);
-    connect(&m_pause, &QTimer::timeout, this, &Essai::envoie);
-    connect(&m_station, &station::Station::ready, this, &Essai::onReady);
-    connect(&m_station, &station::Station::done, this, &Essai::onDone);
-    connect(&m_station, &station::Station::failed, this, &Essai::onFailed);
-    connect(&m_station, &station::Station::left, this, [this] {
-        if (m_phase != Phase::Fermeture)
-            return;
-        m_phase = Phase::Repos;
-        if (std::exchange(m_fermeture, false))
-            emit fermee();
-        else
-            emit termine(m_bilan);
-    });
+    connect(this, &station::Run::linkClosed, this, &Essai::fermee);
 }
 
 void Essai::essaie(const Moteur& moteur, bool droite)
@@ -74,55 +60,53 @@ void Essai::essaieTout(const std::vector<Moteur>& moteurs)
     demarre(std::move(commandes));
 }
 
+// The motors whose every command the station took, from the run's outcomes: the commands go in the
+// order of m_commandes, one motor's after another's, and the run ends at the first one not taken.
+int Essai::moteursEssayes() const
+{
+    std::size_t pris = 0;
+    while (pris < outcomes().size() && outcomes()[pris].kind == station::Outcome::Kind::Answered)
+        ++pris;
+    int moteurs = 0;
+    for (std::size_t i = 0; i < pris && i < m_commandes.size(); ++i) {
+        if (i + 1 == m_commandes.size() || m_commandes[i + 1].moteur.numero != m_commandes[i].moteur.numero)
+            ++moteurs;
+    }
+    return moteurs;
+}
+
+int Essai::moteursDemandes() const
+{
+    return m_tout ? static_cast<int>(m_commandes.size() / 2) : static_cast<int>(m_commandes.size());
+}
+
 void Essai::demarre(std::vector<Commande> commandes)
 {
     m_commandes = std::move(commandes);
     m_index = 0;
-    m_moteursEssayes = 0;
     m_arret = false;
     m_bilan = {};
     if (m_commandes.empty()) {
         // Nothing to send: the station is not even reached, and the end comes like any other.
         m_bilan.message = QStringLiteral("Aucun moteur de la carte n’est commandé en DCC : il n’y a rien à essayer.");
-        m_phase = Phase::Fermeture;
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                m_phase = Phase::Repos;
-                emit termine(m_bilan);
-            },
-            Qt::QueuedConnection);
-        return;
+        return endUnreached();
     }
-    m_phase = Phase::Ouverture;
-    if (m_ouverte) {
-        // Still ready from the run before: the commands go at once.
-        QMetaObject::invokeMethod(this, &Essai::onReady, Qt::QueuedConnection);
-        return;
-    }
-    emit progression(0, true, QStringLiteral("Connexion à %1").arg(m_station.name()));
-    m_station.open();
+    if (!liaisonOuverte())
+        emit progression(0, true, QStringLiteral("Connexion à %1").arg(station().name()));
+    start();
 }
 
-void Essai::ferme()
+void Essai::begin()
 {
-    if (enCours() || !m_ouverte)
-        return;
-    m_ouverte = false;
-    m_fermeture = true;
-    m_phase = Phase::Fermeture;
-    m_station.leave();
-}
-
-void Essai::onReady()
-{
-    if (m_phase != Phase::Ouverture)
-        return;
-    m_ouverte = true;
     // The layout's power is the person's to switch on: with it off, no command goes out at all.
-    if (m_station.trackPowerAtStart() == false)
+    if (station().trackPowerAtStart() == false)
         return finit(alimentationCoupee());
     envoie();
+}
+
+void Essai::ended()
+{
+    emit termine(m_bilan);
 }
 
 Bilan Essai::alimentationCoupee() const
@@ -130,10 +114,10 @@ Bilan Essai::alimentationCoupee() const
     Bilan bilan;
     bilan.alimentationCoupee = true;
     bilan.echec = station::Failure::PowerOff;
-    bilan.moteursEssayes = m_moteursEssayes;
+    bilan.moteursEssayes = moteursEssayes();
     bilan.message = QStringLiteral("L’alimentation de la voie est coupée sur %1 : %2, et la voie est restée hors "
                                    "tension. Remettez la voie sous tension depuis la centrale, puis recommencez.")
-                        .arg(m_station.name(), m_index == 0 ? QStringLiteral("aucune commande n’a été envoyée")
+                        .arg(station().name(), m_index == 0 ? QStringLiteral("aucune commande n’a été envoyée")
                                                             : QStringLiteral("les commandes suivantes n’ont pas été "
                                                                              "envoyées"));
     return bilan;
@@ -143,32 +127,32 @@ Bilan Essai::alimentationCoupee() const
 // the person was told, never before.
 void Essai::envoie()
 {
-    m_phase = Phase::Commande;
     const Commande commande = m_commandes.at(m_index);
     emit progression(commande.moteur.numero, commande.droite,
                      QStringLiteral("%1 sur %2").arg(nomDuMoteur(commande.moteur), nomDeLItineraire(commande.droite)));
-    if (m_phase == Phase::Commande)
-        m_station.accessory(commande.moteur.adresse, commande.droite);
+    if (phase() == Phase::Operating)
+        perform({station::Operation::Kind::Accessory, commande.moteur.adresse, commande.droite ? 1 : 0});
 }
 
-void Essai::onDone()
+void Essai::resume()
 {
-    if (m_phase != Phase::Commande)
-        return;
+    envoie();
+}
+
+void Essai::answered(int)
+{
     ++m_index;
     const bool dernier = m_index == m_commandes.size();
     const bool moteurFini = dernier || m_commandes[m_index].moteur.numero != m_commandes[m_index - 1].moteur.numero;
-    if (moteurFini)
-        ++m_moteursEssayes;
     if (dernier) {
         Bilan bilan;
         bilan.fait = true;
-        bilan.moteursEssayes = m_moteursEssayes;
+        bilan.moteursEssayes = moteursEssayes();
         if (m_tout)
             bilan.message = QStringLiteral("%1 : la centrale a pris chaque commande, « Gauche » puis "
                                            "« Droite ». Regardez sur le réseau si chaque aiguille a bougé, et dans "
                                            "le bon sens.")
-                                .arg(essayes(m_moteursEssayes));
+                                .arg(essayes(moteursEssayes()));
         else
             bilan.message =
                 QStringLiteral("Commande %1 de %2 prise par la centrale.")
@@ -180,27 +164,25 @@ void Essai::onDone()
         finitArrete();
         return;
     }
-    m_phase = Phase::Pause;
-    m_pause.start();
+    pause(m_pause);
 }
 
 void Essai::arrete()
 {
     m_arret = true;
-    switch (m_phase) {
-    case Phase::Ouverture:
-        m_station.abandon();
+    switch (phase()) {
+    case Phase::Opening:
+        abandonOperation();
         break;
-    case Phase::Commande:
+    case Phase::Operating:
         // The motor moving now goes back to « Droite » first.
         return;
-    case Phase::Pause:
+    case Phase::Pausing:
         if (m_commandes[m_index].moteur.numero == m_commandes[m_index - 1].moteur.numero)
             return;
-        m_pause.stop();
         break;
-    case Phase::Repos:
-    case Phase::Fermeture:
+    case Phase::Idle:
+    case Phase::Leaving:
         return;
     }
     finitArrete();
@@ -209,41 +191,40 @@ void Essai::arrete()
 void Essai::finitArrete()
 {
     Bilan bilan;
-    bilan.moteursEssayes = m_moteursEssayes;
+    bilan.moteursEssayes = moteursEssayes();
     bilan.echec = station::Failure::Cancelled;
-    bilan.message = QStringLiteral("Essai arrêté : %1 sur %2 ; les suivants n’ont reçu aucune commande.")
-                        .arg(essayes(m_moteursEssayes))
-                        .arg(m_commandes.size() / 2);
+    if (m_tout)
+        bilan.message = QStringLiteral("Essai arrêté : %1 sur %2 ; les suivants n’ont reçu aucune commande.")
+                            .arg(essayes(moteursEssayes()))
+                            .arg(moteursDemandes());
+    else
+        bilan.message = QStringLiteral("Essai arrêté : la commande %1 de %2 n’a pas été envoyée.")
+                            .arg(nomDeLItineraire(m_commandes.front().droite), nomDuMoteur(m_commandes.front().moteur));
     finit(bilan);
 }
 
-void Essai::onFailed(station::Failure echec, const QString& detail)
+void Essai::failed(station::Failure echec, const QString& detail)
 {
-    // A link kept open and lost between two runs: the next run reaches the station again.
-    if (m_phase == Phase::Repos)
-        m_ouverte = false;
-    if (m_phase == Phase::Repos || m_phase == Phase::Fermeture)
-        return;
     // A station that sees its main track unpowered only when asked says so instead of sending.
     if (echec == station::Failure::PowerOff)
         return finit(alimentationCoupee());
     Bilan bilan;
     bilan.echec = echec;
-    bilan.moteursEssayes = m_moteursEssayes;
+    bilan.moteursEssayes = moteursEssayes();
     const QString cause = station::describe(echec, detail);
-    if (m_phase == Phase::Ouverture) {
+    if (phase() == Phase::Opening) {
         bilan.message = QStringLiteral("Aucune commande n’a été envoyée : %1.").arg(cause);
     } else {
         // In a pause the next command was not sent: the last one sent was taken.
-        const Commande& commande = m_commandes.at(m_phase == Phase::Commande ? m_index : m_index - 1);
-        bilan.message = m_phase == Phase::Commande
-                            ? QStringLiteral("La commande %1 de %2 n’a pas abouti : %3.")
-                                  .arg(nomDeLItineraire(commande.droite), nomDuMoteur(commande.moteur), cause)
-                            : QStringLiteral("Après la commande %1 de %2 : %3.")
-                                  .arg(nomDeLItineraire(commande.droite), nomDuMoteur(commande.moteur), cause);
+        const bool enAttente = phase() == Phase::Operating;
+        const Commande& commande = m_commandes.at(enAttente ? m_index : m_index - 1);
+        bilan.message = enAttente ? QStringLiteral("La commande %1 de %2 n’a pas abouti : %3.")
+                                        .arg(nomDeLItineraire(commande.droite), nomDuMoteur(commande.moteur), cause)
+                                  : QStringLiteral("Après la commande %1 de %2 : %3.")
+                                        .arg(nomDeLItineraire(commande.droite), nomDuMoteur(commande.moteur), cause);
         if (m_tout)
             bilan.message +=
-                QStringLiteral(" Avant : %1 ; les suivants n’ont reçu aucune commande.").arg(essayes(m_moteursEssayes));
+                QStringLiteral(" Avant : %1 ; les suivants n’ont reçu aucune commande.").arg(essayes(moteursEssayes()));
     }
     bilan.message += QStringLiteral(" Vérifiez la centrale et sa liaison, puis recommencez.");
     finit(bilan);
@@ -251,18 +232,8 @@ void Essai::onFailed(station::Failure echec, const QString& detail)
 
 void Essai::finit(Bilan bilan)
 {
-    m_pause.stop();
     m_bilan = std::move(bilan);
-    if (m_garde && m_ouverte && m_bilan.fait) {
-        // The link stays open for the next run; the end comes after the call, as a station's would.
-        m_phase = Phase::Repos;
-        QMetaObject::invokeMethod(
-            this, [this] { emit termine(m_bilan); }, Qt::QueuedConnection);
-        return;
-    }
-    m_ouverte = false;
-    m_phase = Phase::Fermeture;
-    m_station.leave();
+    finish(m_bilan.fait);
 }
 
 } // namespace essai

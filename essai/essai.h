@@ -4,15 +4,15 @@
 // DCC motor to « Gauche » and back to « Droite », one after another at a pace a person can follow.
 // The run knows neither the protocol nor the link; it asks the station the track power before the
 // first command and sends nothing on a layout that is off, and says in French what the station took
-// and what it did not.
+// and what it did not. Reaching the station, the pauses, cancelling and leaving are the run's
+// (station/run.h).
 
 #include "essai/moteurs.h"
 #include "station/failure.h"
-#include "station/station.h"
+#include "station/run.h"
 
 #include <QObject>
 #include <QString>
-#include <QTimer>
 
 #include <optional>
 #include <vector>
@@ -28,7 +28,7 @@ struct Bilan
     QString message;        // French, for the person
 };
 
-class Essai : public QObject
+class Essai : public station::Run
 {
     Q_OBJECT
 public:
@@ -43,14 +43,12 @@ public:
     // Stops once the motor moving now is back on « Droite »; at once when none is moving.
     void arrete();
 
-    bool enCours() const { return m_phase != Phase::Repos; }
+    bool enCours() const { return running(); }
 
-    // The link kept open after a run that went well, so that the next run sends at once without
-    // reaching the station again (a USB station restarts each time its port opens). A run that fails
-    // closes it; ferme() closes it, and fermee() says when it is closed.
-    void gardeLaLiaison(bool garde) { m_garde = garde; }
-    bool liaisonOuverte() const { return m_ouverte; }
-    void ferme();
+    // The link kept open after a run that went well (station::Run::keepLink).
+    void gardeLaLiaison(bool garde) { keepLink(garde); }
+    bool liaisonOuverte() const { return linkOpen(); }
+    void ferme() { closeLink(); }
 
 signals:
     // The command about to be sent: « M3 sur « Gauche » ».
@@ -64,28 +62,26 @@ private:
         Moteur moteur;
         bool droite = true;
     };
-    enum class Phase { Repos, Ouverture, Commande, Pause, Fermeture };
 
     void demarre(std::vector<Commande> commandes);
-    void onReady();
-    void onDone();
-    void onFailed(station::Failure echec, const QString& detail);
+    void begin() override;
+    void answered(int value) override;
+    void failed(station::Failure echec, const QString& detail) override;
+    void resume() override;
+    void ended() override;
     void envoie();
     void finit(Bilan bilan);
     void finitArrete();
     Bilan alimentationCoupee() const;
+    // The motors the run was asked to try, and those tried.
+    int moteursDemandes() const;
+    int moteursEssayes() const;
 
-    station::Station& m_station;
-    QTimer m_pause;
-    Phase m_phase = Phase::Repos;
+    const int m_pause;
     std::vector<Commande> m_commandes;
     std::size_t m_index = 0;
-    int m_moteursEssayes = 0;
     bool m_arret = false;
     bool m_tout = false;
-    bool m_garde = false;
-    bool m_ouverte = false;   // the station is ready, and was not asked to leave since
-    bool m_fermeture = false; // ferme(): the link closes, no run
     Bilan m_bilan;
 };
 

@@ -1,7 +1,9 @@
 #include "programmation/dialogue.h"
 
+#include "app/module_station.h"
 #include "configuration/cvs.h"
 #include "essai/dialogue.h"
+#include "programmation/centrale_retenue.h"
 #include "programmation/etats.h"
 #include "toolkit/settings.h"
 
@@ -53,8 +55,6 @@ constexpr Protocole protocoles[] = {
      "Un câble USB entre l’ordinateur et l’interface LI-USB, et votre compte membre du groupe dialout.",
      "L’interface LI-USB-Ethernet sur le réseau de la maison, avec son adresse (192.168.0.200 d’usine)."},
 };
-
-const char* const cleStation = "programmation/station";
 
 enum Colonne { colonneCv, colonneAvant, colonneEcrite, colonneRelue, colonneEtat, colonnes };
 
@@ -503,12 +503,12 @@ std::optional<station::Address> Dialogue::station(QString* erreur) const
 
 void Dialogue::retiensStation(const QString& url)
 {
-    toolkit::userSettings().setValue(QLatin1String(cleStation), url);
+    retiensLaCentrale(url);
 }
 
 void Dialogue::reprendStation()
 {
-    const QString url = toolkit::userSettings().value(QLatin1String(cleStation)).toString();
+    const QString url = centraleRetenue();
     if (const std::optional<station::Address> adresse = station::parseAddress(url, nullptr))
         montreAdresse(*adresse);
 }

@@ -134,9 +134,3 @@ private:
 };
 
 } // namespace programmation
-
-// The module's entry point for the window's menu: opens the dialog over the window, and returns
-// once it is closed. rienAEcrire: see programmation::Dialogue.
-extern "C" __attribute__((visibility("default"))) void
-kzr_programme_la_carte(QWidget* parent, const configuration::Configuration* fenetre, const std::string* rienAEcrire,
-                       const std::function<void(const configuration::Configuration&)>* applique);

@@ -29,7 +29,7 @@ test_packages=("${package_packages[@]}" libgtest-dev clang libclang-rt-14-dev ll
     weston xvfb xdotool x11-utils at-spi2-core dbus-bin dbus-daemon dbus-session-bus-common libglib2.0-bin strace
     python3 procps ninja-build ccache lld clang-format libxml2-utils xsltproc)
 
-bench_packages=("${run_packages[@]}" libbenchmark-dev cups cups-client cups-filters xvfb)
+bench_packages=("${run_packages[@]}" libbenchmark-dev libgtest-dev cups cups-client cups-filters xvfb)
 # scripts/first-window.sh looks at the window that the README's first command starts, on a virtual X
 # server; the first command itself needs neither.
 first_window_packages=(xvfb xdotool)

@@ -1,6 +1,7 @@
 #pragma once
 
-// Why a programming run stopped, whatever the station and the link to it.
+// Why an operation through a station failed, and the run with it: on the programming track or on the
+// main track, whatever the station and the link to it.
 
 #include <QString>
 

@@ -1,15 +1,40 @@
 #pragma once
 
-// What every protocol's kernel shares: the link to the station, the bound on each wait, and what a
-// link that fails or closes means for the run. Each protocol says how it greets its station, reads
-// and writes a CV, recognises the answers, and leaves programming mode.
+// What every protocol's kernel shares: the link to the station, the bound on each wait, what a link
+// that fails or closes means for the run, an interruption by another device, and the accessory
+// command's « on, hold, off ». Each protocol says how it greets its station, reads and writes a CV,
+// sends a switching, recognises the answers, and leaves programming mode.
+//
+// The states, whatever the protocol (each kernel names its own steps within them at its top):
+//
+//   state       sent on entering it             moved on by                        next
+//   Closed      -                               open()                             Connecting
+//   Connecting  the link opened                 opened()                           Greeting
+//                                               the connection's bound, failed()   Closed (failed)
+//                                               abandon()                          Closed
+//   Greeting    the protocol's hello            the station known: greeted()       Idle (ready)
+//                                               the bound                          Idle (failed NoStation)
+//   Idle        -                               read(), write(), accessory()       Operating
+//   Operating   the request                     its answer: answered(), fail()     Idle (done, failed)
+//                                               the operation's bound              Idle (failed Silence)
+//                                               another device's doing             Idle (failed Interrupted)
+//                                               abandon()                          Idle
+//   Leaving     the protocol's farewell         closed(), its bound, failed()      Closed (left)
+//
+// An accessory command is an operation in four steps (AccessoryStep): the « on » sent and, where
+// the protocol confirms each switching, passed on; the output held on for bounds().hold; the « off »
+// sent and passed on; the position checked where the protocol can, the command sent again up to
+// bounds().switchings times while the station shows the turnout elsewhere. Whatever ends the wait
+// (a failure, a cancel, the bound, leaving), an output on gets its « off »: a coil left powered burns.
+//
+// Another device switching the power off or stopping the layout fails the operation waiting; between
+// two operations, the next fails with it, unsent, and the run does not undo it when it leaves.
 
 #include "station/io/transport.h"
 #include "station/station.h"
 
-#include <QTimer>
-
 #include <memory>
+#include <optional>
 
 namespace station {
 
@@ -18,11 +43,14 @@ class Kernel : public Station
     Q_OBJECT
 public:
     Kernel(std::unique_ptr<io::Transport> transport, Bounds bounds, QObject* parent = nullptr);
+    ~Kernel() override;
 
     void open() final;
     void abandon() final;
     void leave() final;
+    void accessory(int address, bool droite) override;
     std::optional<bool> trackPowerAtStart() const final { return m_trackPowerAtStart; }
+    Clock& clock() const final { return m_transport->clock(); }
 
 protected:
     enum class Phase {
@@ -30,8 +58,15 @@ protected:
         Connecting, // the link is being opened
         Greeting,   // the link is open; the station has not said who it is yet
         Idle,
-        Operating, // a read or a write is waiting for its answer
+        Operating, // a read, a write or an accessory command is waiting for its answer
         Leaving,   // out of programming mode, then the link closes
+    };
+    enum class AccessoryStep {
+        None,      // no accessory command: a CV operation, or nothing
+        On,        // the « on » sent, not yet passed on to the station
+        Held,      // the output on, until its « off »
+        Off,       // the « off » sent, not yet passed on
+        Confirming // the position asked for
     };
 
     // The link is open: say hello, then greeted() once the station is known.
@@ -47,23 +82,35 @@ protected:
     // The station did not confirm that it left programming mode within the bound: the link closes anyway.
     virtual void leavingTimedOut();
 
+    // The protocol's accessory command for that output, on or off.
+    virtual void sendSwitching(int address, bool droite, bool on);
+    // Whether the protocol says when the station took each switching (switchingTaken()); otherwise
+    // the station took it once sent.
+    virtual bool confirmsSwitching() const { return false; }
+    // The « off » went: the protocol asks where the turnout is and calls positionFound(), or the
+    // command is done.
+    virtual void confirmPosition();
+
     Phase phase() const { return m_phase; }
+    AccessoryStep accessoryStep() const { return m_accessoryStep; }
     const Bounds& bounds() const { return m_bounds; }
     io::Transport& transport() { return *m_transport; }
     const io::Transport& transport() const { return *m_transport; }
     void send(const QByteArray& bytes) { m_transport->send(bytes); }
+    // A timer on the link's clock, which rings ring.
+    std::unique_ptr<Timer> timer(std::function<void()> ring) { return clock().timer(std::move(ring)); }
 
     // The current wait: in the Greeting phase the connection's, in Operating an operation's.
-    void startBound(int milliseconds) { m_bound.start(milliseconds); }
-    void stopBound() { m_bound.stop(); }
-    bool bounded() const { return m_bound.isActive(); }
+    void startBound(int milliseconds) { m_bound->start(milliseconds); }
+    void stopBound() { m_bound->stop(); }
+    bool bounded() const { return m_bound->isActive(); }
     // A read or a write was sent: its answer is awaited within the operation's bound. The station may
     // now be in programming mode, and leave() asks it out.
     void operating();
-    // An accessory command was sent on the main track, in operation mode: its answer is awaited within
-    // the operation's bound, and the station is not in programming mode for it.
-    void operatingOnMain();
     bool programming() const { return m_programming; }
+    // An accessory command of the protocol's own making was sent: its answer is awaited within the
+    // operation's bound, and the station is not in programming mode for it.
+    void operatingOnMain();
 
     // The endings of a wait.
     void greeted();
@@ -73,18 +120,51 @@ protected:
     void setTrackPowerAtStart(bool on) { m_trackPowerAtStart = on; }
     void closeLink(int flushBound);
 
+    // Another device acted: the operation waiting fails with it; between two operations, the next.
+    void interrupted(Failure failure, const QString& detail);
+    // Whether another device acted during this run: the run then leaves the layout as the device left it.
+    bool interruptedByOthers() const { return m_interruption.has_value(); }
+    // An operation starts: when another device acted since the last, it fails with that, unsent, at
+    // the next ring of the clock (after its caller is back); true then.
+    bool endsInterrupted();
+
+    // The accessory command in progress.
+    int accessoryAddress() const { return m_accessory; }
+    bool accessoryDroite() const { return m_droite; }
+    // The station took the last switching sent (confirmsSwitching()).
+    void switchingTaken();
+    // confirmPosition()'s answer: the turnout is where it was asked, or the command goes again.
+    void positionFound(bool asAsked, const QString& detail);
+
 private:
     void onOpened();
     void onTimeout();
     void onLinkFailed(Failure failure, const QString& detail);
     void stopAll();
+    void switchOn();
+    void switchOff();
+    void hold();
 
     std::unique_ptr<io::Transport> m_transport;
     Bounds m_bounds;
     Phase m_phase = Phase::Closed;
-    QTimer m_bound;
+    std::unique_ptr<Timer> m_bound;
     bool m_programming = false;
     std::optional<bool> m_trackPowerAtStart;
+    struct Interruption
+    {
+        Failure failure;
+        QString detail;
+    };
+    std::optional<Interruption> m_interruption;
+    std::unique_ptr<Timer> m_interruptionEnds;
+
+    AccessoryStep m_accessoryStep = AccessoryStep::None;
+    int m_accessory = 0;
+    bool m_droite = true;
+    bool m_outputOn = false; // an « on » went out without its « off » yet
+    int m_switchings = 0;    // « on » sent for this command
+    std::unique_ptr<Timer> m_held;
 };
 
 // « 2.5 » for 2500 milliseconds: a bound as the messages give it.

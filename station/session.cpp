@@ -12,22 +12,19 @@ const CvRow* Report::row(int cv) const
     return found == rows.end() ? nullptr : &*found;
 }
 
-Session::Session(Station& station, QObject* parent) : QObject(parent), m_station(station)
+Session::Session(Station& station, QObject* parent) : Run(station, parent)
 {
     qRegisterMetaType<station::Report>();
-    connect(&m_station, &Station::ready, this, &Session::onReady);
-    connect(&m_station, &Station::done, this, &Session::onDone);
-    connect(&m_station, &Station::failed, this, &Session::onFailed);
-    connect(&m_station, &Station::waiting, this, [this](const QString& text) {
-        if (m_phase != Phase::Idle && m_phase != Phase::Leaving)
-            emit progress(text, m_step, m_steps);
-    });
-    connect(&m_station, &Station::left, this, [this] {
-        if (m_phase != Phase::Leaving)
-            return;
-        m_phase = Phase::Idle;
-        emit finished(m_report);
-    });
+}
+
+void Session::waiting(const QString& text)
+{
+    emit progress(text, m_step, m_steps);
+}
+
+void Session::ended()
+{
+    emit finished(m_report);
 }
 
 std::vector<CvValue> Session::writingOrder(std::vector<CvValue> values)
@@ -49,11 +46,8 @@ void Session::write(const std::vector<CvValue>& values)
     m_report = {};
     for (const CvValue& target : m_targets)
         m_report.rows.push_back({target.cv, {}, {}, {}, false});
-    m_step = 0;
     m_steps = static_cast<int>(3 * m_targets.size());
-    m_phase = Phase::Opening;
-    emit progress(QStringLiteral("Connexion à %1").arg(m_station.name()), 0, m_steps);
-    m_station.open();
+    startWith(QStringLiteral("Aucune CV à écrire : rien n’a été demandé à la centrale."));
 }
 
 void Session::read(const std::vector<int>& cvs)
@@ -67,36 +61,84 @@ void Session::read(const std::vector<int>& cvs)
         m_targets.push_back({cv, 0});
         m_report.rows.push_back({cv, {}, {}, {}, false});
     }
-    m_step = 0;
     m_steps = static_cast<int>(cvs.size());
-    m_phase = Phase::Opening;
-    emit progress(QStringLiteral("Connexion à %1").arg(m_station.name()), 0, m_steps);
-    m_station.open();
+    startWith(QStringLiteral("Aucune CV à lire : rien n’a été demandé à la centrale."));
+}
+
+void Session::startWith(const QString& nothingToDo)
+{
+    m_step = 0;
+    m_index = 0;
+    if (m_targets.empty()) {
+        // Nothing to ask: the station is not even reached, and the end comes like any other.
+        m_report.done = true;
+        m_report.message = nothingToDo;
+        return endUnreached();
+    }
+    emit progress(QStringLiteral("Connexion à %1").arg(station().name()), 0, m_steps);
+    start();
 }
 
 void Session::cancel()
 {
-    if (m_phase == Phase::Idle || m_phase == Phase::Leaving)
+    if (!running() || phase() == Phase::Leaving)
         return;
-    m_station.abandon();
-    if (m_phase == Phase::Writing)
-        current().sentUnconfirmed = true;
+    abandonOperation();
     stop(Failure::Cancelled, {});
 }
 
-CvRow& Session::current()
+namespace {
+
+// Refused before the card was touched, or not acknowledged by it: the CV keeps its value. Anything
+// else in the middle of a write leaves the value uncertain.
+bool leftUntouched(Failure failure)
 {
-    const int cv = (m_phase == Phase::Writing || m_phase == Phase::ReadingBack) ? m_toWrite.at(m_index).cv
-                                                                                : m_targets.at(m_index).cv;
-    return *std::find_if(m_report.rows.begin(), m_report.rows.end(), [cv](const CvRow& row) { return row.cv == cv; });
+    static constexpr Failure untouched[] = {Failure::NoAcknowledge, Failure::Busy, Failure::ShortCircuit,
+                                            Failure::NoProgrammingTrack, Failure::NoServiceMode};
+    return std::find(std::begin(untouched), std::end(untouched), failure) != std::end(untouched);
 }
 
-void Session::onReady()
+} // namespace
+
+// The rows as the run's outcomes show them: a CV's read before its write is its value before, the
+// read after it its read-back; a write left unanswered, or failed in a way that may have reached the
+// card, leaves the CV uncertain.
+void Session::fillRows()
 {
-    if (m_phase != Phase::Opening)
-        return;
+    for (CvRow& row : m_report.rows)
+        row = {row.cv, {}, {}, {}, false};
+    for (const Outcome& outcome : outcomes()) {
+        const auto found = std::find_if(m_report.rows.begin(), m_report.rows.end(),
+                                        [&outcome](const CvRow& row) { return row.cv == outcome.operation.target; });
+        if (found == m_report.rows.end())
+            continue;
+        CvRow& row = *found;
+        const bool write = outcome.operation.kind == Operation::Kind::Write;
+        switch (outcome.kind) {
+        case Outcome::Kind::Answered:
+            if (write)
+                row.written = outcome.operation.value;
+            else if (row.written)
+                row.readBack = outcome.value;
+            else
+                row.before = outcome.value;
+            break;
+        case Outcome::Kind::Abandoned:
+            row.sentUnconfirmed = row.sentUnconfirmed || write;
+            break;
+        case Outcome::Kind::Failed:
+            row.sentUnconfirmed = row.sentUnconfirmed || (write && !leftUntouched(outcome.failure));
+            break;
+        case Outcome::Kind::Awaited:
+            break;
+        }
+    }
+}
+
+void Session::begin()
+{
     m_index = 0;
-    m_phase = m_writing ? Phase::ReadingBefore : Phase::Reading;
+    m_pass = m_writing ? Pass::ReadingBefore : Pass::Reading;
     next();
 }
 
@@ -105,43 +147,38 @@ void Session::onReady()
 void Session::next()
 {
     ++m_step;
-    switch (m_phase) {
-    case Phase::ReadingBefore:
-    case Phase::Reading: {
+    switch (m_pass) {
+    case Pass::ReadingBefore:
+    case Pass::Reading: {
         const int cv = m_targets.at(m_index).cv;
-        m_station.read(cv);
+        perform({Operation::Kind::Read, cv});
         emit progress(QStringLiteral("Lecture de CV%1").arg(cv), m_step, m_steps);
         break;
     }
-    case Phase::Writing: {
+    case Pass::Writing: {
         const CvValue target = m_toWrite.at(m_index);
-        m_station.write(target.cv, target.value);
+        perform({Operation::Kind::Write, target.cv, target.value});
         emit progress(QStringLiteral("Écriture de CV%1 = %2").arg(target.cv).arg(target.value), m_step, m_steps);
         break;
     }
-    case Phase::ReadingBack: {
+    case Pass::ReadingBack: {
         const int cv = m_toWrite.at(m_index).cv;
-        m_station.read(cv);
+        perform({Operation::Kind::Read, cv});
         emit progress(QStringLiteral("Vérification de CV%1").arg(cv), m_step, m_steps);
         break;
     }
-    case Phase::Idle:
-    case Phase::Opening:
-    case Phase::Leaving:
-        break;
     }
 }
 
-void Session::onDone(int value)
+void Session::answered(int value)
 {
-    switch (m_phase) {
-    case Phase::Reading:
-        current().before = value;
+    fillRows();
+    switch (m_pass) {
+    case Pass::Reading:
         if (++m_index < m_targets.size())
             return next();
         return stop(std::nullopt, {});
-    case Phase::ReadingBefore:
-        current().before = value;
+    case Pass::ReadingBefore:
         if (++m_index < m_targets.size())
             return next();
         for (const CvValue& target : m_targets) {
@@ -152,53 +189,41 @@ void Session::onDone(int value)
         if (m_toWrite.empty())
             return stop(std::nullopt, {});
         m_index = 0;
-        m_phase = Phase::Writing;
+        m_pass = Pass::Writing;
         return next();
-    case Phase::Writing:
-        current().written = m_toWrite.at(m_index).value;
-        m_phase = Phase::ReadingBack;
+    case Pass::Writing:
+        m_pass = Pass::ReadingBack;
         return next();
-    case Phase::ReadingBack: {
+    case Pass::ReadingBack: {
         const CvValue target = m_toWrite.at(m_index);
-        current().readBack = value;
         if (value != target.value) {
             return stop(Failure::ReadBackDiffers,
                         QStringLiteral("CV%1 relue %2, attendue %3").arg(target.cv).arg(value).arg(target.value));
         }
         if (++m_index < m_toWrite.size()) {
-            m_phase = Phase::Writing;
+            m_pass = Pass::Writing;
             return next();
         }
         return stop(std::nullopt, {});
     }
-    case Phase::Idle:
-    case Phase::Opening:
-    case Phase::Leaving:
-        break;
     }
 }
 
-void Session::onFailed(Failure failure, const QString& detail)
+void Session::failed(Failure failure, const QString& detail)
 {
-    if (m_phase == Phase::Idle || m_phase == Phase::Leaving)
-        return;
-    // Refused before the card was touched, or not acknowledged by it: the CV keeps its value.
-    // Anything else in the middle of a write leaves the value uncertain.
-    static constexpr Failure untouched[] = {Failure::NoAcknowledge, Failure::Busy, Failure::ShortCircuit,
-                                            Failure::NoProgrammingTrack, Failure::NoServiceMode};
-    if (m_phase == Phase::Writing &&
-        std::find(std::begin(untouched), std::end(untouched), failure) == std::end(untouched))
-        current().sentUnconfirmed = true;
     stop(failure, detail);
 }
 
 void Session::stop(std::optional<Failure> failure, const QString& detail)
 {
+    fillRows();
     m_report.done = !failure.has_value();
     m_report.failure = failure;
     m_report.failedCv = 0;
-    if (failure && m_phase != Phase::Opening && *failure != Failure::Cancelled)
-        m_report.failedCv = current().cv;
+    const bool reached = phase() != Phase::Opening;
+    // The CV of the last operation sent, which the failure ended.
+    if (failure && reached && *failure != Failure::Cancelled && !outcomes().empty())
+        m_report.failedCv = outcomes().back().operation.target;
     QString cause;
     if (failure)
         cause = describe(*failure, detail);
@@ -212,14 +237,13 @@ void Session::stop(std::optional<Failure> failure, const QString& detail)
     QString rest = summary();
     // The run leaves the layout's power as it found it: switched off, it stays off, and so does the
     // station's programming mode until the power comes back.
-    if (m_station.trackPowerAtStart() == false && m_phase != Phase::Opening)
+    if (station().trackPowerAtStart() == false && reached)
         rest += QStringLiteral(" L’alimentation de la voie était coupée avant la programmation : elle le reste, et "
                                "la centrale quittera le mode programmation quand vous la rétablirez.");
     rest = rest.trimmed();
     if (!rest.isEmpty())
         m_report.message = m_report.message.isEmpty() ? rest : m_report.message + ' ' + rest;
-    m_phase = Phase::Leaving;
-    m_station.leave();
+    finish(m_report.done);
 }
 
 namespace {

@@ -2,10 +2,11 @@
 
 // A programming run: write a card and check it, or read it, through any station. The run knows
 // neither the protocol nor the link; it decides the order, checks every value, and says in French
-// what was done and what was not.
+// what was done and what was not. Reaching the station, cancelling and leaving are the run's
+// (station/run.h).
 
 #include "station/failure.h"
-#include "station/station.h"
+#include "station/run.h"
 
 #include <QObject>
 #include <QString>
@@ -41,7 +42,7 @@ struct Report
     const CvRow* row(int cv) const;
 };
 
-class Session : public QObject
+class Session : public Run
 {
     Q_OBJECT
 public:
@@ -53,9 +54,7 @@ public:
     void read(const std::vector<int>& cvs);
     // Stops at once: the current answer is not waited for, the station leaves programming mode.
     void cancel();
-
-    bool running() const { return m_phase != Phase::Idle; }
-    // What is known so far: each row as the run has filled it, when progress() says the next step.
+    // What is known so far: each row as the run's outcomes fill it, when progress() says the next step.
     const Report& report() const { return m_report; }
 
     // The order of writing: the function CVs first, then CV1 and CV9 (the card's address) last,
@@ -68,18 +67,21 @@ signals:
     void finished(const station::Report& report);
 
 private:
-    enum class Phase { Idle, Opening, ReadingBefore, Writing, ReadingBack, Reading, Leaving };
+    // The pass over the card the operation belongs to.
+    enum class Pass { ReadingBefore, Writing, ReadingBack, Reading };
 
-    void onReady();
-    void onDone(int value);
-    void onFailed(Failure failure, const QString& detail);
+    void begin() override;
+    void answered(int value) override;
+    void failed(Failure failure, const QString& detail) override;
+    void ended() override;
+    void waiting(const QString& text) override;
+    void startWith(const QString& nothingToDo);
     void next();
     void stop(std::optional<Failure> failure, const QString& detail);
     QString summary() const;
-    CvRow& current();
+    void fillRows();
 
-    Station& m_station;
-    Phase m_phase = Phase::Idle;
+    Pass m_pass = Pass::Reading;
     bool m_writing = false;
     std::vector<CvValue> m_targets; // in writing order
     std::vector<CvValue> m_toWrite;

@@ -7,12 +7,15 @@ target_sources(kzr_station_codecs PRIVATE ${CMAKE_CURRENT_LIST_DIR}/dccex/codec.
 
 add_library(kzr_station STATIC
     ${CMAKE_CURRENT_LIST_DIR}/address.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/clock.cpp
     ${CMAKE_CURRENT_LIST_DIR}/failure.cpp
     ${CMAKE_CURRENT_LIST_DIR}/kernel.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/run.cpp
     ${CMAKE_CURRENT_LIST_DIR}/session.cpp
     ${CMAKE_CURRENT_LIST_DIR}/station.h
     ${CMAKE_CURRENT_LIST_DIR}/dccex/kernel.cpp
     ${CMAKE_CURRENT_LIST_DIR}/io/transport.h
+    ${CMAKE_CURRENT_LIST_DIR}/io/in_process.cpp
     ${CMAKE_CURRENT_LIST_DIR}/io/network.cpp
     ${CMAKE_CURRENT_LIST_DIR}/io/serial.cpp
     ${CMAKE_CURRENT_LIST_DIR}/xpressnet/kernel.cpp
@@ -50,4 +53,10 @@ if(BUILD_TESTING)
     target_link_libraries(test_turnout_commands PRIVATE kzr_station GTest::gtest_main)
     set_target_properties(test_turnout_commands PROPERTIES AUTOMOC OFF AUTORCC OFF)
     kzr_add_test(NAME test_turnout_commands COMMAND test_turnout_commands)
+
+    # Each protocol's kernel as a table, over the in-process link and a clock the test moves.
+    add_executable(test_kernels ${kzr_station_tests}/test_kernels.cpp)
+    target_link_libraries(test_kernels PRIVATE kzr_station kzr_station_simulation GTest::gtest_main)
+    set_target_properties(test_kernels PROPERTIES AUTOMOC OFF AUTORCC OFF)
+    kzr_add_test(NAME test_kernels COMMAND test_kernels)
 endif()

@@ -1,8 +1,10 @@
 #pragma once
 
-// A command station in service mode on its programming track, whatever its protocol and link:
-// one operation at a time, each answered by done() or failed() within the station's bounds.
+// A command station, whatever its protocol and link: CVs read and written in service mode on its
+// programming track, accessory commands sent in operation mode on the main track; one operation at a
+// time, each answered by done() or failed() within the station's bounds.
 
+#include "station/clock.h"
 #include "station/failure.h"
 
 #include <QObject>
@@ -24,6 +26,9 @@ struct Bounds
     int poll = 200;        // a station busy with an operation is asked again for its result
     int close = 500;       // to send the last request before the link closes
     int boot = 20000;      // a board that restarts when its USB port opens, to start (DCC-EX with WiFi: 16 s)
+    int hold = 100;        // an accessory output stays on so long before its « off » (JMRI's XNetTurnout: 100 ms)
+    int switchings = 3;    // an accessory command sent at most so many times while the station shows the turnout
+                           // elsewhere
 };
 
 class Station : public QObject
@@ -53,6 +58,8 @@ public:
     // Whether the layout's track power was on when the station was first asked, before any
     // operation; unknown when the station does not say. The run leaves the power as it found it.
     virtual std::optional<bool> trackPowerAtStart() const { return std::nullopt; }
+    // The clock the station's answers come by: a run above it waits by the same.
+    virtual Clock& clock() const { return Clock::wall(); }
 
 signals:
     void ready();

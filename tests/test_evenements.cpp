@@ -2,7 +2,7 @@
 // and how a failure inside a cascade is reported.
 
 #include "fenetre.h"
-#include "toolkit/failure.h"
+#include "toolkit/handler_error.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -32,7 +32,7 @@ struct Banc
         b->OnClick = [this](toolkit::TObject*) {
             ++raisedB;
             if (failInB)
-                throw toolkit::Failure("boom");
+                throw toolkit::HandlerError("boom");
         };
         edit->OnChange = [this](toolkit::TObject*) { ++changes; };
         form.show();

@@ -4,7 +4,7 @@
 #include "feuille_enregistree.h"
 #include "pdf.h"
 #include "print/feuille.h"
-#include "toolkit/failure.h"
+#include "toolkit/handler_error.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -172,7 +172,7 @@ void TestFeuille::imprimanteQuiNePeutPasDessiner()
     QString message;
     try {
         printer.beginDoc();
-    } catch (const toolkit::Failure& failure) {
+    } catch (const toolkit::HandlerError& failure) {
         message = failure.what();
     }
     QCOMPARE(message, "Printer selected is not valid");

@@ -142,6 +142,12 @@ void TestLigneDeCommande::lue_data()
         << QStringList{"--plan", "a.kzrr", "--output", "p.pdf", "--station", "z21://x"} << erreur << ""
         << "--plan ne prend que --output : --station, --card et les délais vont "
            "avec --write ou --read";
+    QTest::newRow("--plan with a motor") << QStringList{"--plan", "a.kzrr", "--output", "p.pdf", "--motor", "3"}
+                                         << erreur << ""
+                                         << "--plan ne prend que --output : --motor et --route vont avec --throw";
+    QTest::newRow("--plan with a route") << QStringList{"--plan", "a.kzrr", "--output", "p.pdf", "--route", "Droite"}
+                                         << erreur << ""
+                                         << "--plan ne prend que --output : --motor et --route vont avec --throw";
 }
 
 void TestLigneDeCommande::lue()

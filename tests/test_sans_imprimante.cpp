@@ -3,7 +3,7 @@
 
 #include "fenetre.h"
 #include "serveur_local.h"
-#include "toolkit/failure.h"
+#include "toolkit/handler_error.h"
 #include "toolkit/print_system.h"
 
 #include <QApplication>
@@ -258,7 +258,7 @@ void TestSansImprimante::remiseSansReponse()
     montre.start();
     try {
         toolkit::print_system::submitPdf("KZR_PDF", "%PDF-1.4 ...", {{"copies", "1"}});
-    } catch (const toolkit::Failure& failure) {
+    } catch (const toolkit::HandlerError& failure) {
         message = QString::fromStdString(failure.message());
     }
     const qint64 duree = montre.elapsed();
@@ -282,7 +282,7 @@ void TestSansImprimante::remiseSansNomDImprimante()
     montre.start();
     try {
         toolkit::print_system::submitPdf("", "%PDF-1.4 ...", {});
-    } catch (const toolkit::Failure& failure) {
+    } catch (const toolkit::HandlerError& failure) {
         message = QString::fromStdString(failure.message());
     }
     const qint64 duree = montre.elapsed();

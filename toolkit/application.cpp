@@ -12,44 +12,19 @@
 #include <QTranslator>
 #include <QWidget>
 
-#include <csignal>
 #include <cstdint>
-#include <fcntl.h>
-#include <poll.h>
-#include <unistd.h>
 
 namespace toolkit {
 
 namespace {
 
-// SIGTERM, SIGINT and SIGHUP end the program as closing its window does: the handler only writes
-// to a pipe, and the event loop stops when it reads it, after whatever it was doing has ended.
-// While the program waits on something outside it (the print system), which the event loop
-// cannot interrupt, the handler ends the program itself: it has nothing to save.
-int signalPipe[2] = {-1, -1};
-volatile std::sig_atomic_t waitsOutside = 0;
-
-extern "C" void onEndSignal(int)
-{
-    if (waitsOutside != 0)
-        _exit(0);
-    const char signalled = 1;
-    [[maybe_unused]] const ssize_t written = write(signalPipe[1], &signalled, 1);
-}
-
-// Whether an end signal came and was not read yet.
-bool endSignalled()
-{
-    pollfd pending{signalPipe[0], POLLIN, 0};
-    return signalPipe[0] >= 0 && poll(&pending, 1, 0) > 0;
-}
-
+// SIGTERM, SIGINT and SIGHUP end the program as closing its window does: the event loop stops when
+// it reads the signal's pipe, after whatever it was doing has ended.
 void endOnSignals(QObject* parent)
 {
-    handleEndSignals();
-    if (signalPipe[0] < 0)
+    if (!handleEndSignals())
         return;
-    auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, parent);
+    auto* notifier = new QSocketNotifier(endSignalPipe(), QSocketNotifier::Read, parent);
     QObject::connect(notifier, &QSocketNotifier::activated, parent, [] { QCoreApplication::quit(); });
 }
 
@@ -102,46 +77,6 @@ protected:
 };
 
 } // namespace
-
-void handleEndSignals()
-{
-    if (signalPipe[0] >= 0 || pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
-        return;
-    struct sigaction action = {};
-    action.sa_handler = onEndSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    sigset_t blocked;
-    sigemptyset(&blocked);
-    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
-        // A signal that the program was started to ignore (nohup) stays ignored.
-        struct sigaction inherited = {};
-        if (sigaction(signal, nullptr, &inherited) == 0 && inherited.sa_handler == SIG_IGN)
-            continue;
-        sigaction(signal, &action, nullptr);
-        sigaddset(&blocked, signal);
-    }
-    // Obeyed even where the program was started with them blocked; one that is pending now
-    // reaches the handler at once.
-    sigprocmask(SIG_UNBLOCK, &blocked, nullptr);
-    // Without a session bus, libdbus would start one of its own for the desktop's services
-    // (accessibility), which would outlive the program: the program then uses none.
-    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
-        qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
-}
-
-EndSignalsEndAtOnce::EndSignalsEndAtOnce() : m_outer(waitsOutside != 0)
-{
-    waitsOutside = 1;
-    // A signal that came just before the wait ends the program now.
-    if (endSignalled())
-        _exit(0);
-}
-
-EndSignalsEndAtOnce::~EndSignalsEndAtOnce()
-{
-    waitsOutside = m_outer ? 1 : 0;
-}
 
 void loadFrenchTranslation()
 {

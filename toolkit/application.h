@@ -1,5 +1,7 @@
 #pragma once
 
+#include "toolkit/end_signals.h"
+
 #include <array>
 #include <functional>
 #include <memory>
@@ -52,26 +54,6 @@ private:
     int m_argc = 1;
     std::array<char*, 2> m_argv;
     std::unique_ptr<QApplication> m_app;
-};
-
-// Makes SIGTERM, SIGINT and SIGHUP end the program cleanly with status 0 from now on, also before
-// the event loop runs (it then ends as soon as it starts); a signal that the program was started
-// to ignore stays ignored. Also keeps libdbus from starting a session bus of its own. The first
-// thing the program does.
-void handleEndSignals();
-
-// While it lives, the program waits on something outside it that the event loop cannot
-// interrupt: an end signal ends the program at once, with status 0.
-class EndSignalsEndAtOnce
-{
-public:
-    EndSignalsEndAtOnce();
-    ~EndSignalsEndAtOnce();
-    EndSignalsEndAtOnce(const EndSignalsEndAtOnce&) = delete;
-    EndSignalsEndAtOnce& operator=(const EndSignalsEndAtOnce&) = delete;
-
-private:
-    bool m_outer;
 };
 
 // Loads Qt's French translation so that the system's dialogs speak French.

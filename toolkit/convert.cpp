@@ -1,6 +1,6 @@
 #include "toolkit/convert.h"
 
-#include "toolkit/failure.h"
+#include "toolkit/handler_error.h"
 
 #include <limits>
 

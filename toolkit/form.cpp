@@ -1,7 +1,7 @@
 #include "toolkit/form.h"
 
 #include "toolkit/accessibility.h"
-#include "toolkit/failure.h"
+#include "toolkit/handler_error.h"
 #include "toolkit/qt_support.h"
 
 #include <QApplication>
@@ -269,7 +269,7 @@ void TForm::dispatch(const std::function<void()>& action) noexcept
 {
     try {
         action();
-    } catch (const Failure& failure) {
+    } catch (const HandlerError& failure) {
         report(failure.message());
     } catch (const std::exception& failure) {
         report(failure.what());

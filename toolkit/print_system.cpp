@@ -1,7 +1,7 @@
 #include "toolkit/print_system.h"
 
 #include "toolkit/application.h"
-#include "toolkit/failure.h"
+#include "toolkit/handler_error.h"
 
 #include <QLibrary>
 
@@ -42,7 +42,7 @@ public:
     Cups() : m_library(QStringLiteral("cups"), 2)
     {
         if (!m_library.load())
-            throw Failure("The print system's library cannot be loaded: " + m_library.errorString().toStdString());
+            throw HandlerError("The print system's library cannot be loaded: " + m_library.errorString().toStdString());
     }
 
 private:
@@ -50,7 +50,7 @@ private:
     {
         auto* function = reinterpret_cast<Function>(m_library.resolve(name));
         if (function == nullptr)
-            throw Failure(std::string("The print system's library has no ") + name);
+            throw HandlerError(std::string("The print system's library has no ") + name);
         return function;
     }
 
@@ -504,7 +504,7 @@ public:
         if (m_id > 0)
             cups().cupsCancelJob2(m_connection.http(), m_printer.c_str(), m_id, 0);
         std::string message = "The sheet was not printed on " + m_printer + ": " + cause;
-        throw Failure(message);
+        throw HandlerError(message);
     }
 
     [[noreturn]] void failLastRequest() const
@@ -663,7 +663,7 @@ std::optional<SystemError> Lookups::failure() const
 void submitPdf(const std::string& printer, const std::string& pdf, const Options& options)
 {
     if (printer.empty())
-        throw Failure("The sheet was not printed: no printer was chosen");
+        throw HandlerError("The sheet was not printed: no printer was chosen");
     try {
         const Connection connection(Clock::now() + totalBound);
         Job job(connection, printer);
@@ -671,12 +671,12 @@ void submitPdf(const std::string& printer, const std::string& pdf, const Options
             job.fail(describe(connection.connectError()));
         job.submit(pdf, options);
         job.watch();
-    } catch (const Failure& failure) {
+    } catch (const HandlerError& failure) {
         // Whatever failed on the way, the message names the printer.
         const std::string named = "The sheet was not printed on " + printer + ": ";
         if (failure.message().rfind(named, 0) == 0)
             throw;
-        throw Failure(named + failure.message());
+        throw HandlerError(named + failure.message());
     }
 }
 

@@ -67,7 +67,7 @@ std::string systemErrorMessage(int code, const std::string& description);
 using Options = std::vector<std::pair<std::string, std::string>>;
 
 // Hands a one-document PDF job to a printer with its options and waits, within the bound, for the
-// print system to take it: accepted, or held in a paused queue. Raises Failure, naming the
+// print system to take it: accepted, or held in a paused queue. Raises HandlerError, naming the
 // cause, when the printer does not exist, refuses jobs, fails to spool or print it, or does not
 // answer in time.
 void submitPdf(const std::string& printer, const std::string& pdf, const Options& options);

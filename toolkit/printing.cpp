@@ -3,8 +3,8 @@
 #include "toolkit/painter_canvas.h"
 
 #include "toolkit/application.h"
-#include "toolkit/failure.h"
 #include "toolkit/form.h"
+#include "toolkit/handler_error.h"
 #include "toolkit/print_system.h"
 #include "toolkit/qt_support.h"
 
@@ -122,7 +122,7 @@ public:
     void begin(QPagedPaintDevice& device, int resolution)
     {
         if (!m_painter.begin(&device))
-            throw Failure("Printer selected is not valid");
+            throw HandlerError("Printer selected is not valid");
         m_canvas.attach(&m_painter, resolution / sheetDotsPerInch,
                         device.pageLayout().paintRectPixels(resolution).width());
     }
@@ -371,9 +371,9 @@ bool TPrintDialog::execute()
     std::optional<EndSignalsEndAtOnce> waiting(std::in_place);
     const print_system::DefaultPrinter system = print_system::defaultPrinter();
     if (system.answer == print_system::DefaultPrinter::Answer::systemError)
-        throw Failure(print_system::systemErrorMessage(system.code, system.description));
+        throw HandlerError(print_system::systemErrorMessage(system.code, system.description));
     if (system.answer == print_system::DefaultPrinter::Answer::none && !dialogConfirmed)
-        throw Failure("There is no default printer currently selected");
+        throw HandlerError("There is no default printer currently selected");
 
     // Qt looks the printers up as it makes the printer object and the dialog.
     TPrinter& printer = Printer();
@@ -390,7 +390,7 @@ bool TPrintDialog::execute()
     // A print system that stopped answering while Qt asked: the dialog would offer printers it
     // could not describe.
     if (const std::optional<print_system::SystemError> failure = lookups.failure())
-        throw Failure(print_system::systemErrorMessage(failure->code, failure->description));
+        throw HandlerError(print_system::systemErrorMessage(failure->code, failure->description));
     // From now on the user asks, a printer at a time, each question with its own bound.
     lookups.unlimit();
     if (dialog.exec() != QDialog::Accepted)
@@ -399,7 +399,7 @@ bool TPrintDialog::execute()
     if (printer.d->printer.printerName().isEmpty() && !system.name.empty())
         printer.d->name = system.name;
     if (printer.printing())
-        throw Failure("Printing in progress");
+        throw HandlerError("Printing in progress");
     return true;
 }
 

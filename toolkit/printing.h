@@ -39,10 +39,10 @@ public:
     PrinterDevice(const PrinterDevice&) = delete;
     PrinterDevice& operator=(const PrinterDevice&) = delete;
 
-    // Opens a document with its first page. Raises Failure "Printer selected is not valid" when
+    // Opens a document with its first page. Raises HandlerError "Printer selected is not valid" when
     // the printer cannot be drawn on; no document is left open then.
     void beginDoc();
-    // Ends the page and the document and hands them on. On the program's printer, raises Failure
+    // Ends the page and the document and hands them on. On the program's printer, raises HandlerError
     // naming the cause when the print system does not take the document within a few seconds.
     void endDoc();
     // Ends the page and begins the next one of the same document.
@@ -107,7 +107,7 @@ public:
     TPrintDialog(TForm& owner, const ControlProps& props);
     // Shows the dialog, modal over the window. True when the user confirms, and the printer
     // object then prints on the chosen printer with the chosen settings. Before showing
-    // anything, raises Failure "There is no default printer currently selected" when the print
+    // anything, raises HandlerError "There is no default printer currently selected" when the print
     // system has no default printer and no dialog has been confirmed in this run yet, and a
     // system error when the print system does not answer within a few seconds. Raises
     // "Printing in progress" when a document is still open.

@@ -15,7 +15,8 @@ constexpr Version trackManager = {4, 2, 0};
 Kernel::Kernel(std::unique_ptr<io::Transport> transport, Bounds bounds, bool usb, QObject* parent)
     : station::Kernel(std::move(transport), bounds, parent), m_usb(usb)
 {
-    connect(&m_greeting, &QTimer::timeout, this, [this] {
+    m_greeting = timer([this] {
+        m_greeting->start(this->bounds().retry);
         // The first <s> went unanswered: a board restarting after its USB port opened (SerialManager.cpp)
         // answers only once its set-up is done, WiFi's included (WifiInterface.cpp: about 7 s, up to 16 s).
         if (m_usb && !m_startingSaid) {
@@ -25,6 +26,8 @@ Kernel::Kernel(std::unique_ptr<io::Transport> transport, Bounds bounds, bool usb
         request(status());
     });
 }
+
+Kernel::~Kernel() = default;
 
 QString Kernel::name() const
 {
@@ -44,13 +47,13 @@ void Kernel::greet()
     // is, and the bound is as long as a board takes to start. A network link reaches a running board.
     if (m_usb)
         startBound(std::max(bounds().connect, bounds().boot));
-    m_greeting.start(bounds().retry);
+    m_greeting->start(bounds().retry);
     request(status());
 }
 
 void Kernel::stopWaiting()
 {
-    m_greeting.stop();
+    m_greeting->stop();
 }
 
 // <R CV CALLBACKNUM CALLBACKSUB> and <W CV VALUE CALLBACKNUM CALLBACKSUB>: the forms every version
@@ -58,7 +61,7 @@ void Kernel::stopWaiting()
 // request has numbers of its own, so that no answer is taken for another request's.
 void Kernel::start(int cv, int value)
 {
-    m_accessoryStep = AccessoryStep::None;
+    m_step = Step::Cv;
     m_cv = cv;
     m_overload = false;
     m_callback.sub = m_callback.sub == Callback::highest ? 0 : m_callback.sub + 1;
@@ -108,7 +111,7 @@ void Kernel::accessory(int address, bool droite)
 {
     m_accessory = address;
     m_droite = droite;
-    m_accessoryStep = AccessoryStep::Power;
+    m_step = Step::PowerAsked;
     m_mainPower.reset();
     m_identities = 2;
     operatingOnMain();
@@ -118,18 +121,18 @@ void Kernel::accessory(int address, bool droite)
 
 void Kernel::onAccessory(const Frame& frame)
 {
-    if (frame.kind == Frame::Kind::Refused && m_accessoryStep == AccessoryStep::Sent)
+    if (frame.kind == Frame::Kind::Refused && m_step == Step::Switching)
         return fail(Failure::StationError, QStringLiteral("<X>"));
     if (frame.kind != Frame::Kind::Identity || --m_identities > 0)
         return;
-    if (m_accessoryStep == AccessoryStep::Sent) {
-        m_accessoryStep = AccessoryStep::None;
+    if (m_step == Step::Switching) {
+        m_step = Step::Cv;
         return answered(m_accessory);
     }
     // The packet would go to a track without power: nothing is sent, and the power stays as it is.
     if (m_mainPower == false)
         return fail(Failure::PowerOff, {});
-    m_accessoryStep = AccessoryStep::Sent;
+    m_step = Step::Switching;
     m_identities = 1;
     request(dccex::accessory(m_accessory, m_droite));
     request(status());
@@ -147,7 +150,7 @@ void Kernel::onFrame(const Frame& frame)
         return onIdentity(frame);
     if (phase() != Phase::Operating)
         return;
-    if (m_accessoryStep != AccessoryStep::None)
+    if (m_step != Step::Cv)
         return onAccessory(frame);
     // Diagnostics, broadcasts and answers to other requests arrive at any time and answer nothing. An
     // overload counts only on the programming track: one on the main track is the layout's.

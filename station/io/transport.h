@@ -3,6 +3,7 @@
 // A link to a command station, on the event loop: bytes out, bytes in, and how it failed. Each
 // kind of link (serial port, TCP, UDP) is one class; the protocols above know none of them.
 
+#include "station/clock.h"
 #include "station/failure.h"
 
 #include <QByteArray>
@@ -30,6 +31,8 @@ public:
     virtual QString where() const = 0;
     // A datagram link delivers each datagram whole in one received().
     virtual bool datagrams() const { return false; }
+    // The clock the link's events come by, which the kernel above it waits by too.
+    virtual Clock& clock() const { return Clock::wall(); }
 
     // At most this much is read from a byte stream, or this many datagrams, at each turn of the event
     // loop: however fast a peer sends, the bounds' timers and a cancel get their turn in between.

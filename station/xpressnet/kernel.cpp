@@ -28,24 +28,38 @@ constexpr InterfaceError interfaceErrors[] = {
 Kernel::Kernel(std::unique_ptr<io::Transport> transport, Bounds bounds, QObject* parent)
     : station::Kernel(std::move(transport), bounds, parent)
 {
-    m_again.setSingleShot(true);
-    connect(&m_again, &QTimer::timeout, this, &Kernel::onAgain);
-    m_held.setSingleShot(true);
-    connect(&m_held, &QTimer::timeout, this, &Kernel::switchOff);
+    m_again = timer([this] { onAgain(); });
 }
+
+Kernel::~Kernel() = default;
 
 QString Kernel::name() const
 {
     return QStringLiteral("la centrale XpressNet sur %1").arg(transport().where());
 }
 
+void Kernel::sendNow(const Bytes& bytes)
+{
+    station::Kernel::send(QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size())));
+}
+
 void Kernel::send(const Bytes& bytes)
 {
     m_last = bytes;
     m_lost = !m_timeslot;
-    if (m_lost)
+    if (!m_lost)
+        sendNow(bytes);
+}
+
+void Kernel::sendSwitching(int address, bool droite, bool on)
+{
+    const Bytes request = accessoryOperation(address, droite, on);
+    // An « off » outlives the wait it belonged to: kept apart, it is not forgotten with that wait.
+    if (!on && !m_timeslot) {
+        m_heldOff = request;
         return;
-    station::Kernel::send(QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size())));
+    }
+    send(request);
 }
 
 void Kernel::greet()
@@ -53,26 +67,19 @@ void Kernel::greet()
     // The interface answers for itself; the command station's version shows the station is there.
     m_timeslot = true;
     m_lost = false;
-    m_leftByOthers = false;
     m_noServiceMode = false;
-    m_resumeWhenTimeslot = false;
-    m_interruption.reset();
+    m_heldOff.reset();
+    m_leavingWhenTimeslot = false;
     m_step = Step::Version;
     m_statusRequests = 0;
     send(requestCommandStationVersion());
-    m_again.start(bounds().retry);
+    m_again->start(bounds().retry);
 }
 
 void Kernel::stopWaiting()
 {
-    // An output switched on is switched off whatever ends the wait: a coil left powered burns.
-    m_held.stop();
-    if (m_outputOn) {
-        m_outputOn = false;
-        send(accessoryOperation(m_accessory, m_droite, false));
-    }
-    // A message held back for the timeslot belonged to the wait that ends.
-    m_again.stop();
+    // A message held back for the timeslot belonged to the wait that ends; an « off » is kept apart.
+    m_again->stop();
     m_lost = false;
 }
 
@@ -85,7 +92,7 @@ void Kernel::onAgain()
         if (phase() != Phase::Greeting)
             return;
         send(requestCommandStationVersion());
-        m_again.start(bounds().retry);
+        m_again->start(bounds().retry);
         break;
     case Step::Status:
         if (phase() != Phase::Greeting)
@@ -95,16 +102,13 @@ void Kernel::onAgain()
             return greeted();
         ++m_statusRequests;
         send(requestCommandStationStatus());
-        m_again.start(bounds().retry);
+        m_again->start(bounds().retry);
         break;
     case Step::Polling:
         if (phase() == Phase::Operating)
             poll();
         break;
     case Step::Requested:
-    case Step::AccessoryOn:
-    case Step::AccessoryHeld:
-    case Step::AccessoryOff:
         break;
     }
 }
@@ -118,42 +122,6 @@ void Kernel::start(int cv, int value, const Bytes& request)
     operating();
     if (!endsInterrupted())
         send(request);
-}
-
-bool Kernel::endsInterrupted()
-{
-    if (!m_interruption)
-        return false;
-    // Said between two operations: this one ends with it, unsent, once the caller is back.
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            if (phase() == Phase::Operating && m_interruption)
-                fail(m_interruption->failure, m_interruption->detail);
-        },
-        Qt::QueuedConnection);
-    return true;
-}
-
-void Kernel::accessory(int address, bool droite)
-{
-    m_step = Step::AccessoryOn;
-    m_accessory = address;
-    m_droite = droite;
-    operatingOnMain();
-    if (endsInterrupted())
-        return;
-    m_outputOn = true;
-    send(accessoryOperation(address, droite, true));
-}
-
-void Kernel::switchOff()
-{
-    if (phase() != Phase::Operating || m_step != Step::AccessoryHeld)
-        return;
-    m_step = Step::AccessoryOff;
-    m_outputOn = false;
-    send(accessoryOperation(m_accessory, m_droite, false));
 }
 
 void Kernel::read(int cv)
@@ -171,7 +139,7 @@ void Kernel::poll()
     m_step = Step::Polling;
     send(requestServiceModeResults());
     // An unanswered request for results is asked again; a station that never answers meets the bound.
-    m_again.start(bounds().retry);
+    m_again->start(bounds().retry);
 }
 
 void Kernel::takeLeave(bool programming)
@@ -179,19 +147,23 @@ void Kernel::takeLeave(bool programming)
     // Resuming operations switches the track power on: not when it was off before the run, nor when
     // another device changed it meanwhile (JMRI issue #12212: the layout's power is the person's),
     // nor when the station never entered service mode.
-    if (!programming || m_leftByOthers || m_noServiceMode || trackPowerAtStart() == false)
+    m_resumeOnLeaving = programming && !interruptedByOthers() && !m_noServiceMode && trackPowerAtStart() != false;
+    if (!m_resumeOnLeaving && !m_heldOff)
         return closeLink(bounds().close);
     if (m_timeslot)
-        return resume();
-    // The station is still busy with the card: the request waits for the interface's timeslot.
-    m_resumeWhenTimeslot = true;
+        return finishLeaving();
+    // The station is still busy with the card: what is left to send waits for the interface's timeslot.
+    m_leavingWhenTimeslot = true;
     startBound(bounds().operation);
 }
 
-void Kernel::resume()
+void Kernel::finishLeaving()
 {
-    m_resumeWhenTimeslot = false;
-    send(resumeOperations());
+    m_leavingWhenTimeslot = false;
+    if (m_heldOff)
+        sendNow(*std::exchange(m_heldOff, std::nullopt));
+    if (m_resumeOnLeaving)
+        send(resumeOperations());
     closeLink(bounds().close);
 }
 
@@ -207,13 +179,13 @@ void Kernel::onInterface(std::uint8_t code)
     switch (code) {
     case interfaceCode::noTimeslot:
         m_timeslot = false;
-        m_again.stop();
+        m_again->stop();
         return;
     case interfaceCode::sentWithoutTimeslot:
         // The last message did not reach the station: it goes again once the timeslot is back.
         m_timeslot = false;
         m_lost = true;
-        m_again.stop();
+        m_again->stop();
         return;
     case interfaceCode::timeslotRestored:
         m_timeslot = true;
@@ -221,15 +193,12 @@ void Kernel::onInterface(std::uint8_t code)
     case interfaceCode::sent:
         // Passed on once the station took it: an LZV100 says so when it is done with the card (JMRI
         // issue #6471), and its result can be asked for.
-        if (phase() == Phase::Operating && m_step == Step::Requested)
+        if (phase() != Phase::Operating)
+            return;
+        if (accessoryStep() != AccessoryStep::None)
+            return switchingTaken();
+        if (m_step == Step::Requested)
             poll();
-        if (phase() == Phase::Operating && m_step == Step::AccessoryOn) {
-            // The station has the « on »: the output is switched off a tenth of a second later.
-            m_step = Step::AccessoryHeld;
-            m_held.start(100);
-        } else if (phase() == Phase::Operating && m_step == Step::AccessoryOff) {
-            answered(m_accessory);
-        }
         return;
     default:
         break;
@@ -246,23 +215,30 @@ void Kernel::onInterface(std::uint8_t code)
 
 void Kernel::onTimeslotBack()
 {
-    if (m_resumeWhenTimeslot && phase() == Phase::Leaving)
-        return resume();
+    // An output left on since its wait ended is switched off before anything else.
+    if (m_heldOff && phase() != Phase::Leaving) {
+        const bool awaited = phase() == Phase::Operating && accessoryStep() == AccessoryStep::Off;
+        send(*std::exchange(m_heldOff, std::nullopt));
+        if (awaited)
+            return;
+    }
+    if (m_leavingWhenTimeslot && phase() == Phase::Leaving)
+        return finishLeaving();
     if (m_lost) {
         send(m_last);
-        if (phase() == Phase::Greeting || m_step == Step::Polling)
-            m_again.start(bounds().retry);
+        if (phase() == Phase::Greeting || (phase() == Phase::Operating && m_step == Step::Polling))
+            m_again->start(bounds().retry);
         return;
     }
     if (phase() == Phase::Greeting) {
         send(m_last);
-        m_again.start(bounds().retry);
-    } else if (phase() == Phase::Operating && m_step == Step::Requested) {
+        m_again->start(bounds().retry);
+    } else if (phase() == Phase::Operating && accessoryStep() == AccessoryStep::None && m_step == Step::Requested) {
         // The station took the request before it withdrew the timeslot, and is done with it.
         poll();
-    } else if (phase() == Phase::Operating && m_step == Step::Polling) {
+    } else if (phase() == Phase::Operating && accessoryStep() == AccessoryStep::None && m_step == Step::Polling) {
         // A request for the result sent before the gap is answered now, or asked again later.
-        m_again.start(bounds().retry);
+        m_again->start(bounds().retry);
     }
 }
 
@@ -273,7 +249,7 @@ void Kernel::onGreeting(const Message& message)
         m_step = Step::Status;
         m_statusRequests = 1;
         send(requestCommandStationStatus());
-        m_again.start(bounds().retry);
+        m_again->start(bounds().retry);
         return;
     }
     if (m_step != Step::Status)
@@ -289,15 +265,6 @@ void Kernel::onGreeting(const Message& message)
     // Older stations do not know the status request: the power is not known.
     if (std::holds_alternative<InstructionNotSupported>(message))
         return greeted();
-}
-
-void Kernel::interrupted(Failure failure, const QString& detail)
-{
-    m_leftByOthers = true;
-    if (phase() == Phase::Operating)
-        return fail(failure, detail);
-    if (phase() == Phase::Idle && !m_interruption)
-        m_interruption = Interruption{failure, detail};
 }
 
 void Kernel::onMessage(const Message& message)
@@ -320,7 +287,7 @@ void Kernel::onMessage(const Message& message)
         return interrupted(Failure::ServiceModeLeft, {});
     if (phase() != Phase::Operating)
         return;
-    if (m_step == Step::AccessoryOn || m_step == Step::AccessoryHeld || m_step == Step::AccessoryOff) {
+    if (accessoryStep() != AccessoryStep::None) {
         // A station that does not know the request, or is busy, says so at once.
         if (std::holds_alternative<InstructionNotSupported>(message))
             return fail(Failure::StationError, QStringLiteral("61 82"));
@@ -341,7 +308,7 @@ void Kernel::onMessage(const Message& message)
         if (m_step == Step::Requested)
             return fail(Failure::Busy, {});
         m_busy = true;
-        m_again.start(bounds().poll);
+        m_again->start(bounds().poll);
         return;
     }
     if (m_step != Step::Polling)

@@ -18,56 +18,59 @@ namespace station::xpressnet {
 // (01 08) and the LI-USB-Ethernet does not recover well from it (JMRI issue #2878). « Resume
 // operations » at the end leaves service mode and powers the track, only when the power was on
 // before the run.
+//
+// Its steps within the kernel's states (station/kernel.h), as JMRI's XNetProgrammer names its own:
+//
+//   step       state      sent                       moved on by                        next
+//   Version    Greeting   21 21 (again every retry)  63 21 / 62 21                      Status
+//   Status     Greeting   21 24 (at most twice)      62 22, 61 82, or both unanswered   Idle (ready)
+//   Requested  Operating  the read or write          01 04 passed on                    Polling
+//                                                    61 81 busy, 61 82                  Idle (failed)
+//   Polling    Operating  21 10 (again every retry,  63 14 / 61 11 result, 61 13        Idle (done, failed)
+//                         every poll when busy)      61 12 short circuit                Idle (failed)
+//   Leaving    Leaving    21 81 resume operations    sent; closed()                     Closed
+//
+// In any step: 01 05 withdraws the timeslot and 01 08 says the last message was lost; nothing goes
+// until 01 07, when the lost message goes again. An accessory « off » that falls in the gap is kept
+// and goes first when the timeslot comes back, whatever the run is doing by then, and leaving waits
+// for it (within an operation's bound). 61 00, 81 00 and 61 01 are another device's doing.
 class Kernel : public station::Kernel
 {
     Q_OBJECT
 public:
-    static constexpr quint16 tcpPort = 5550;
-
     Kernel(std::unique_ptr<io::Transport> transport, Bounds bounds, QObject* parent = nullptr);
+    ~Kernel() override;
 
     void read(int cv) override;
     void write(int cv, int value) override;
-    // The accessory decoder operation request, output on, then off 100 ms after the interface passed
-    // it on, as JMRI's XNetTurnout does; done once the interface passed the « off » on too.
-    void accessory(int address, bool droite) override;
     QString name() const override;
 
 private:
-    enum class Step {
-        Version,   // greeting: who the station is
-        Status,    // greeting: its track power
-        Requested, // the read or write sent, not yet passed on to the station
-        Polling,   // its result asked for
-        // An accessory command: its « on » sent, held on, its « off » sent.
-        AccessoryOn,
-        AccessoryHeld,
-        AccessoryOff,
-    };
+    enum class Step { Version, Status, Requested, Polling };
 
     void greet() override;
     void receive(const QByteArray& bytes) override;
     void takeLeave(bool programming) override;
     void stopWaiting() override;
     void operationTimedOut() override;
+    // The accessory decoder operation request, on or off; each passed on (01 04) before the next,
+    // as JMRI's XNetTurnout does.
+    void sendSwitching(int address, bool droite, bool on) override;
+    bool confirmsSwitching() const override { return true; }
     void onMessage(const Message& message);
     void onInterface(std::uint8_t code);
     void onGreeting(const Message& message);
     void onTimeslotBack();
     void onAgain();
-    // From elsewhere: the station's power or service mode changed under the run.
-    void interrupted(Failure failure, const QString& detail);
     // The message goes out, or waits for the interface's timeslot.
     void send(const Bytes& bytes);
+    void sendNow(const Bytes& bytes);
     void start(int cv, int value, const Bytes& request);
-    // Another device acted since the last operation: the one starting fails with it, unsent.
-    bool endsInterrupted();
     void poll();
-    void resume();
-    void switchOff();
+    void finishLeaving();
 
     StreamParser m_parser;
-    QTimer m_again; // the greeting, or the request for results, asked again
+    std::unique_ptr<Timer> m_again; // the greeting, or the request for results, asked again
     Step m_step = Step::Version;
     int m_statusRequests = 0;
     int m_cv = 0;
@@ -75,20 +78,11 @@ private:
     bool m_busy = false; // the station said it was busy with the operation
     Bytes m_last;        // the last message sent, sent again when the interface lost it
     bool m_timeslot = true;
-    bool m_lost = false; // m_last was lost, or held back, for want of a timeslot
-    bool m_leftByOthers = false;
-    bool m_noServiceMode = false; // the station refused service mode: nothing to leave
-    bool m_resumeWhenTimeslot = false;
-    QTimer m_held;       // the output on, until its « off »
-    int m_accessory = 0; // the accessory command's output and direction
-    bool m_droite = true;
-    bool m_outputOn = false; // an « on » went out without its « off » yet
-    struct Interruption
-    {
-        Failure failure;
-        QString detail;
-    };
-    std::optional<Interruption> m_interruption; // came between two operations: ends the next one
+    bool m_lost = false;            // m_last was lost, or held back, for want of a timeslot
+    bool m_noServiceMode = false;   // the station refused service mode: nothing to leave
+    std::optional<Bytes> m_heldOff; // an accessory « off » held back for the timeslot
+    bool m_leavingWhenTimeslot = false;
+    bool m_resumeOnLeaving = false;
 };
 
 } // namespace station::xpressnet

@@ -71,21 +71,22 @@ std::optional<QString> interruption(const Message& message)
 Kernel::Kernel(std::unique_ptr<io::Transport> transport, Bounds bounds, QObject* parent)
     : station::Kernel(std::move(transport), bounds, parent)
 {
-    connect(&m_repeat, &QTimer::timeout, this, [this] { send(m_request); });
-    m_silence.setSingleShot(true);
-    connect(&m_silence, &QTimer::timeout, this, [this] {
-        if (phase() == Phase::Operating && !m_settling)
+    m_repeat = timer([this] {
+        m_repeat->start(this->bounds().retry);
+        send(m_request);
+    });
+    m_silence = timer([this] {
+        if (phase() == Phase::Operating && m_step != Step::Settling)
             sendRequest();
     });
-    m_held.setSingleShot(true);
-    connect(&m_held, &QTimer::timeout, this, &Kernel::switchOff);
-    m_settle.setSingleShot(true);
-    connect(&m_settle, &QTimer::timeout, this, [this] {
+    m_settle = timer([this] {
         // The other copies can no longer be answered: they or their answers were lost.
-        m_settling = false;
+        m_step = Step::Asked;
         complete(m_value);
     });
 }
+
+Kernel::~Kernel() = default;
 
 QString Kernel::name() const
 {
@@ -100,27 +101,22 @@ void Kernel::send(const std::vector<std::uint8_t>& datagram)
 void Kernel::repeat(const std::vector<std::uint8_t>& request)
 {
     m_request = request;
-    m_repeat.start(bounds().retry);
+    m_repeat->start(bounds().retry);
     send(m_request);
 }
 
 void Kernel::stopWaiting()
 {
-    // m_settling outlives the timers: the operation's bound running out while the copies settle ends
+    // The settling step outlives the timers: the operation's bound running out while the copies settle ends
     // the wait, not the operation.
-    m_repeat.stop();
-    m_silence.stop();
-    m_settle.stop();
-    // An output switched on is switched off whatever ends the wait: a coil left powered burns.
-    m_held.stop();
-    if (m_outputOn)
-        sendOff();
+    m_repeat->stop();
+    m_silence->stop();
+    m_settle->stop();
 }
 
 void Kernel::greet()
 {
     m_doubtful.clear();
-    m_interruption.reset();
     m_silenceBound = bounds().resend;
     // UDP has no connection: a station is what answers. Its status says so, whatever its serial
     // number (base.hpp leaves LAN_GET_SERIAL_NUMBER unanswered when the number is 0), and gives the
@@ -149,87 +145,43 @@ void Kernel::write(int cv, int value)
     begin(cvWrite(cv, static_cast<std::uint8_t>(value)));
 }
 
-void Kernel::accessory(int address, bool droite)
+void Kernel::sendSwitching(int address, bool droite, bool on)
 {
-    m_accessory = address;
-    m_droite = droite;
-    m_switchings = 0;
-    operatingOnMain();
-    if (!endsInterrupted())
-        switchOn();
-}
-
-void Kernel::switchOn()
-{
-    ++m_switchings;
-    m_accessoryStep = AccessoryStep::Held;
-    m_outputOn = true;
-    send(setTurnout(m_accessory, m_droite, true));
-    m_held.start(100);
-}
-
-void Kernel::switchOff()
-{
-    if (phase() != Phase::Operating || m_accessoryStep != AccessoryStep::Held)
-        return;
-    sendOff();
-    // The position asked, again every retry: a datagram or its answer may be lost on the way.
-    m_accessoryStep = AccessoryStep::Asked;
-    repeat(getTurnoutInfo(m_accessory));
-}
-
-void Kernel::sendOff()
-{
+    const std::vector<std::uint8_t> request = setTurnout(address, droite, on);
+    send(request);
     // Nothing tells whether the « off » arrived, and a datagram may be lost on the way: it goes twice,
     // as the log-off does. Switching off an output that is off changes nothing.
-    m_outputOn = false;
-    const std::vector<std::uint8_t> off = setTurnout(m_accessory, m_droite, false);
-    send(off);
-    send(off);
+    if (!on)
+        send(request);
+}
+
+void Kernel::confirmPosition()
+{
+    // The position asked, again every retry: a datagram or its answer may be lost on the way.
+    repeat(getTurnoutInfo(accessoryAddress()));
 }
 
 void Kernel::onTurnoutInfo(const std::vector<std::uint8_t>& datagram)
 {
     for (const TurnoutInfo& info : turnoutInfos(datagram)) {
-        if (info.functionAddress != functionAddress(m_accessory))
+        if (info.functionAddress != functionAddress(accessoryAddress()))
             continue;
-        m_repeat.stop();
-        if (info.position == (m_droite ? 2 : 1)) {
-            m_accessoryStep = AccessoryStep::None;
-            return answered(m_accessory);
-        }
-        // The « on » was lost on its way: the turnout is switched again, a few times at most.
-        if (m_switchings >= 3)
-            return fail(
-                Failure::StationError,
-                QStringLiteral("LAN_X_TURNOUT_INFO %1 en position %2").arg(info.functionAddress).arg(info.position));
-        return switchOn();
+        m_repeat->stop();
+        return positionFound(
+            info.position == (accessoryDroite() ? 2 : 1),
+            QStringLiteral("LAN_X_TURNOUT_INFO %1 en position %2").arg(info.functionAddress).arg(info.position));
     }
 }
 
 void Kernel::begin(const std::vector<std::uint8_t>& request)
 {
-    m_accessoryStep = AccessoryStep::None;
     m_request = request;
     m_sends = 0;
     m_answers = 0;
-    m_settling = false;
+    m_step = Step::Asked;
     operating();
     if (!endsInterrupted())
         sendRequest();
-}
-
-bool Kernel::endsInterrupted()
-{
-    if (!m_interruption)
-        return false;
-    // Another device acted between two operations: this one is not sent, and fails as soon as the run
-    // listens.
-    QTimer::singleShot(0, this, [this] {
-        if (phase() == Phase::Operating)
-            fail(Failure::Interrupted, *m_interruption);
-    });
-    return true;
 }
 
 void Kernel::sendRequest()
@@ -237,8 +189,8 @@ void Kernel::sendRequest()
     if (++m_sends > 1)
         m_doubtful.insert(m_cv);
     else
-        m_sentAt.start();
-    m_silence.start(m_silenceBound);
+        m_sentAt = clock().now();
+    m_silence->start(m_silenceBound);
     send(m_request);
 }
 
@@ -246,29 +198,29 @@ void Kernel::sendRequest()
 void Kernel::onCvAnswer(std::variant<int, Failure> answer)
 {
     ++m_answers;
-    if (m_settling) {
+    if (m_step == Step::Settling) {
         if (m_answers < m_sends)
-            return m_settle.start(m_settleBound);
+            return m_settle->start(m_settleBound);
         // Every copy was answered: the first was not lost, the station was only slower than the bound,
         // which now leaves it twice the time it took.
         m_silenceBound = std::max(m_silenceBound, 2 * m_firstAnswer);
-        m_settle.stop();
-        m_settling = false;
+        m_settle->stop();
+        m_step = Step::Asked;
         return complete(m_value);
     }
-    m_silence.stop();
+    m_silence->stop();
     if (const auto* failure = std::get_if<Failure>(&answer))
         return fail(*failure, {});
     m_value = std::get<int>(answer);
-    m_firstAnswer = static_cast<int>(m_sentAt.elapsed());
+    m_firstAnswer = static_cast<int>(clock().now() - m_sentAt);
     if (m_sends > 1 && m_answers < m_sends) {
         // The answer came, only its copies are awaited, each served after the one before it and taking
         // no longer than this answer took to come; however long the station goes on answering older
         // requests, no longer than one operation's bound.
         startBound(bounds().operation);
-        m_settling = true;
+        m_step = Step::Settling;
         m_settleBound = std::max(m_silenceBound, m_firstAnswer * 3 / 2);
-        m_settle.start(m_settleBound);
+        m_settle->start(m_settleBound);
         return;
     }
     complete(m_value);
@@ -276,11 +228,11 @@ void Kernel::onCvAnswer(std::variant<int, Failure> answer)
 
 void Kernel::operationTimedOut()
 {
-    if (!m_settling)
+    if (m_step != Step::Settling)
         return station::Kernel::operationTimedOut();
     // The copies were not all accounted for: a read that follows on this CV is confirmed.
-    m_settle.stop();
-    m_settling = false;
+    m_settle->stop();
+    m_step = Step::Asked;
     complete(m_value);
 }
 
@@ -301,7 +253,7 @@ void Kernel::takeLeave(bool programming)
     // Track power on ends programming mode; it goes only to a layout whose power was on and that no
     // other device switched or stopped since. A layout left off keeps the station in programming mode
     // until its power comes back.
-    if (!programming || m_interruption || trackPowerAtStart() != true)
+    if (!programming || interruptedByOthers() || trackPowerAtStart() != true)
         return logOff();
     startBound(std::max(bounds().close, 3 * bounds().retry));
     repeat(setTrackPowerOn());
@@ -343,27 +295,28 @@ void Kernel::receive(const QByteArray& datagram)
         if (phase() != Phase::Operating && phase() != Phase::Idle)
             continue;
         if (const std::optional<QString> why = interruption(message)) {
-            m_interruption = why;
-            if (phase() == Phase::Operating)
-                return fail(Failure::Interrupted, *why);
+            const bool waiting = phase() == Phase::Operating;
+            interrupted(Failure::Interrupted, *why);
+            if (waiting)
+                return;
             continue;
         }
         // A CV answer while no request is out is a late one, from a request given up: it answers nothing.
         if (phase() != Phase::Operating)
             continue;
-        if (m_accessoryStep == AccessoryStep::Asked)
+        if (accessoryStep() == AccessoryStep::Confirming)
             return onTurnoutInfo(std::vector<std::uint8_t>(bytes, bytes + datagram.size()));
-        if (m_accessoryStep != AccessoryStep::None)
+        if (accessoryStep() != AccessoryStep::None)
             continue;
         if (const auto* result = std::get_if<CvResult>(&message)) {
             if (result->cv == m_cv)
                 return onCvAnswer(result->value);
             // The station is still serving older requests: the silence that would show a lost one
             // starts again, and so does the wait for this request's copies.
-            if (m_settling)
-                m_settle.start(m_settleBound);
+            if (m_step == Step::Settling)
+                m_settle->start(m_settleBound);
             else
-                m_silence.start(m_silenceBound);
+                m_silence->start(m_silenceBound);
             continue;
         }
         if (std::holds_alternative<CvNack>(message))

@@ -5,7 +5,7 @@
 #include "configuration/cvs.h"
 #include "configuration/fichier.h"
 #include "toolkit/convert.h"
-#include "toolkit/failure.h"
+#include "toolkit/handler_error.h"
 #include "window/motor_rows.h"
 
 #include <QAccessible>

@@ -1,4 +1,4 @@
-#include "essai/terminal.h"
+#include "app/essai_terminal.h"
 
 #include "app/programmation_terminal.h"
 #include "configuration/configuration.h"

@@ -5,12 +5,12 @@
 
 namespace toolkit {
 
-// A failure raised inside a handler. It ends the handler and everything that called it,
+// An error raised inside a handler. It ends the handler and everything that called it,
 // up to the window's dispatch point, which shows its message to the user.
-class Failure : public std::runtime_error
+class HandlerError : public std::runtime_error
 {
 public:
-    explicit Failure(const std::string& message) : std::runtime_error(message), m_message(message) {}
+    explicit HandlerError(const std::string& message) : std::runtime_error(message), m_message(message) {}
     // The whole message, null characters included (what() ends at the first one).
     const std::string& message() const { return m_message; }
 
@@ -19,10 +19,10 @@ private:
 };
 
 // A text that is not a decimal integer within the signed 32-bit range.
-class ConversionError : public Failure
+class ConversionError : public HandlerError
 {
 public:
-    using Failure::Failure;
+    using HandlerError::HandlerError;
 };
 
 } // namespace toolkit
