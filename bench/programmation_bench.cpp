@@ -2,7 +2,8 @@
 // « KZRcalcul --write » from start to exit on a simulated station that answers at once; the
 // program's own share of the time when the station takes 1 s per operation; a whole KZR-300 on a
 // Z21 that serves its queue one request at a time at 2.5 s per operation, against the time of the
-// operations themselves; and the longest pause of the event loop during a programming run. Prints
+// operations themselves; the same card on a Z21 at 0.3 s per operation that loses one answer; and the
+// longest pause of the event loop during a programming run. Prints
 // the figures, then the targets.
 
 #include "configuration/configuration.h"
@@ -68,6 +69,8 @@ double ecritureMs(const QString& url)
 double ecritureRapideMs = 0;
 double partDuProgramme = 0;
 double z21SurOperations = 0;
+double z21PerteMs = 0;      // a Z21 losing one answer, over its operations and one silence
+double z21PerteCibleMs = 0; // the target: the operations, one silence bound, the wait and read that a resend brings
 double pauseMaxMs = 0;
 
 void BM_EcritureCarteComplete(benchmark::State& state)
@@ -136,6 +139,34 @@ void BM_EcritureZ21Lente(benchmark::State& state)
 }
 BENCHMARK(BM_EcritureZ21Lente)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
+// A Z21 at 0.3 s per operation that loses one answer on its way back: the lost datagram costs the
+// silence before its resend (10 s), then half an operation's wait for a copy still to come and one
+// more read of that CV (a CV whose request went twice is read until two answers agree), no more.
+void BM_EcritureZ21ReponsePerdue(benchmark::State& state)
+{
+    constexpr int parOperation = 300;
+    constexpr int silence = station::Bounds{}.resend;
+    for (auto _ : state) {
+        station::simulation::StationOptions options;
+        options.protocol = QStringLiteral("z21");
+        options.link = QStringLiteral("udp");
+        options.z21.serving = station::z21::Serving::OneAtATime;
+        options.z21.operationTime = parOperation;
+        options.z21.lostAnswers = {10}; // the second write's confirmation
+        const auto simulee = centrale(0, options);
+        const double ms = ecritureMs(simulee->url());
+        if (ms < 0 || simulee->card().writes() != 8) {
+            state.SkipWithError("the write did not end with every CV written and checked");
+            return;
+        }
+        state.SetIterationTime(ms / 1000);
+        z21PerteMs = ms;
+        z21PerteCibleMs = 24.0 * parOperation + silence + 1.5 * parOperation + parOperation;
+        state.counters["over_target"] = ms / z21PerteCibleMs;
+    }
+}
+BENCHMARK(BM_EcritureZ21ReponsePerdue)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
 // A run on this process's event loop: the longest time between two turns of a 1 ms timer.
 void BM_PauseDeLaBoucle(benchmark::State& state)
 {
@@ -181,6 +212,8 @@ int main(int argc, char** argv)
     const bool part = partDuProgramme < 0.05;
     const bool z21 = z21SurOperations > 0 && z21SurOperations <= 1.10;
     const bool pause = pauseMaxMs < 50;
+    // With 5 % for the program's share over 26 operations.
+    const bool perte = z21PerteMs > 0 && z21PerteMs <= 1.05 * z21PerteCibleMs;
     std::printf("  a KZR-300 written and checked, start to exit   %8.1f ms (target 500 ms: %s)\n", ecritureRapideMs,
                 ecriture ? "met" : "missed");
     std::printf("  the program's share, station at 1 s/operation %8.1f %% (target 5 %%: %s)\n", 100 * partDuProgramme,
@@ -189,5 +222,7 @@ int main(int argc, char** argv)
                 z21 ? "met" : "missed");
     std::printf("  longest pause of the event loop during a run  %8.1f ms (target 50 ms: %s)\n", pauseMaxMs,
                 pause ? "met" : "missed");
-    return ecriture && part && z21 && pause ? 0 : 1;
+    std::printf("  a KZR-300 on a Z21 at 0.3 s/op, one answer lost %6.0f ms (target %.0f ms: %s)\n", z21PerteMs,
+                1.05 * z21PerteCibleMs, perte ? "met" : "missed");
+    return ecriture && part && z21 && pause && perte ? 0 : 1;
 }

@@ -35,7 +35,17 @@ Essai::Essai(station::Station& station, int pause, QObject* parent) : station::R
 {
     qRegisterMetaType<essai::Bilan>();
     connect(this, &station::Run::linkClosed, this, &Essai::fermee);
+    // A stop asked while a command waits for its answer waits no longer than this: a station gone
+    // quiet never holds the person's « Arrêter », nor an end signal.
+    m_arretBorne = station.clock().timer([this] {
+        if (!m_arret || phase() != Phase::Operating)
+            return;
+        abandonOperation();
+        finitArrete(true);
+    });
 }
+
+Essai::~Essai() = default;
 
 void Essai::essaie(const Moteur& moteur, bool droite)
 {
@@ -101,6 +111,9 @@ void Essai::begin()
     // The layout's power is the person's to switch on: with it off, no command goes out at all.
     if (station().trackPowerAtStart() == false)
         return finit(alimentationCoupee());
+    // A station in programming mode switches nothing on its main track: said, nothing sent.
+    if (station().programmingModeAtStart())
+        return finit(modeProgrammation());
     envoie();
 }
 
@@ -120,6 +133,19 @@ Bilan Essai::alimentationCoupee() const
                         .arg(station().name(), m_index == 0 ? QStringLiteral("aucune commande n’a été envoyée")
                                                             : QStringLiteral("les commandes suivantes n’ont pas été "
                                                                              "envoyées"));
+    return bilan;
+}
+
+Bilan Essai::modeProgrammation() const
+{
+    Bilan bilan;
+    bilan.echec = station::Failure::PowerOff;
+    bilan.moteursEssayes = moteursEssayes();
+    bilan.message = QStringLiteral("%1 est en mode programmation, sa voie principale sans commandes : aucune commande "
+                                   "n’a été envoyée. Terminez la programmation (en remettant la voie sous tension "
+                                   "depuis la centrale), puis recommencez.")
+                        .arg(station().name());
+    bilan.message[0] = bilan.message[0].toUpper();
     return bilan;
 }
 
@@ -175,7 +201,8 @@ void Essai::arrete()
         abandonOperation();
         break;
     case Phase::Operating:
-        // The motor moving now goes back to « Droite » first.
+        // The motor moving now goes back to « Droite » first, if the station answers in time.
+        m_arretBorne->start(arretAuPlusTard);
         return;
     case Phase::Pausing:
         if (m_commandes[m_index].moteur.numero == m_commandes[m_index - 1].moteur.numero)
@@ -188,11 +215,22 @@ void Essai::arrete()
     finitArrete();
 }
 
-void Essai::finitArrete()
+void Essai::finitArrete(bool sansReponse)
 {
+    m_arretBorne->stop();
     Bilan bilan;
     bilan.moteursEssayes = moteursEssayes();
     bilan.echec = station::Failure::Cancelled;
+    if (sansReponse) {
+        const Commande& commande = m_commandes.at(m_index);
+        bilan.message = QStringLiteral("Essai arrêté sans la réponse de la centrale à la commande %1 de %2 : elle "
+                                       "l’a peut-être prise. La commande de coupure de la sortie a été envoyée.")
+                            .arg(nomDeLItineraire(commande.droite), nomDuMoteur(commande.moteur));
+        if (m_tout)
+            bilan.message +=
+                QStringLiteral(" Avant : %1 ; les suivants n’ont reçu aucune commande.").arg(essayes(moteursEssayes()));
+        return finit(bilan);
+    }
     if (m_tout)
         bilan.message = QStringLiteral("Essai arrêté : %1 sur %2 ; les suivants n’ont reçu aucune commande.")
                             .arg(essayes(moteursEssayes()))
@@ -226,6 +264,11 @@ void Essai::failed(station::Failure echec, const QString& detail)
             bilan.message +=
                 QStringLiteral(" Avant : %1 ; les suivants n’ont reçu aucune commande.").arg(essayes(moteursEssayes()));
     }
+    // The « on » went, its « off » could not: the coil may still be powered.
+    if (station().outputMayBeOn())
+        bilan.message += QStringLiteral(" La sortie est peut-être restée alimentée : la liaison s’est rompue avant "
+                                        "sa commande de coupure ; coupez l’alimentation de la voie depuis la "
+                                        "centrale si le moteur chauffe.");
     bilan.message += QStringLiteral(" Vérifiez la centrale et sa liaison, puis recommencez.");
     finit(bilan);
 }

@@ -34,6 +34,7 @@ class Essai : public station::Run
 public:
     // pause: the time between two commands, for the person to see each motor move.
     explicit Essai(station::Station& station, int pause = 1500, QObject* parent = nullptr);
+    ~Essai() override;
 
     // One motor to one route. The motor must be a DCC one.
     void essaie(const Moteur& moteur, bool droite);
@@ -71,8 +72,10 @@ private:
     void ended() override;
     void envoie();
     void finit(Bilan bilan);
-    void finitArrete();
+    // sansReponse: the command waited for got no answer in time.
+    void finitArrete(bool sansReponse = false);
     Bilan alimentationCoupee() const;
+    Bilan modeProgrammation() const;
     // The motors the run was asked to try, and those tried.
     int moteursDemandes() const;
     int moteursEssayes() const;
@@ -81,6 +84,8 @@ private:
     std::vector<Commande> m_commandes;
     std::size_t m_index = 0;
     bool m_arret = false;
+    std::unique_ptr<station::Timer> m_arretBorne;
+    static constexpr int arretAuPlusTard = 800; // milliseconds
     bool m_tout = false;
     Bilan m_bilan;
 };

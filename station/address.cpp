@@ -232,7 +232,10 @@ std::unique_ptr<Station> makeStation(const Address& address, Bounds bounds, QStr
     case Protocol::XpressNet: {
         std::unique_ptr<io::Transport> link;
         if (address.serial())
-            link = std::make_unique<io::Serial>(address.device, xpressnet::serialBaudRate);
+            // An LI-USB with RTS/CTS, as JMRI opens it (jmrix/lenz/liusb/LIUSBAdapter.java:
+            // FLOWCONTROL_RTSCTS_OUT, « hardware flow control (recommended) »).
+            link =
+                std::make_unique<io::Serial>(address.device, xpressnet::serialBaudRate, QSerialPort::HardwareControl);
         else
             link = std::make_unique<io::Tcp>(address.host, address.port);
         return std::make_unique<xpressnet::Kernel>(std::move(link), bounds);

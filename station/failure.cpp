@@ -20,7 +20,9 @@ QString describe(Failure failure, const QString& detail)
     case Failure::Busy:
         return QStringLiteral("la centrale est occupée et a refusé la demande");
     case Failure::Silence:
-        return QStringLiteral("la centrale n’a pas répondu en %1 s").arg(first);
+        // second: a cause the station does not tell on this link.
+        return QStringLiteral("la centrale n’a pas répondu en %1 s").arg(first) +
+               (second.isEmpty() ? QString() : QStringLiteral(" ; ") + second);
     case Failure::ReadBackDiffers:
         return first;
     case Failure::ConnectionLost:

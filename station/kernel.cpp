@@ -16,8 +16,11 @@ Kernel::Kernel(std::unique_ptr<io::Transport> transport, Bounds bounds, QObject*
         if (m_phase == Phase::Operating && m_interruption)
             fail(m_interruption->failure, m_interruption->detail);
     });
+    // The hold counts from the « on » sent, whether or not the station said it took it: a station
+    // that goes quiet, or an interface without its timeslot, never keeps an output on longer.
     m_held = timer([this] {
-        if (m_phase == Phase::Operating && m_accessoryStep == AccessoryStep::Held)
+        if (m_phase == Phase::Operating &&
+            (m_accessoryStep == AccessoryStep::Held || m_accessoryStep == AccessoryStep::On))
             switchOff();
     });
     connect(m_transport.get(), &io::Transport::opened, this, &Kernel::onOpened);
@@ -34,9 +37,10 @@ Kernel::Kernel(std::unique_ptr<io::Transport> transport, Bounds bounds, QObject*
     });
 }
 
-// The timers go before the link they may send on.
+// The timers go before the link they may send on, and what the link says as it goes is not heard.
 Kernel::~Kernel()
 {
+    disconnect(m_transport.get(), nullptr, this, nullptr);
     m_held.reset();
     m_interruptionEnds.reset();
     m_bound.reset();
@@ -47,6 +51,9 @@ void Kernel::open()
     m_phase = Phase::Connecting;
     m_programming = false;
     m_trackPowerAtStart.reset();
+    m_emergencyStopAtStart = false;
+    m_powerRestoredByOthers = false;
+    m_programmingModeAtStart = false;
     m_interruption.reset();
     m_accessoryStep = AccessoryStep::None;
     m_outputOn = false;
@@ -172,6 +179,8 @@ void Kernel::accessory(int address, bool droite)
     m_accessory = address;
     m_droite = droite;
     m_switchings = 0;
+    m_untaken = 0;
+    m_outputLeftOn = false;
     if (!endsInterrupted())
         switchOn();
 }
@@ -183,6 +192,9 @@ void Kernel::switchOn()
     ++m_switchings;
     m_accessoryStep = AccessoryStep::On;
     m_outputOn = true;
+    if (confirmsSwitching())
+        ++m_untaken;
+    m_held->start(m_bounds.hold);
     sendSwitching(m_accessory, m_droite, true);
     if (!confirmsSwitching() && m_accessoryStep == AccessoryStep::On)
         hold();
@@ -191,13 +203,14 @@ void Kernel::switchOn()
 void Kernel::hold()
 {
     m_accessoryStep = AccessoryStep::Held;
-    m_held->start(m_bounds.hold);
 }
 
 void Kernel::switchOff()
 {
     m_accessoryStep = AccessoryStep::Off;
     m_outputOn = false;
+    if (confirmsSwitching())
+        ++m_untaken;
     sendSwitching(m_accessory, m_droite, false);
     if (!confirmsSwitching() && m_accessoryStep == AccessoryStep::Off) {
         m_accessoryStep = AccessoryStep::Confirming;
@@ -207,11 +220,15 @@ void Kernel::switchOff()
 
 void Kernel::switchingTaken()
 {
+    if (m_untaken > 0)
+        --m_untaken;
     if (m_phase != Phase::Operating)
         return;
     if (m_accessoryStep == AccessoryStep::On)
         return hold();
-    if (m_accessoryStep == AccessoryStep::Off) {
+    // The « off » is taken once the station said so of each switching sent: the « on »'s own word may
+    // come after its hold.
+    if (m_accessoryStep == AccessoryStep::Off && m_untaken == 0) {
         m_accessoryStep = AccessoryStep::Confirming;
         confirmPosition();
     }
@@ -276,7 +293,7 @@ void Kernel::onTimeout()
 void Kernel::onLinkFailed(Failure failure, const QString& detail)
 {
     // The link is gone: nothing more can be sent on it, not even an « off ».
-    m_outputOn = false;
+    m_outputLeftOn = std::exchange(m_outputOn, false);
     stopAll();
     // Leaving, the link is closed whatever it says, so that left() comes.
     if (m_phase == Phase::Leaving)

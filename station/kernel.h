@@ -50,6 +50,10 @@ public:
     void leave() final;
     void accessory(int address, bool droite) override;
     std::optional<bool> trackPowerAtStart() const final { return m_trackPowerAtStart; }
+    bool emergencyStopAtStart() const final { return m_emergencyStopAtStart; }
+    bool trackPowerRestoredByOthers() const final { return m_powerRestoredByOthers; }
+    bool programmingModeAtStart() const final { return m_programmingModeAtStart; }
+    bool outputMayBeOn() const final { return m_outputLeftOn; }
     Clock& clock() const final { return m_transport->clock(); }
 
 protected:
@@ -118,6 +122,10 @@ protected:
     void fail(Failure failure, const QString& detail);
     // The track power as the station gave it before the first operation; unknown otherwise.
     void setTrackPowerAtStart(bool on) { m_trackPowerAtStart = on; }
+    void setEmergencyStopAtStart(bool stopped) { m_emergencyStopAtStart = stopped; }
+    // Another device switched the track power on during the run.
+    void setTrackPowerRestoredByOthers() { m_powerRestoredByOthers = true; }
+    void setProgrammingModeAtStart(bool on) { m_programmingModeAtStart = on; }
     void closeLink(int flushBound);
 
     // Another device acted: the operation waiting fails with it; between two operations, the next.
@@ -151,6 +159,10 @@ private:
     std::unique_ptr<Timer> m_bound;
     bool m_programming = false;
     std::optional<bool> m_trackPowerAtStart;
+    bool m_emergencyStopAtStart = false;
+    bool m_powerRestoredByOthers = false;
+    bool m_programmingModeAtStart = false;
+    bool m_outputLeftOn = false; // the link was lost with an output on
     struct Interruption
     {
         Failure failure;
@@ -164,6 +176,7 @@ private:
     bool m_droite = true;
     bool m_outputOn = false; // an « on » went out without its « off » yet
     int m_switchings = 0;    // « on » sent for this command
+    int m_untaken = 0;       // switchings sent that the station has not yet said it took
     std::unique_ptr<Timer> m_held;
 };
 

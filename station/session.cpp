@@ -237,9 +237,18 @@ void Session::stop(std::optional<Failure> failure, const QString& detail)
     QString rest = summary();
     // The run leaves the layout's power as it found it: switched off, it stays off, and so does the
     // station's programming mode until the power comes back.
-    if (station().trackPowerAtStart() == false && reached)
+    if (station().trackPowerAtStart() == false && reached && station().trackPowerRestoredByOthers())
+        rest += QStringLiteral(" L’alimentation de la voie, coupée avant la programmation, a été remise depuis un "
+                               "autre appareil pendant la programmation.");
+    else if (station().trackPowerAtStart() == false && reached)
         rest += QStringLiteral(" L’alimentation de la voie était coupée avant la programmation : elle le reste, et "
                                "la centrale quittera le mode programmation quand vous la rétablirez.");
+    rest += halfAddress();
+    // An emergency stop is the person's to end: resuming operations would start the locomotives.
+    if (station().emergencyStopAtStart() && reached)
+        rest += QStringLiteral(" Un arrêt d’urgence était en cours avant la programmation : le programme ne l’a pas "
+                               "levé, et la centrale reste en mode programmation jusqu’à ce que vous repreniez "
+                               "l’exploitation depuis la centrale.");
     rest = rest.trimmed();
     if (!rest.isEmpty())
         m_report.message = m_report.message.isEmpty() ? rest : m_report.message + ' ' + rest;
@@ -257,6 +266,34 @@ QString list(const QList<int>& cvs)
 }
 
 } // namespace
+
+QString Session::halfAddress() const
+{
+    if (!m_writing)
+        return {};
+    const CvRow* cv1 = m_report.row(1);
+    const CvRow* cv9 = m_report.row(9);
+    const auto target = [this](int cv) {
+        for (const CvValue& value : m_targets) {
+            if (value.cv == cv)
+                return std::optional<int>(value.value);
+        }
+        return std::optional<int>();
+    };
+    if (!cv1 || !cv9 || !cv1->written || !cv9->before || cv9->before == target(9) || cv9->written)
+        return {};
+    const int now = *cv9->before * 256 + *cv1->written;
+    // CV9 sent without an answer: either address.
+    if (cv9->sentUnconfirmed)
+        return QStringLiteral(" La carte répond maintenant à l’adresse %1, ou à %2 si CV9 a été écrite : appuyez de "
+                              "nouveau sur « Écrire dans la carte » pour finir.")
+            .arg(now)
+            .arg(*target(9) * 256 + *cv1->written);
+    return QStringLiteral(" La carte répond maintenant à l’adresse %1 (sa nouvelle CV1, son ancienne CV9) : "
+                          "appuyez de nouveau sur « Écrire dans la carte » pour finir, seule CV9 restera à "
+                          "écrire.")
+        .arg(now);
+}
 
 // What the card holds now, in the person's terms: what was written and checked, what was not.
 QString Session::summary() const

@@ -58,7 +58,8 @@ public:
     const Report& report() const { return m_report; }
 
     // The order of writing: the function CVs first, then CV1 and CV9 (the card's address) last,
-    // so that a run that stops half-way leaves the card at its old address.
+    // so that a run that stops before CV1 leaves the card at its old address. One that stops between
+    // CV1 and CV9 leaves it at neither (CV9 × 256 + CV1, CV1 new and CV9 old): its summary says which.
     static std::vector<CvValue> writingOrder(std::vector<CvValue> values);
 
 signals:
@@ -79,6 +80,8 @@ private:
     void next();
     void stop(std::optional<Failure> failure, const QString& detail);
     QString summary() const;
+    // The address the card answers to when the run wrote CV1 and stopped before CV9; empty otherwise.
+    QString halfAddress() const;
     void fillRows();
 
     Pass m_pass = Pass::Reading;

@@ -60,3 +60,11 @@ if(BUILD_TESTING)
     set_target_properties(test_kernels PROPERTIES AUTOMOC OFF AUTORCC OFF)
     kzr_add_test(NAME test_kernels COMMAND test_kernels)
 endif()
+
+# The runs above the kernels, on the same bench: what the person is told of what the real stations did.
+if(BUILD_TESTING)
+    add_executable(test_runs_stations ${kzr_station_tests}/test_runs_stations.cpp)
+    target_link_libraries(test_runs_stations PRIVATE kzr_essai kzr_station kzr_station_simulation GTest::gtest_main)
+    set_target_properties(test_runs_stations PROPERTIES AUTOMOC OFF AUTORCC OFF)
+    kzr_add_test(NAME test_runs_stations COMMAND test_runs_stations)
+endif()

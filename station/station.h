@@ -27,6 +27,8 @@ struct Bounds
     int close = 500;       // to send the last request before the link closes
     int boot = 20000;      // a board that restarts when its USB port opens, to start (DCC-EX with WiFi: 16 s)
     int hold = 100;        // an accessory output stays on so long before its « off » (JMRI's XNetTurnout: 100 ms)
+    int timeslot = 3000;   // an XpressNet interface's timeslot withdrawn so long in an operation: its result is
+                           // asked for all the same, which brings it back (an LZV100, JMRI issue #4666)
     int switchings = 3;    // an accessory command sent at most so many times while the station shows the turnout
                            // elsewhere
 };
@@ -58,6 +60,18 @@ public:
     // Whether the layout's track power was on when the station was first asked, before any
     // operation; unknown when the station does not say. The run leaves the power as it found it.
     virtual std::optional<bool> trackPowerAtStart() const { return std::nullopt; }
+    // Whether the layout was in an emergency stop when the station was first asked: the track
+    // powered, every locomotive stopped. The run does not end it.
+    virtual bool emergencyStopAtStart() const { return false; }
+    // Whether another device switched the track power on during the run: a power found off is then
+    // no longer off.
+    virtual bool trackPowerRestoredByOthers() const { return false; }
+    // Whether the station was in programming mode when first asked (a Z21's central state 0x20, its
+    // LAN_X_STATUS_CHANGED 62 22 20): its main track carries no accessory command until it leaves it.
+    virtual bool programmingModeAtStart() const { return false; }
+    // The link was lost after an accessory output's « on » and before its « off »: that output may still
+    // be powered.
+    virtual bool outputMayBeOn() const { return false; }
     // The clock the station's answers come by: a run above it waits by the same.
     virtual Clock& clock() const { return Clock::wall(); }
 

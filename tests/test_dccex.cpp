@@ -61,6 +61,8 @@ private slots:
     void stream();
     void simulatedStation_data();
     void simulatedStation();
+    void firmwareTimes_data();
+    void firmwareTimes();
     void trackPower_data();
     void trackPower();
     void versions_data();
@@ -276,16 +278,18 @@ void TestDccEx::simulatedStation_data()
         << "short" << QByteArray("<R 8 1 2>")
         << QByteArray("<* TRACK B POWER OVERLOAD 420mA (max 250mA) detected after   12ms. Pause   40ms *>\n"
                       "<r1|2|8 -1>\n");
+    // From 5.0 the request is never answered while the short lasts: only the overload is told.
     QTest::newRow("short, 5.4")
         << "5.4.0"
         << "short" << QByteArray("<R 8 1 2>")
         << QByteArray("<* TRACK B ALERT  420mA *>\n"
-                      "<* TRACK B POWER OVERLOAD 420mA (max 250mA) detected after   12ms. Pause   40ms *>\n"
-                      "<r1|2|8 -1>\n");
-    // Over WiFi or Ethernet the diagnostics stay on the USB port.
-    QTest::newRow("short over the network")
-        << "5.4.0"
+                      "<* TRACK B POWER OVERLOAD 420mA (max 250mA) detected after   12ms. Pause   40ms *>\n");
+    // Over WiFi or Ethernet the diagnostics stay on the USB port: 4.x's -1 alone, 5.x's nothing.
+    QTest::newRow("short over the network, 4.1")
+        << "4.1.6"
         << "short network" << QByteArray("<R 8 1 2>") << QByteArray("<r1|2|8 -1>\n");
+    QTest::newRow("short over the network, 5.4") << "5.4.0"
+                                                 << "short network" << QByteArray("<R 8 1 2>") << QByteArray();
     // The main track's overload names the main track's letter, and the operation goes on.
     QTest::newRow("main track overload, 5.4")
         << "5.4.0"
@@ -320,6 +324,106 @@ void TestDccEx::simulatedStation()
     options.powerOn = setting == QLatin1String("powered") || options.mainTrackOverload;
     Simulator simulator(card, options);
     QCOMPARE(QByteArray::fromStdString(simulator.receive(sent.toStdString())), answered);
+}
+
+// In the firmware's own time, as v5.6.0 and v4.1.6 take it on the emulated Mega of
+// ../shared/dccex-station: each line the board sends for one request (or after a restart), with the
+// millisecond it goes out, for the first `span` milliseconds.
+void TestDccEx::firmwareTimes_data()
+{
+    QTest::addColumn<QString>("version");
+    QTest::addColumn<QString>("setting"); // "", "no card", "short", "restart"
+    QTest::addColumn<QByteArray>("sent");
+    QTest::addColumn<int>("span");
+    QTest::addColumn<QStringList>("lines"); // "MS LINE"
+    QTest::newRow("read, 5.6") << "5.6.0"
+                               << "" << QByteArray("<R 8 1 2>") << 5000 << QStringList{"1195 <r1|2|8 13>"};
+    QTest::newRow("write, 5.6") << "5.6.0"
+                                << "" << QByteArray("<W 8 7 1 3>") << 5000 << QStringList{"310 <r1|3|8 7>"};
+    QTest::newRow("two reads, the second after the first")
+        << "5.6.0"
+        << "" << QByteArray("<R 8 1 2><R 8 1 3>") << 5000 << QStringList{"1195 <r1|2|8 13>", "2390 <r1|3|8 13>"};
+    QTest::newRow("no card, 5.6") << "5.6.0"
+                                  << "no card" << QByteArray("<R 8 1 2>") << 5000
+                                  << QStringList{"480 <@ 0 0 \"Retry 8 2 Sum=1\">", "895 <@ 0 0 \"Retry 8 1 Sum=2\">",
+                                                 "1310 <r1|2|8 -1>"};
+    QTest::newRow("no card, 4.1") << "4.1.6"
+                                  << "no card" << QByteArray("<R 8 1 2>") << 5000
+                                  << QStringList{"480 <* LCD0:Retry 8 2 Sum=1 *>", "895 <* LCD0:Retry 8 1 Sum=2 *>",
+                                                 "1310 <r1|2|8 -1>"};
+    // 5.x: never answered, the overloads again and again with a pause that doubles.
+    QTest::newRow("short, 5.6") << "5.6.0"
+                                << "short" << QByteArray("<R 8 1 2>") << 400
+                                << QStringList{"4 <* TRACK B ALERT  2498mA *>",
+                                               "13 <* TRACK B CURRENT (100msec ignore) 2498mA *>",
+                                               "113 <* TRACK B POWER OVERLOAD 2498mA (max 1497mA) detected after  "
+                                               "100msec. Pause   40msec *>",
+                                               "153 <* TRACK B POWER RESTORE (after   40msec) *>",
+                                               "157 <* TRACK B CURRENT (100msec ignore) 2498mA *>",
+                                               "257 <* TRACK B POWER OVERLOAD 2498mA (max 1497mA) detected after  "
+                                               "100msec. Pause   80msec *>",
+                                               "337 <* TRACK B POWER RESTORE (after   80msec) *>",
+                                               "341 <* TRACK B CURRENT (100msec ignore) 2498mA *>"};
+    QTest::newRow("short, 4.1") << "4.1.6"
+                                << "short" << QByteArray("<R 8 1 2>") << 5000
+                                << QStringList{"480 <* LCD0:Retry 8 2 Sum=1 *>",
+                                               "870 <* PROG TRACK POWER OVERLOAD current=420 max=250 offtime=40 *>",
+                                               "887 <* PROG TRACK POWER RESET delay=100 *>", "1310 <r1|2|8 -1>"};
+    // What is sent during the restart is lost; the banner comes once the board has started, the
+    // tracks off, and the identity in it.
+    QTest::newRow("restart, 5.6") << "5.6.0"
+                                  << "restart" << QByteArray() << 5000
+                                  << QStringList{"1005 <* License GPLv3 fsf.org (c) dcc-ex.com *>",
+                                                 "1008 <* Scanning I2C bus for devices...",
+                                                 "  No I2C Devices found",
+                                                 " *>",
+                                                 "1022 <* Found PORTB pin 13 *>",
+                                                 "1025 <* Pin 55 Max 1497mA (501) *>",
+                                                 "1027 <* Found PORTB pin 12 *>",
+                                                 "1030 <* Pin 54 Max 1497mA (501) *>",
+                                                 "1033 <* HA mode *>",
+                                                 "1034 <= A MAIN>",
+                                                 "1040 <= B PROG>",
+                                                 "1046 <@ 0 0 \"DCC-EX v5.6.0\">",
+                                                 "1048 <@ 0 1 \"Lic GPLv3\">",
+                                                 "1055 <iDCC-EX V-5.6.0 / MEGA / STANDARD_MOTOR_SHIELD G-simulee>",
+                                                 "1057 <p0 A>",
+                                                 "<p0 B>",
+                                                 "<p0>",
+                                                 "1060 <@ 0 2 \"PWR Off\">"};
+}
+
+void TestDccEx::firmwareTimes()
+{
+    QFETCH(QString, version);
+    QFETCH(QString, setting);
+    QFETCH(QByteArray, sent);
+    QFETCH(int, span);
+    QFETCH(QStringList, lines);
+    station::simulation::Card card;
+    card.setCv(8, 13);
+    if (setting == QLatin1String("no card"))
+        card.setFault(station::simulation::Fault::NoAcknowledge);
+    if (setting == QLatin1String("short"))
+        card.setFault(station::simulation::Fault::ShortCircuit);
+    SimulatorOptions options;
+    options.version = *Version::parse(version.toStdString());
+    options.firmwareTimes = true;
+    options.powerOn = setting == QLatin1String("restart");
+    Simulator simulator(card, options);
+    if (setting == QLatin1String("restart"))
+        simulator.restart(1000);
+    // Nothing at once: every line comes in its time.
+    QCOMPARE(QByteArray::fromStdString(simulator.receive(sent.toStdString(), 0)), QByteArray());
+    QStringList seen;
+    while (const std::optional<std::int64_t> next = simulator.nextDue()) {
+        if (*next > span)
+            break;
+        const QStringList out = QString::fromStdString(simulator.due(*next)).split('\n', Qt::SkipEmptyParts);
+        for (qsizetype i = 0; i < out.size(); ++i)
+            seen << (i == 0 ? QString::number(*next) + ' ' + out[i] : out[i]);
+    }
+    QCOMPARE(seen, lines);
 }
 
 // The programming track is powered for each operation and switched off after it when it was found

@@ -379,10 +379,12 @@ void TestDialogueProgrammation::echecs_data()
         << QStringList{nonEcrite, nonEcrite, "vérifiée", "vérifiée", "échec", "déjà juste", nonEcrite, nonEcrite}
         << "Écriture arrêtée : échec sur CV37"
         << "si la même CV échoue encore, la carte ne garde pas cette valeur.";
-    // Over the network a DCC-EX station cannot say it was a short circuit: the card did not answer.
+    // Over the network a DCC-EX station cannot say it was a short circuit: from 5.0 it answers nothing
+    // while it lasts, and the write sent is left uncertain.
     QTest::newRow("short circuit when writing CV35, over the network")
         << Fault::ShortCircuit << 0 << 9
-        << QStringList{nonEcrite, nonEcrite, "échec", nonEcrite, nonEcrite, "déjà juste", nonEcrite, nonEcrite}
+        << QStringList{nonEcrite, nonEcrite, "envoyée, sans réponse", nonEcrite, nonEcrite, "déjà juste",
+                       nonEcrite, nonEcrite}
         << "Écriture arrêtée : échec sur CV35"
         << "court-circuit sur la voie de programmation est aussi possible";
     QTest::newRow("busy station") << Fault::Busy << 0 << 1 << QStringList{nonEcrite, nonEcrite, "échec",   nonEcrite,

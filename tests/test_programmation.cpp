@@ -307,11 +307,14 @@ void TestProgrammation::failures_data()
         const bool z21 = kind.startsWith(QLatin1String("z21"));
         QTest::newRow("no acknowledgement" + on) << kind << Fault::NoAcknowledge << 9 << 0 << Failure::NoAcknowledge
                                                  << "Échec sur CV37 : la carte n’a pas répondu" << twoWritten;
-        // A DCC-EX station tells a short circuit only on its USB port: over the network it is a card
-        // that did not answer.
+        // A DCC-EX station tells a short circuit only on its USB port: over the network 5.x answers
+        // nothing while it lasts, and the silence names a short as one possible cause.
         if (kind == QLatin1String("dcc-ex/tcp"))
-            QTest::newRow("short circuit" + on) << kind << Fault::ShortCircuit << 9 << 0 << Failure::NoAcknowledge
-                                                << "Échec sur CV37 : la carte n’a pas répondu" << twoWritten;
+            QTest::newRow("short circuit" + on) << kind << Fault::ShortCircuit << 9 << 0 << Failure::Silence
+                                                << "Échec sur CV37 : la centrale n’a pas répondu en 0.6 s ; un "
+                                                   "court-circuit sur la voie de programmation "
+                                                   "est aussi possible"
+                                                << twoWritten;
         else
             QTest::newRow("short circuit" + on)
                 << kind << Fault::ShortCircuit << 9 << 0 << Failure::ShortCircuit
@@ -320,8 +323,11 @@ void TestProgrammation::failures_data()
         if (!z21)
             QTest::newRow("busy" + on) << kind << Fault::Busy << 9 << 0 << Failure::Busy
                                        << "Échec sur CV37 : la centrale est occupée" << twoWritten;
+        // A Z21's bound starts again with its second and third copies (resent every 0.15 s here).
         QTest::newRow("silence" + on) << kind << Fault::Silence << 9 << 0 << Failure::Silence
-                                      << "Échec sur CV37 : la centrale n’a pas répondu en 0.6 s" << twoWritten;
+                                      << (z21 ? "Échec sur CV37 : la centrale n’a pas répondu en 0.9 s"
+                                              : "Échec sur CV37 : la centrale n’a pas répondu en 0.6 s")
+                                      << twoWritten;
         QTest::newRow("a bit that will not change" + on)
             << kind << Fault::StuckBit << 9 << 0 << Failure::ReadBackDiffers
             << "Échec sur CV37 : CV37 relue 16, attendue 18." << twoWritten;

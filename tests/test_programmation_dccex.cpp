@@ -42,24 +42,31 @@ void TestProgrammationDccEx::wholeRun_data()
     QTest::addColumn<bool>("powerOn");
     QTest::addColumn<bool>("chatty");
     QTest::addColumn<bool>("mainOverload");
+    QTest::addColumn<bool>("firmware"); // the firmware's own times, the board restarting as its port opens
     // Before 4.1 the station refuses the one-number read <R CV>.
     QTest::newRow("3.0 on USB") << "3.0.0"
-                                << "pty" << false << false << false;
+                                << "pty" << false << false << false << false;
     QTest::newRow("4.0 over the network") << "4.0.0"
-                                          << "tcp" << false << false << false;
+                                          << "tcp" << false << false << false << false;
     QTest::newRow("4.0 on USB, powered, with frames nobody asked for") << "4.0.0"
-                                                                       << "pty" << true << true << false;
+                                                                       << "pty" << true << true << false << false;
     QTest::newRow("4.1 over the network") << "4.1.1"
-                                          << "tcp" << false << true << false;
+                                          << "tcp" << false << true << false << false;
     QTest::newRow("5.4 on USB, powered") << "5.4.0"
-                                         << "pty" << true << false << false;
+                                         << "pty" << true << false << false << false;
     QTest::newRow("5.6 over the network, with frames nobody asked for") << "5.6.0"
-                                                                        << "tcp" << false << true << false;
+                                                                        << "tcp" << false << true << false << false;
     // An overload of the main track is the layout's: the card is programmed all the same.
     QTest::newRow("5.4 on USB, the main track overloading") << "5.4.0"
-                                                            << "pty" << true << false << true;
+                                                            << "pty" << true << false << true << false;
     QTest::newRow("4.0 on USB, the main track overloading") << "4.0.0"
-                                                            << "pty" << true << false << true;
+                                                            << "pty" << true << false << true << false;
+    // As v5.6.0 and v4.1.6 do it: a read in a second, a write in 0.3 s, the banner after the restart
+    // that the opening of the USB port causes.
+    QTest::newRow("5.6 on USB, in the firmware's time, restarting") << "5.6.0"
+                                                                    << "pty" << false << false << false << true;
+    QTest::newRow("4.1 on USB, in the firmware's time, restarting") << "4.1.6"
+                                                                    << "pty" << false << false << false << true;
 }
 
 void TestProgrammationDccEx::wholeRun()
@@ -69,16 +76,22 @@ void TestProgrammationDccEx::wholeRun()
     QFETCH(bool, powerOn);
     QFETCH(bool, chatty);
     QFETCH(bool, mainOverload);
+    QFETCH(bool, firmware);
     station::simulation::StationOptions options;
     options.dccex.version = version;
     options.dccex.powerOn = powerOn;
     options.dccex.mainTrackOverload = mainOverload;
     options.chatty = chatty;
+    options.dccex.firmwareTimes = firmware;
+    options.dccex.restartOnOpen = firmware;
+    if (firmware)
+        options.linkFaults.startDelay = 1000;
     const auto simulated = dccex(link, options);
     Run run(simulated->url(), bounds);
 
     run.session->write(target);
-    const station::Report report = run.wait(20000);
+    // 22 operations of a second or less in the firmware's time: a hang turned into a failure.
+    const station::Report report = run.wait(90000);
 
     QVERIFY2(report.done, qPrintable(report.message));
     for (const station::CvValue& value : target)
@@ -204,6 +217,7 @@ void TestProgrammationDccEx::overload_data()
     QTest::addColumn<bool>("mainOverload");
     QTest::addColumn<Failure>("failure");
     QTest::addColumn<QString>("says");
+    QTest::addColumn<bool>("firmware"); // the firmware's own times
 
     const QString shortCircuit = QStringLiteral("court-circuit sur la voie de programmation.");
     const QString noAcknowledge = QStringLiteral("la carte n’a pas répondu (pas d’acquittement) : elle est absente, "
@@ -211,40 +225,60 @@ void TestProgrammationDccEx::overload_data()
     // On its USB port the station says so: 3.0 in a bare line, 3.1 to 4.1 by the track's name, from
     // 4.2 by its letter, which <=> gives; 5.x puts the track in ALERT first.
     QTest::newRow("3.0 on USB") << "3.0.0"
-                                << "pty" << 'B' << Fault::ShortCircuit << false << Failure::ShortCircuit
-                                << shortCircuit;
+                                << "pty" << 'B' << Fault::ShortCircuit << false << Failure::ShortCircuit << shortCircuit
+                                << false;
     QTest::newRow("4.0 on USB") << "4.0.0"
-                                << "pty" << 'B' << Fault::ShortCircuit << false << Failure::ShortCircuit
-                                << shortCircuit;
+                                << "pty" << 'B' << Fault::ShortCircuit << false << Failure::ShortCircuit << shortCircuit
+                                << false;
     QTest::newRow("5.4 on USB") << "5.4.0"
-                                << "pty" << 'B' << Fault::ShortCircuit << false << Failure::ShortCircuit
-                                << shortCircuit;
+                                << "pty" << 'B' << Fault::ShortCircuit << false << Failure::ShortCircuit << shortCircuit
+                                << false;
     QTest::newRow("5.4 on USB, PROG on track A")
         << "5.4.0"
-        << "pty" << 'A' << Fault::ShortCircuit << false << Failure::ShortCircuit << shortCircuit;
-    // Over the network it cannot tell: no acknowledgement, a short circuit one possible cause.
-    QTest::newRow("5.4 over the network")
-        << "5.4.0"
+        << "pty" << 'A' << Fault::ShortCircuit << false << Failure::ShortCircuit << shortCircuit << false;
+    // Over the network it cannot tell: 4.x answers no acknowledgement, 5.x nothing at all; a short
+    // circuit is one possible cause.
+    QTest::newRow("4.1 over the network")
+        << "4.1.6"
         << "tcp" << 'B' << Fault::ShortCircuit << false << Failure::NoAcknowledge
         << "la carte n’a pas répondu (pas d’acquittement) : elle est absente, non alimentée, ou pas seule sur la voie "
            "de programmation ; un court-circuit sur la voie de programmation est aussi possible : la centrale ne le "
-           "signale que sur son port USB.";
+           "signale que sur son port USB."
+        << false;
+    QTest::newRow("5.4 over the network")
+        << "5.4.0"
+        << "tcp" << 'B' << Fault::ShortCircuit << false << Failure::Silence
+        << "la centrale n’a pas répondu en 6 s ; un court-circuit sur la voie de programmation est aussi possible : la "
+           "centrale ne répond pas tant qu’il dure, et ne le signale que sur son port USB."
+        << true;
+    // In the firmware's time: 5.x never answers the request while the short lasts, it only tells the
+    // overloads again and again; 4.x tells the overload, then answers -1 after its retries. Either is
+    // named at the first overload, long before the operation's bound.
+    QTest::newRow("5.6 on USB, in the firmware's time")
+        << "5.6.0"
+        << "pty" << 'B' << Fault::ShortCircuit << false << Failure::ShortCircuit << shortCircuit << true;
+    QTest::newRow("4.1 on USB, in the firmware's time")
+        << "4.1.6"
+        << "pty" << 'B' << Fault::ShortCircuit << false << Failure::ShortCircuit << shortCircuit << true;
+    QTest::newRow("5.6 on USB, no acknowledgement, in the firmware's time")
+        << "5.6.0"
+        << "pty" << 'B' << Fault::NoAcknowledge << false << Failure::NoAcknowledge << noAcknowledge << true;
     // On USB a card that does not answer is no short circuit, even with the main track overloading.
     QTest::newRow("5.4 on USB, no acknowledgement")
         << "5.4.0"
-        << "pty" << 'B' << Fault::NoAcknowledge << false << Failure::NoAcknowledge << noAcknowledge;
+        << "pty" << 'B' << Fault::NoAcknowledge << false << Failure::NoAcknowledge << noAcknowledge << false;
     QTest::newRow("5.4 on USB, no acknowledgement, the main track overloading")
         << "5.4.0"
-        << "pty" << 'B' << Fault::NoAcknowledge << true << Failure::NoAcknowledge << noAcknowledge;
+        << "pty" << 'B' << Fault::NoAcknowledge << true << Failure::NoAcknowledge << noAcknowledge << false;
     QTest::newRow("5.4 on USB, PROG on track A, no acknowledgement, track B overloading")
         << "5.4.0"
-        << "pty" << 'A' << Fault::NoAcknowledge << true << Failure::NoAcknowledge << noAcknowledge;
+        << "pty" << 'A' << Fault::NoAcknowledge << true << Failure::NoAcknowledge << noAcknowledge << false;
     QTest::newRow("4.0 on USB, no acknowledgement, the main track overloading")
         << "4.0.0"
-        << "pty" << 'B' << Fault::NoAcknowledge << true << Failure::NoAcknowledge << noAcknowledge;
+        << "pty" << 'B' << Fault::NoAcknowledge << true << Failure::NoAcknowledge << noAcknowledge << false;
     QTest::newRow("3.0 on USB, no acknowledgement, the main track overloading")
         << "3.0.0"
-        << "pty" << 'B' << Fault::NoAcknowledge << true << Failure::NoAcknowledge << noAcknowledge;
+        << "pty" << 'B' << Fault::NoAcknowledge << true << Failure::NoAcknowledge << noAcknowledge << false;
 }
 
 // A short circuit is named only where the station said so, and only on the programming track.
@@ -257,15 +291,23 @@ void TestProgrammationDccEx::overload()
     QFETCH(bool, mainOverload);
     QFETCH(Failure, failure);
     QFETCH(QString, says);
+    QFETCH(bool, firmware);
     station::simulation::StationOptions options;
     options.dccex.version = version;
     options.dccex.programmingTrack = programmingTrack;
     options.dccex.mainTrackOverload = mainOverload;
     options.dccex.powerOn = mainOverload;
+    options.dccex.firmwareTimes = firmware;
     options.fault = fault;
-    options.faultFrom = 9; // the first write, CV35, after the eight reads
+    // The first write, CV35, after the eight reads; in the firmware's time, the first read, CV35's.
+    options.faultFrom = firmware ? 1 : 9;
     const auto simulated = dccex(link, options);
-    Run run(simulated->url(), bounds);
+    // In the firmware's time an operation takes about a second: a station that said nothing of the
+    // short would run into this bound, and the run would end in silence.
+    station::Bounds runBounds = bounds;
+    if (firmware)
+        runBounds.operation = 6000;
+    Run run(simulated->url(), runBounds);
 
     run.session->write(target);
     const station::Report report = run.wait(20000);

@@ -11,7 +11,13 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <QFile>
+
 #include <algorithm>
+
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
 
 using station::Failure;
 using station::xpressnet::Behaviour;
@@ -106,7 +112,35 @@ private slots:
     void endsAtOnce_data();
     void endsAtOnce();
     void cancelledInTheGap();
+    void liUsbFlowControl();
 };
+
+// An LI-USB is opened with RTS/CTS, as JMRI opens it (jmrix/lenz/liusb/LIUSBAdapter.java); the
+// terminal's settings, which every opening of it shares, show it.
+void TestXpressNet::liUsbFlowControl()
+{
+    station::simulation::StationOptions options;
+    options.protocol = QStringLiteral("xpressnet");
+    options.link = QStringLiteral("pty");
+    station::simulation::SimulatedStation simulated(options);
+    QString error;
+    QVERIFY2(simulated.start(&error), qPrintable(error));
+    const std::optional<station::Address> address = station::parseAddress(simulated.url(), &error);
+    QVERIFY2(address, qPrintable(error));
+    const std::unique_ptr<station::Station> station = station::makeStation(*address, bounds, &error);
+    QSignalSpy ready(station.get(), &station::Station::ready);
+    station->open();
+    QVERIFY(ready.wait(10000));
+    const int terminal = ::open(QFile::encodeName(simulated.server().device()).constData(), O_RDWR | O_NOCTTY);
+    QVERIFY(terminal >= 0);
+    termios mode = {};
+    QCOMPARE(::tcgetattr(terminal, &mode), 0);
+    ::close(terminal);
+    QVERIFY((mode.c_cflag & CRTSCTS) != 0);
+    QSignalSpy left(station.get(), &station::Station::left);
+    station->leave();
+    QVERIFY(left.wait(10000));
+}
 
 void TestXpressNet::cardChecked_data()
 {

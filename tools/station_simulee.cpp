@@ -36,6 +36,9 @@ const std::map<QString, station::xpressnet::Behaviour::Interruption> interruptio
     {QStringLiteral("arret-urgence"), station::xpressnet::Behaviour::Interruption::EmergencyStop},
 };
 
+// Z21: another client switches the track power back on (LAN_X_BC_TRACK_POWER_ON).
+const QString remise = QStringLiteral("remise");
+
 // Z21 : comment la centrale sert ses demandes de CV.
 const std::map<QString, station::z21::Serving> services = {
     {QStringLiteral("immediat"), station::z21::Serving::AtOnce},
@@ -174,6 +177,12 @@ int main(int argc, char** argv)
         {QStringLiteral("surcharge-voie-principale"),
          QStringLiteral("DCC-EX : la voie principale se met en surcharge pendant chaque opération.")},
         {QStringLiteral("sous-tension"), QStringLiteral("DCC-EX : les voies sont sous tension au départ.")},
+        {QStringLiteral("temps-du-micrologiciel"),
+         QStringLiteral("DCC-EX : chaque opération prend le temps du micrologiciel (une lecture 1 s, une écriture "
+                        "0,3 s, trois essais annoncés « Retry » sans acquittement).")},
+        {QStringLiteral("redemarre-a-l-ouverture"),
+         QStringLiteral("DCC-EX : la carte redémarre aux premiers octets reçus, comme une Mega à l’ouverture de son "
+                        "port USB, et imprime sa bannière après --demarrage ms.")},
         // The XpressNet interface and command station, and the Z21.
         {QStringLiteral("duree-operation"),
          QStringLiteral("XpressNet, Z21 : millisecondes que la centrale passe sur chaque lecture ou écriture (0)."),
@@ -182,14 +191,27 @@ int main(int argc, char** argv)
          QStringLiteral("XpressNet : la centrale retire son créneau à l’interface ce délai après chaque demande de "
                         "lecture ou d’écriture, et le rend l’opération faite, comme une LZV100 (-1 : jamais)."),
          QStringLiteral("ms"), QStringLiteral("-1")},
+        {QStringLiteral("creneau-rendu-sur-demande"),
+         QStringLiteral("XpressNet : sans carte, la centrale ne rend son créneau qu’au message suivant de "
+                        "l’ordinateur, comme la LZV100 de l’incident JMRI 4666.")},
+        {QStringLiteral("muette-apres"),
+         QStringLiteral("XpressNet : l’interface se tait après avoir entendu n messages, comme derrière une liaison "
+                        "qui ne laisse plus passer ses octets (-1 : jamais)."),
+         QStringLiteral("n"), QStringLiteral("-1")},
+        {QStringLiteral("arret-urgence-au-depart"),
+         QStringLiteral(
+             "XpressNet : un arrêt d’urgence en cours au départ (voie sous tension, locomotives arrêtées).")},
+        {QStringLiteral("mode-programmation-au-depart"),
+         QStringLiteral("Z21 : la centrale est en mode programmation au départ (état 62 22 20).")},
         {QStringLiteral("sans-mode-service"), QStringLiteral("XpressNet : une centrale sans mode service.")},
         {QStringLiteral("version-xpressnet"),
          QStringLiteral("XpressNet : la version que donne la centrale, 3.6 ou moins (2.x : XpressNet 2)."),
          QStringLiteral("version"), QStringLiteral("3.6")},
         {QStringLiteral("hors-tension"), QStringLiteral("XpressNet, Z21 : la voie hors tension au départ.")},
         {QStringLiteral("interruption"),
-         QStringLiteral("XpressNet, Z21 : aucune, sortie-mode-service (XpressNet), coupure ou arret-urgence, venue "
-                        "d’ailleurs pendant une opération."),
+         QStringLiteral(
+             "XpressNet, Z21 : aucune, sortie-mode-service (XpressNet), coupure, arret-urgence ou remise (Z21), venue "
+             "d’ailleurs pendant une opération."),
          QStringLiteral("nom"), QStringLiteral("aucune")},
         {QStringLiteral("interruption-a"),
          QStringLiteral("XpressNet, Z21 : l’opération que frappe l’interruption (1)."), QStringLiteral("n"),
@@ -255,25 +277,34 @@ int main(int argc, char** argv)
         return refuse(QStringLiteral("--reponse-negative attend un nombre négatif ou 0"));
     options.dccex.mainTrackOverload = ligne.isSet(QStringLiteral("surcharge-voie-principale"));
     options.dccex.powerOn = ligne.isSet(QStringLiteral("sous-tension"));
+    options.dccex.firmwareTimes = ligne.isSet(QStringLiteral("temps-du-micrologiciel"));
+    options.dccex.restartOnOpen = ligne.isSet(QStringLiteral("redemarre-a-l-ouverture"));
 
     station::xpressnet::Behaviour& xpressnet = options.xpressnet;
     const std::pair<const char*, int*> durees[] = {
         {"duree-operation", &xpressnet.operationTime},
         {"creneau-retire", &xpressnet.withdrawTimeslotAfter},
         {"interruption-a", &xpressnet.interruptionAt},
+        {"muette-apres", &xpressnet.quietAfter},
     };
     for (const auto& [nom, champ] : durees) {
         if (!entier(ligne.value(QString::fromLatin1(nom)), -1, 1000000, *champ))
             return refuse(QStringLiteral("--%1 attend un nombre").arg(QString::fromLatin1(nom)));
     }
     xpressnet.serviceMode = !ligne.isSet(QStringLiteral("sans-mode-service"));
+    xpressnet.timeslotBackWhenAsked = ligne.isSet(QStringLiteral("creneau-rendu-sur-demande"));
+    xpressnet.emergencyStopAtStart = ligne.isSet(QStringLiteral("arret-urgence-au-depart"));
     xpressnet.trackPowerOn = !ligne.isSet(QStringLiteral("hors-tension"));
     static const QRegularExpression versionXpressNet(QStringLiteral("^([1-3])\\.(\\d)$"));
     const QRegularExpressionMatch version = versionXpressNet.match(ligne.value(QStringLiteral("version-xpressnet")));
     if (!version.hasMatch() || version.captured(0) > QStringLiteral("3.6"))
         return refuse(QStringLiteral("--version-xpressnet attend une version de 1.0 à 3.6, par exemple 3.6"));
     xpressnet.version = static_cast<std::uint8_t>(version.captured(1).toInt() * 16 + version.captured(2).toInt());
-    const auto interruption = interruptions.find(ligne.value(QStringLiteral("interruption")));
+    const bool remiseSousTension = ligne.value(QStringLiteral("interruption")) == remise;
+    const auto interruption =
+        interruptions.find(remiseSousTension ? QStringLiteral("aucune") : ligne.value(QStringLiteral("interruption")));
+    if (remiseSousTension && options.protocol != QLatin1String("z21"))
+        return refuse(QStringLiteral("--interruption remise ne vaut que pour une centrale Z21"));
     if (interruption == interruptions.end())
         return refuse(QStringLiteral("interruption inconnue : %1").arg(ligne.value(QStringLiteral("interruption"))));
     xpressnet.interruption = interruption->second;
@@ -292,8 +323,11 @@ int main(int argc, char** argv)
                        : xpressnet.interruption == Interruption::EmergencyStop
                            ? station::z21::Interference::EmergencyStop
                            : station::z21::Interference::None;
+    if (remiseSousTension)
+        z21.interference = station::z21::Interference::TrackPowerOn;
     z21.interferenceAt = xpressnet.interruptionAt;
     z21.confirmStored = ligne.isSet(QStringLiteral("confirmation-gardee"));
+    z21.programmingModeAtStart = ligne.isSet(QStringLiteral("mode-programmation-au-depart"));
     bool numeroLisible = false;
     z21.serialNumber = ligne.value(QStringLiteral("numero-de-serie")).toUInt(&numeroLisible);
     if (!numeroLisible)

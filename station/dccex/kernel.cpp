@@ -63,7 +63,6 @@ void Kernel::start(int cv, int value)
 {
     m_step = Step::Cv;
     m_cv = cv;
-    m_overload = false;
     m_callback.sub = m_callback.sub == Callback::highest ? 0 : m_callback.sub + 1;
     operating();
     request(value < 0 ? readCv(cv, m_callback) : writeCv(cv, value, m_callback));
@@ -153,13 +152,29 @@ void Kernel::onFrame(const Frame& frame)
     if (m_step != Step::Cv)
         return onAccessory(frame);
     // Diagnostics, broadcasts and answers to other requests arrive at any time and answer nothing. An
-    // overload counts only on the programming track: one on the main track is the layout's.
+    // overload of the programming track ends the operation at once, as a short: from 5.0 the firmware
+    // never answers the request while the short lasts, it cuts and restores the track again and again
+    // with growing pauses (MotorDriver.cpp, checkPowerOverload: « TRACK B POWER OVERLOAD … Pause
+    // 40msec », 80, 160… up to 10 s), and 4.x may answer -1 after its own PROG TRACK POWER OVERLOAD,
+    // or not before its retries are done. One on the main track is the layout's.
     if (!m_programmingTrack.empty() && frame.overloaded() == m_programmingTrack)
-        m_overload = true;
+        return fail(Failure::ShortCircuit, {});
     if (frame.kind == Frame::Kind::Refused)
         return fail(Failure::Busy, {});
     if (frame.kind == Frame::Kind::CvResult)
         onResult(frame);
+}
+
+void Kernel::operationTimedOut()
+{
+    // Over the network the station keeps its diagnostics for its USB port, and from 5.0 it never
+    // answers a request while its programming track is shorted: silence may be a short.
+    if (m_usb || m_step != Step::Cv)
+        return station::Kernel::operationTimedOut();
+    fail(Failure::Silence, seconds(bounds().operation) + '\n' +
+                               QStringLiteral("un court-circuit sur la voie de programmation est aussi possible : "
+                                              "la centrale ne répond pas tant qu’il dure, et ne le signale que sur "
+                                              "son port USB"));
 }
 
 void Kernel::onResult(const Frame& frame)
@@ -173,8 +188,6 @@ void Kernel::onResult(const Frame& frame)
     // to PROG, -4 from 5.4.9 a long address the decoder cannot take.
     switch (frame.value) {
     case -1:
-        if (m_overload)
-            return fail(Failure::ShortCircuit, {});
         // Over the network the station keeps its diagnostics for its USB port: a short circuit
         // looks like no acknowledgement.
         return fail(Failure::NoAcknowledge,

@@ -50,6 +50,7 @@ private:
     void receive(const QByteArray& bytes) override;
     void takeLeave(bool programming) override;
     void stopWaiting() override;
+    void operationTimedOut() override;
     void onFrame(const Frame& frame);
     void onIdentity(const Frame& frame);
     void onResult(const Frame& frame);
@@ -66,7 +67,6 @@ private:
     std::string m_programmingTrack;
     Callback m_callback{310, 0}; // the numbers of the request being answered
     int m_cv = 0;
-    bool m_overload = false;
 
     // An accessory command on the main track: the station's power asked first (two <s>, so that the
     // power frames 5.x sends after the first identity have come by the second), then <a ...> and one

@@ -1,6 +1,10 @@
 #include "station/dccex/simulator.h"
 
+#include <algorithm>
+#include <bit>
 #include <charconv>
+#include <cstdio>
+#include <limits>
 #include <sstream>
 
 namespace station::dccex {
@@ -175,19 +179,167 @@ std::string Simulator::serviceMode(char opcode, const std::vector<int>& p)
     // A programming track found off is powered for the operation and switched off again once it is
     // answered (autoPowerOff, in DCC.cpp then DCCACK.cpp): m_programmingPower does not change.
     const simulation::Outcome outcome = read ? m_card.read(cv) : m_card.write(cv, static_cast<std::uint8_t>(p[1]));
+    using Kind = simulation::Outcome::Kind;
+    const bool times = m_options.firmwareTimes;
+    // The operation starts once the one before it is done (DCCACK.cpp serves one at a time).
+    const std::int64_t at = std::max(m_now, m_busyUntil);
     switch (outcome.kind) {
-    case simulation::Outcome::Kind::Done:
-        return out + answer(read ? outcome.value : p[1]);
-    case simulation::Outcome::Kind::NoAcknowledge:
-        return out + answer(-1);
-    case simulation::Outcome::Kind::ShortCircuit:
-        return out + overload(m_options.programmingTrack, false) + answer(-1);
-    case simulation::Outcome::Kind::Busy:
+    case Kind::Done: {
+        const std::string line = answer(read ? outcome.value : p[1]);
+        if (!times)
+            return out + line;
+        // v5.6.0 on the emulated Mega: a read 1.0 s, 1.13 s for a value of two bits set; a write 0.31 s.
+        const int bits = std::popcount(static_cast<unsigned>(outcome.value));
+        m_busyUntil = schedule(at, {{read ? 1000 + 65 * bits : 310, line}});
+        return out;
+    }
+    case Kind::NoAcknowledge: {
+        if (!times)
+            return out + answer(-1);
+        // Three tries, each about 0.42 s, the second and third announced (DCCACK.cpp, callback()).
+        const int left = 2;
+        std::vector<std::pair<int, std::string>> lines;
+        lines.emplace_back(read ? 480 : 490, retry(cv, left, ++m_retries));
+        lines.emplace_back(read ? 895 : 920, retry(cv, left - 1, ++m_retries));
+        lines.emplace_back(read ? 1310 : 1445, answer(-1));
+        m_busyUntil = schedule(at, lines);
+        return out;
+    }
+    case Kind::ShortCircuit:
+        if (m_options.version >= alerts) {
+            // From 5.0 the request is never answered while the short lasts (checkPowerOverload
+            // restores the track after each pause, and DCCACK.cpp waits while the track is in
+            // OVERLOAD): only the diagnostics come.
+            if (!times)
+                return out + overload(m_options.programmingTrack, false);
+            scheduleShort(at);
+            m_busyUntil = std::numeric_limits<std::int64_t>::max();
+            return out;
+        }
+        if (!times)
+            return out + overload(m_options.programmingTrack, false) + answer(-1);
+        // 4.x: a retry, the overload (DCCWaveform.cpp) with its reset, then -1.
+        m_busyUntil = schedule(at, {{480, retry(cv, 2, ++m_retries)},
+                                    {870, overload(m_options.programmingTrack, false)},
+                                    {887, diagnostic("PROG TRACK POWER RESET delay=100")},
+                                    {1310, answer(-1)}});
+        return out;
+    case Kind::Busy:
         return out + "<X>\n";
-    case simulation::Outcome::Kind::Silence:
+    case Kind::Silence:
         return out;
     }
     return out;
+}
+
+std::string Simulator::retry(int cv, int left, int sum) const
+{
+    const std::string text = "Retry " + std::to_string(cv) + " " + std::to_string(left) + " Sum=" + std::to_string(sum);
+    // LCD(0, …): a broadcast to every client from 5.0 (CommandDistributor::setLCD), a diagnostic before.
+    if (m_options.version >= alerts)
+        return "<@ 0 0 \"" + text + "\">\n";
+    return diagnostic("LCD0:" + text);
+}
+
+std::int64_t Simulator::schedule(std::int64_t at, const std::vector<std::pair<int, std::string>>& lines)
+{
+    std::int64_t end = at;
+    for (const auto& [offset, line] : lines) {
+        end = at + offset;
+        if (!line.empty())
+            m_scheduled.emplace(end, line);
+    }
+    return end;
+}
+
+namespace {
+
+// StringFormatter's %4M: milliseconds under 2 s, whole seconds from there, four wide.
+std::string duration(int milliseconds)
+{
+    char text[16];
+    if (milliseconds < 2000)
+        std::snprintf(text, sizeof text, "%4dmsec", milliseconds);
+    else
+        std::snprintf(text, sizeof text, "%4dsec", milliseconds / 1000);
+    return text;
+}
+
+} // namespace
+
+void Simulator::scheduleShort(std::int64_t at)
+{
+    // As v5.6.0 prints it with 2.5 A on its programming track (../shared/dccex-station, megasim
+    // --prog-load-ma 2500): the alert, 100 ms ignored, the overload and a pause that doubles from 40 ms
+    // up to 10 s (POWER_SAMPLE_OVERLOAD_WAIT, POWER_SAMPLE_RETRY_MAX), the power restored, and again.
+    // A minute of it is scheduled: the short lasts longer than any run waits.
+    const char track = m_options.programmingTrack;
+    const std::string name = std::string("TRACK ") + track;
+    const std::string current = " 2498mA";
+    m_scheduled.emplace(at + 4, diagnostic(name + " ALERT " + current));
+    std::int64_t t = at + 13;
+    int pause = 40;
+    while (t < at + 60000) {
+        m_scheduled.emplace(t, diagnostic(name + " CURRENT (100msec ignore)" + current));
+        t += 100;
+        m_scheduled.emplace(t, diagnostic(name + " POWER OVERLOAD" + current + " (max 1497mA) detected after " +
+                                          duration(100) + ". Pause " + duration(pause)));
+        t += pause;
+        m_scheduled.emplace(t, diagnostic(name + " POWER RESTORE (after " + duration(pause) + ")"));
+        t += 4;
+        pause = std::min(2 * pause, 10000);
+    }
+}
+
+void Simulator::restart(std::int64_t startsAt)
+{
+    m_scheduled.clear();
+    m_input.clear();
+    m_mainPower = m_programmingPower = false;
+    m_busyUntil = 0;
+    m_retries = 0;
+    const std::string version = m_options.version.text();
+    // v5.6.0's banner on the emulated Mega, in its order, each line a few milliseconds after the last.
+    std::vector<std::pair<int, std::string>> lines = {
+        {5, diagnostic("License GPLv3 fsf.org (c) dcc-ex.com")},
+        {8, diagnostic("Scanning I2C bus for devices...\n  No I2C Devices found\n")},
+        {22, diagnostic("Found PORTB pin 13")},
+        {25, diagnostic("Pin 55 Max 1497mA (501)")},
+        {27, diagnostic("Found PORTB pin 12")},
+        {30, diagnostic("Pin 54 Max 1497mA (501)")},
+        {33, diagnostic("HA mode")},
+    };
+    if (m_options.version >= trackManager) {
+        lines.emplace_back(34, "<= A MAIN>\n");
+        lines.emplace_back(40, "<= B PROG>\n");
+    }
+    if (m_options.version >= alerts) {
+        lines.emplace_back(46, "<@ 0 0 \"DCC-EX v" + version + "\">\n");
+        lines.emplace_back(48, "<@ 0 1 \"Lic GPLv3\">\n");
+    }
+    lines.emplace_back(55, identity());
+    lines.emplace_back(57, power("s"));
+    if (m_options.version >= alerts)
+        lines.emplace_back(60, "<@ 0 2 \"PWR Off\">\n");
+    schedule(startsAt, lines);
+}
+
+std::string Simulator::due(std::int64_t now)
+{
+    m_now = std::max(m_now, now);
+    std::string out;
+    while (!m_scheduled.empty() && m_scheduled.begin()->first <= now) {
+        out += m_scheduled.begin()->second;
+        m_scheduled.erase(m_scheduled.begin());
+    }
+    return out;
+}
+
+std::optional<std::int64_t> Simulator::nextDue() const
+{
+    if (m_scheduled.empty())
+        return std::nullopt;
+    return m_scheduled.begin()->first;
 }
 
 // <a DECODER OUTPUT ACTIVATE>, and from 3.1 <a OUTPUT ACTIVATE> (DCCEXParser.cpp, case 'a'): taken
@@ -243,9 +395,9 @@ std::string Simulator::answer(std::string_view command)
     return serviceMode(command[0], p);
 }
 
-std::string Simulator::receive(std::string_view bytes)
+std::string Simulator::receive(std::string_view bytes, std::int64_t now)
 {
-    std::string out;
+    std::string out = due(now);
     m_input.append(bytes);
     std::size_t start = 0;
     while ((start = m_input.find('<')) != std::string::npos) {

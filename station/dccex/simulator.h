@@ -10,6 +10,9 @@
 #include "station/simulation/accessory.h"
 #include "station/simulation/card.h"
 
+#include <cstdint>
+#include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,6 +39,13 @@ struct SimulatorOptions
     // Frames nobody asked for (diagnostics, power and sensor broadcasts, another CV's answer)
     // before each answer, as a busy layout sends them.
     bool chatty = false;
+    // Each service-mode operation takes the firmware's own time, its answer coming through due(): a
+    // read about 1 s (a little more for each bit the card acknowledges), a write 0.3 s, and one that
+    // gets no acknowledgement tried three times, each retry announced (DCCACK.cpp: ackRetry = 2,
+    // callback()'s « Retry CV N Sum=S », as <@ 0 0 "…"> from 5.0 and <* LCD0:… *> before), then
+    // answered -1 after about 1.3 s. The times are those of v5.6.0 and v4.1.6 in
+    // ../shared/dccex-station. Off: every answer comes within receive().
+    bool firmwareTimes = false;
 };
 
 class Simulator
@@ -43,8 +53,18 @@ class Simulator
 public:
     explicit Simulator(simulation::Card& card, SimulatorOptions options = {});
 
-    // The answers to the bytes received; a frame cut between two calls is completed by the next.
-    std::string receive(std::string_view bytes);
+    // The answers to the bytes received at now (milliseconds on the caller's clock); a frame cut
+    // between two calls is completed by the next. What comes later comes through due().
+    std::string receive(std::string_view bytes, std::int64_t now = 0);
+    // What the board sends by itself up to now: the answers of operations that took their time, the
+    // overload diagnostics of a short that lasts, the banner after a restart.
+    std::string due(std::int64_t now);
+    // When due() next has something to send, if ever.
+    std::optional<std::int64_t> nextDue() const;
+    // The board restarts (a Mega's USB port opened resets it: SerialManager.cpp): the tracks off, the
+    // operation in progress lost, and its whole banner printed unprompted from startsAt on, as
+    // CommandStation-EX.ino's setup() prints it (v5.6.0's order and times).
+    void restart(std::int64_t startsAt);
 
     // The accessory commands taken (<a ...>), in order, untimed; each an « on », the station switching
     // the output off by itself.
@@ -66,6 +86,12 @@ private:
     std::string overload(char track, bool onMain) const;
     std::string diagnostic(const std::string& text) const;
     std::string noise() const;
+    // The lines of an operation that takes the firmware's time, from `at` on; the time it ends.
+    std::int64_t schedule(std::int64_t at, const std::vector<std::pair<int, std::string>>& lines);
+    std::string retry(int cv, int left, int sum) const;
+    // A short on the programming track, from 5.0: the track cut and restored again and again with
+    // growing pauses, never answered.
+    void scheduleShort(std::int64_t at);
 
     simulation::Card& m_card;
     SimulatorOptions m_options;
@@ -74,6 +100,10 @@ private:
     bool m_programmingPower = false;
     int m_requests = 0;
     std::vector<simulation::AccessoryCommand> m_accessories;
+    std::multimap<std::int64_t, std::string> m_scheduled; // what goes out later, by its time
+    std::int64_t m_now = 0;
+    std::int64_t m_busyUntil = 0; // the programming track's operation in progress ends then
+    int m_retries = 0;            // DCCACK's ackRetrySum
 };
 
 } // namespace station::dccex

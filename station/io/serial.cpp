@@ -14,7 +14,7 @@
 
 namespace station::io {
 
-Serial::Serial(const QString& port, qint32 baudRate, QObject* parent)
+Serial::Serial(const QString& port, qint32 baudRate, QSerialPort::FlowControl flow, QObject* parent)
     : Transport(parent), m_device(port.startsWith('/') ? port : QStringLiteral("/dev/") + port)
 {
     m_port.setPortName(m_device);
@@ -22,7 +22,7 @@ Serial::Serial(const QString& port, qint32 baudRate, QObject* parent)
     m_port.setDataBits(QSerialPort::Data8);
     m_port.setParity(QSerialPort::NoParity);
     m_port.setStopBits(QSerialPort::OneStop);
-    m_port.setFlowControl(QSerialPort::NoFlowControl);
+    m_port.setFlowControl(flow);
     // A station that sends without pause is read a turn at a time, and the system holds the rest.
     m_port.setReadBufferSize(bufferBytes);
     connect(&m_port, &QSerialPort::readyRead, this, [this] {

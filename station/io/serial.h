@@ -7,12 +7,14 @@
 
 namespace station::io {
 
-// A station on a serial port: a USB cable (/dev/ttyACM0, /dev/ttyUSB0), 8 data bits, no parity.
+// A station on a serial port: a USB cable (/dev/ttyACM0, /dev/ttyUSB0), 8 data bits, no parity, and
+// the flow control its interface wants.
 class Serial : public Transport
 {
     Q_OBJECT
 public:
-    Serial(const QString& port, qint32 baudRate, QObject* parent = nullptr);
+    Serial(const QString& port, qint32 baudRate, QSerialPort::FlowControl flow = QSerialPort::NoFlowControl,
+           QObject* parent = nullptr);
 
     void open() override;
     void send(const QByteArray& bytes) override;

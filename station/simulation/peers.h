@@ -80,18 +80,19 @@ private:
     xpressnet::Simulator& m_simulator;
 };
 
-// A DCC-EX station: it answers at once, and sends nothing by itself.
+// A DCC-EX station: it answers at once, or in the firmware's own time when set to, and sends its
+// diagnostics by itself as time passes.
 class DccExPeer : public io::Peer
 {
 public:
     explicit DccExPeer(dccex::Simulator& simulator) : m_simulator(simulator) {}
-    QList<QByteArray> hear(const QByteArray& bytes, qint64) override
+    QList<QByteArray> hear(const QByteArray& bytes, qint64 now) override
     {
         return {QByteArray::fromStdString(
-            m_simulator.receive(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()))))};
+            m_simulator.receive(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), now))};
     }
-    QList<QByteArray> due(qint64) override { return {}; }
-    std::optional<qint64> nextDue() const override { return std::nullopt; }
+    QList<QByteArray> due(qint64 now) override { return {QByteArray::fromStdString(m_simulator.due(now))}; }
+    std::optional<qint64> nextDue() const override { return m_simulator.nextDue(); }
 
 private:
     dccex::Simulator& m_simulator;

@@ -132,8 +132,10 @@ void Server::onBytes(const QByteArray& bytes, const std::function<void(const QBy
     if (m_cut)
         return;
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    if (m_startedAt < 0)
+    if (m_startedAt < 0) {
         m_startedAt = now;
+        emit clientStarted();
+    }
     if (now - m_startedAt < m_faults.startDelay)
         return;
     const std::vector<std::string> out =

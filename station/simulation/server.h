@@ -62,6 +62,8 @@ public:
 
 signals:
     void linkCut();
+    // A client's first bytes came: for a board that restarts when its port is opened, the opening.
+    void clientStarted();
     // The client of a TCP link closed it: what it sent before has all been answered.
     void clientLeft();
 

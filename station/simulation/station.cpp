@@ -39,6 +39,7 @@ SimulatedStation::SimulatedStation(StationOptions options, QObject* parent)
         options.powerOn = dccex.powerOn;
         options.programmingTrack = dccex.programmingTrack;
         options.chatty = m_options.chatty;
+        options.firmwareTimes = dccex.firmwareTimes;
         m_dccex = std::make_unique<dccex::Simulator>(m_card, options);
     }
     m_server = std::make_unique<Server>(
@@ -58,6 +59,20 @@ SimulatedStation::SimulatedStation(StationOptions options, QObject* parent)
         scheduleXpressNet();
         m_server->push(QByteArray(reinterpret_cast<const char*>(out.data()), static_cast<qsizetype>(out.size())));
     });
+    m_nextDccEx.setSingleShot(true);
+    m_nextDccEx.setTimerType(Qt::PreciseTimer);
+    connect(&m_nextDccEx, &QTimer::timeout, this, [this] {
+        const std::string out = m_dccex->due(m_clock.elapsed());
+        scheduleDccEx();
+        recordAccessories();
+        m_server->push(QByteArray::fromStdString(out));
+    });
+    if (m_dccex && m_options.dccex.restartOnOpen) {
+        connect(m_server.get(), &Server::clientStarted, this, [this] {
+            m_dccex->restart(m_clock.elapsed() + m_options.linkFaults.startDelay);
+            scheduleDccEx();
+        });
+    }
     m_nextZ21.setSingleShot(true);
     m_nextZ21.setTimerType(Qt::PreciseTimer);
     connect(&m_nextZ21, &QTimer::timeout, this, [this] {
@@ -89,6 +104,14 @@ void SimulatedStation::scheduleZ21()
         m_nextZ21.start(static_cast<int>(std::max<std::int64_t>(0, *next - m_clock.elapsed())));
     else
         m_nextZ21.stop();
+}
+
+void SimulatedStation::scheduleDccEx()
+{
+    if (const std::optional<std::int64_t> next = m_dccex->nextDue())
+        m_nextDccEx.start(static_cast<int>(std::max<std::int64_t>(0, *next - m_clock.elapsed())));
+    else
+        m_nextDccEx.stop();
 }
 
 SimulatedStation::~SimulatedStation() = default;
@@ -171,7 +194,9 @@ std::vector<std::string> SimulatedStation::answer(std::string_view bytes)
         scheduleXpressNet();
         return {text(out)};
     }
-    return {m_dccex->receive(bytes)};
+    std::string out = m_dccex->receive(bytes, m_clock.elapsed());
+    scheduleDccEx();
+    return {out};
 }
 
 // The accessory commands the protocol's simulator took since the last bytes, timed now.

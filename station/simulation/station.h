@@ -33,6 +33,11 @@ struct DccExOptions
     bool mainTrackOverload = false;            // the main track overloads during each operation
     bool powerOn = false;                      // the tracks are powered when the station starts
     char programmingTrack = 'B';               // the track set to PROG, the other being MAIN
+    // Each operation takes the firmware's time, with its retries announced (dccex::SimulatorOptions).
+    bool firmwareTimes = false;
+    // The board restarts when a client's first bytes come, as a Mega does when its USB port is
+    // opened: what comes during LinkFaults::startDelay is lost, then the banner comes unprompted.
+    bool restartOnOpen = false;
 };
 
 struct StationOptions
@@ -97,6 +102,8 @@ private:
     void recordAccessories();
     // Wakes up when the Z21 next ends an operation or sees another client's doing.
     void scheduleZ21();
+    // Wakes up when the DCC-EX board next sends something by itself.
+    void scheduleDccEx();
 
     StationOptions m_options;
     Card m_card;
@@ -109,6 +116,7 @@ private:
     std::vector<AccessoryCommand> m_accessories;
     std::size_t m_accessoriesSeen = 0; // of the protocol simulator's own list
     QTimer m_nextZ21;
+    QTimer m_nextDccEx;
 };
 
 } // namespace station::simulation

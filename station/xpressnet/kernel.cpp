@@ -29,6 +29,7 @@ Kernel::Kernel(std::unique_ptr<io::Transport> transport, Bounds bounds, QObject*
     : station::Kernel(std::move(transport), bounds, parent)
 {
     m_again = timer([this] { onAgain(); });
+    m_gap = timer([this] { onLongGap(); });
 }
 
 Kernel::~Kernel() = default;
@@ -70,6 +71,8 @@ void Kernel::greet()
     m_noServiceMode = false;
     m_heldOff.reset();
     m_leavingWhenTimeslot = false;
+    m_resumeSentInGap = false;
+    m_inProgress = false;
     m_step = Step::Version;
     m_statusRequests = 0;
     send(requestCommandStationVersion());
@@ -80,6 +83,7 @@ void Kernel::stopWaiting()
 {
     // A message held back for the timeslot belonged to the wait that ends; an « off » is kept apart.
     m_again->stop();
+    m_gap->stop();
     m_lost = false;
 }
 
@@ -120,8 +124,10 @@ void Kernel::start(int cv, int value, const Bytes& request)
     m_value = value;
     m_busy = false;
     operating();
-    if (!endsInterrupted())
-        send(request);
+    if (endsInterrupted())
+        return;
+    m_inProgress = true;
+    send(request);
 }
 
 void Kernel::read(int cv)
@@ -147,23 +153,68 @@ void Kernel::takeLeave(bool programming)
     // Resuming operations switches the track power on: not when it was off before the run, nor when
     // another device changed it meanwhile (JMRI issue #12212: the layout's power is the person's),
     // nor when the station never entered service mode.
-    m_resumeOnLeaving = programming && !interruptedByOthers() && !m_noServiceMode && trackPowerAtStart() != false;
+    // Nor after an emergency stop: resuming operations would end it, and start the locomotives.
+    m_resumeOnLeaving = programming && !interruptedByOthers() && !m_noServiceMode && trackPowerAtStart() != false &&
+                        !emergencyStopAtStart();
+    m_resumeSentInGap = false;
     if (!m_resumeOnLeaving && !m_heldOff)
         return closeLink(bounds().close);
-    if (m_timeslot)
+    // Cancelled while the station works on the card: it is left once that operation has ended (01 04,
+    // or the timeslot back), as JMRI's programmer waits for its operation before leaving service mode.
+    if (m_timeslot && !(m_inProgress && m_resumeOnLeaving))
         return finishLeaving();
-    // The station is still busy with the card: what is left to send waits for the interface's timeslot.
+    // The station is still busy with the card: what is left to send waits for the interface's timeslot,
+    // or for the operation's end; a gap that lasts is asked all the same.
+    // A station that never says its operation ended is left all the same after a few seconds.
     m_leavingWhenTimeslot = true;
+    m_gap->start(bounds().timeslot);
     startBound(bounds().operation);
+}
+
+void Kernel::leavingTimedOut()
+{
+    // The station never said it was done: resume operations goes all the same, then the link closes.
+    if (m_leavingWhenTimeslot)
+        return finishLeaving();
+    station::Kernel::leavingTimedOut();
+}
+
+// The timeslot withdrawn for a few seconds: an LZV100 that found no card gives it back only when the
+// computer sends its next message (JMRI issue #4666), so the result is asked for all the same, or,
+// leaving, resume operations is sent. A station still programming answers 01 08: the message goes
+// again when the timeslot is back.
+void Kernel::onLongGap()
+{
+    // Leaving, the timeslot there: the station never said its operation ended.
+    if (m_timeslot && phase() == Phase::Leaving && m_leavingWhenTimeslot)
+        return finishLeaving();
+    if (m_timeslot)
+        return;
+    if (phase() == Phase::Operating && accessoryStep() == AccessoryStep::None) {
+        m_step = Step::Polling;
+        m_last = requestServiceModeResults();
+        m_lost = false;
+        sendNow(m_last);
+    } else if (phase() == Phase::Leaving && m_leavingWhenTimeslot && m_resumeOnLeaving) {
+        m_resumeSentInGap = true;
+        m_last = resumeOperations();
+        m_lost = false;
+        sendNow(m_last);
+    } else {
+        return;
+    }
+    m_gap->start(bounds().timeslot);
 }
 
 void Kernel::finishLeaving()
 {
     m_leavingWhenTimeslot = false;
+    m_gap->stop();
     if (m_heldOff)
         sendNow(*std::exchange(m_heldOff, std::nullopt));
-    if (m_resumeOnLeaving)
-        send(resumeOperations());
+    // Resume operations sent in the gap and not lost went through with the timeslot that came back.
+    if (m_resumeOnLeaving && !(m_resumeSentInGap && !m_lost))
+        sendNow(resumeOperations());
     closeLink(bounds().close);
 }
 
@@ -180,6 +231,9 @@ void Kernel::onInterface(std::uint8_t code)
     case interfaceCode::noTimeslot:
         m_timeslot = false;
         m_again->stop();
+        if ((phase() == Phase::Operating && accessoryStep() == AccessoryStep::None) ||
+            (phase() == Phase::Leaving && m_leavingWhenTimeslot))
+            m_gap->start(bounds().timeslot);
         return;
     case interfaceCode::sentWithoutTimeslot:
         // The last message did not reach the station: it goes again once the timeslot is back.
@@ -189,10 +243,14 @@ void Kernel::onInterface(std::uint8_t code)
         return;
     case interfaceCode::timeslotRestored:
         m_timeslot = true;
+        m_inProgress = false;
+        m_gap->stop();
         return onTimeslotBack();
     case interfaceCode::sent:
         // Passed on once the station took it: an LZV100 says so when it is done with the card (JMRI
         // issue #6471), and its result can be asked for.
+        if (std::exchange(m_inProgress, false) && phase() == Phase::Leaving && m_leavingWhenTimeslot)
+            return finishLeaving();
         if (phase() != Phase::Operating)
             return;
         if (accessoryStep() != AccessoryStep::None)
@@ -208,8 +266,11 @@ void Kernel::onInterface(std::uint8_t code)
     if (!m_timeslot || phase() != Phase::Operating)
         return;
     for (const InterfaceError& error : interfaceErrors) {
-        if (error.code == code)
-            return fail(Failure::InterfaceError, QString::fromUtf8(error.text));
+        if (error.code != code)
+            continue;
+        // The interface did not pass the request on: the station is not working on it.
+        m_inProgress = false;
+        return fail(Failure::InterfaceError, QString::fromUtf8(error.text));
     }
 }
 
@@ -255,11 +316,13 @@ void Kernel::onGreeting(const Message& message)
     if (m_step != Step::Status)
         return;
     if (const auto* status = std::get_if<CommandStationStatus>(&message)) {
-        // Emergency off, emergency stop or service mode: the layout is not running, and resuming
+        // Emergency off or service mode: the layout is not running, and resuming
         // operations at the end would start it.
-        constexpr std::uint8_t stopped = commandStationStatus::emergencyOff | commandStationStatus::emergencyStop |
-                                         commandStationStatus::serviceMode;
+        // An emergency stop (62 22 02) leaves the track powered, every locomotive stopped: it is said
+        // as such, accessories still switch, and resuming operations would end it.
+        constexpr std::uint8_t stopped = commandStationStatus::emergencyOff | commandStationStatus::serviceMode;
         setTrackPowerAtStart((status->status & stopped) == 0);
+        setEmergencyStopAtStart((status->status & commandStationStatus::emergencyStop) != 0);
         return greeted();
     }
     // Older stations do not know the status request: the power is not known.
@@ -283,8 +346,11 @@ void Kernel::onMessage(const Message& message)
     if (std::holds_alternative<EmergencyStop>(message))
         return interrupted(Failure::Interrupted,
                            QStringLiteral("un arrêt d’urgence a été demandé depuis un autre appareil"));
-    if (std::holds_alternative<NormalOperationResumed>(message))
+    if (std::holds_alternative<NormalOperationResumed>(message)) {
+        // Resumed from a handset: the track is powered again.
+        setTrackPowerRestoredByOthers();
         return interrupted(Failure::ServiceModeLeft, {});
+    }
     if (phase() != Phase::Operating)
         return;
     if (accessoryStep() != AccessoryStep::None) {
@@ -295,18 +361,25 @@ void Kernel::onMessage(const Message& message)
             return fail(Failure::Busy, {});
         return;
     }
+    // An outcome: the station is done with the card.
+    if (std::holds_alternative<ShortCircuit>(message) || std::holds_alternative<DataNotFound>(message) ||
+        std::holds_alternative<ServiceModeResult>(message) || std::holds_alternative<CommandStationReady>(message))
+        m_inProgress = false;
     // Feedback broadcasts, other devices' traffic and the announcement of service mode answer nothing.
     if (std::holds_alternative<ShortCircuit>(message))
         return fail(Failure::ShortCircuit, {});
     if (std::holds_alternative<InstructionNotSupported>(message)) {
+        m_inProgress = false;
         m_noServiceMode = true;
         return fail(Failure::NoServiceMode, {});
     }
     if (std::holds_alternative<CommandStationBusy>(message)) {
         // Refused at once: the station is busy with something else. Busy while it works on the
         // card (OpenDCC): its result is asked for again a little later.
-        if (m_step == Step::Requested)
+        if (m_step == Step::Requested) {
+            m_inProgress = false;
             return fail(Failure::Busy, {});
+        }
         m_busy = true;
         m_again->start(bounds().poll);
         return;

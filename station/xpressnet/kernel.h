@@ -68,6 +68,8 @@ private:
     void start(int cv, int value, const Bytes& request);
     void poll();
     void finishLeaving();
+    void onLongGap();
+    void leavingTimedOut() override;
 
     StreamParser m_parser;
     std::unique_ptr<Timer> m_again; // the greeting, or the request for results, asked again
@@ -78,11 +80,14 @@ private:
     bool m_busy = false; // the station said it was busy with the operation
     Bytes m_last;        // the last message sent, sent again when the interface lost it
     bool m_timeslot = true;
-    bool m_lost = false;            // m_last was lost, or held back, for want of a timeslot
-    bool m_noServiceMode = false;   // the station refused service mode: nothing to leave
-    std::optional<Bytes> m_heldOff; // an accessory « off » held back for the timeslot
-    bool m_leavingWhenTimeslot = false;
+    bool m_lost = false;                // m_last was lost, or held back, for want of a timeslot
+    bool m_noServiceMode = false;       // the station refused service mode: nothing to leave
+    std::optional<Bytes> m_heldOff;     // an accessory « off » held back for the timeslot
+    bool m_leavingWhenTimeslot = false; // leaving waits for the timeslot, or for the operation to end
     bool m_resumeOnLeaving = false;
+    bool m_resumeSentInGap = false; // resume operations sent in a long gap, and not reported lost
+    bool m_inProgress = false;      // the station may still be working on the last read or write
+    std::unique_ptr<Timer> m_gap;   // the timeslot withdrawn for long: the result asked for all the same
 };
 
 } // namespace station::xpressnet

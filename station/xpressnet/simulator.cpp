@@ -85,6 +85,8 @@ void Simulator::program(bool write, int cv, std::uint8_t value, Bytes& out)
 
 std::int64_t Simulator::nextEvent() const
 {
+    if (m_timeslotOnNextMessage)
+        return -1;
     if (!m_timeslot && (!m_operation || m_operation->done))
         return m_behaviour.timeslotWithdrawnAtStart;
     if (!m_operation || m_operation->done)
@@ -96,7 +98,8 @@ std::int64_t Simulator::nextEvent() const
 
 void Simulator::settle(Bytes& out)
 {
-    if (!m_timeslot && (!m_operation || m_operation->done) && m_behaviour.timeslotWithdrawnAtStart <= m_now) {
+    if (!m_timeslot && !m_timeslotOnNextMessage && (!m_operation || m_operation->done) &&
+        m_behaviour.timeslotWithdrawnAtStart <= m_now) {
         m_timeslot = true;
         append(out, reply::interfaceStatus(interfaceCode::timeslotRestored));
     }
@@ -119,6 +122,12 @@ void Simulator::finish(Bytes& out)
     Operation& operation = *m_operation;
     operation.done = true;
     operation.withdrawsAt = -1;
+    if (!m_timeslot && m_behaviour.timeslotBackWhenAsked &&
+        operation.outcome.kind == simulation::Outcome::Kind::NoAcknowledge) {
+        // JMRI issue #4666: no card found, nothing comes until the computer says something.
+        m_timeslotOnNextMessage = true;
+        return;
+    }
     if (!m_timeslot) {
         m_timeslot = true;
         append(out, reply::interfaceStatus(interfaceCode::timeslotRestored));
@@ -264,6 +273,13 @@ Bytes Simulator::receive(std::span<const std::uint8_t> bytes)
         if (m_heard.size() == journalLength)
             m_heard.erase(m_heard.begin());
         m_heard.push_back({m_now, frame.message, !m_timeslot});
+        ++m_messagesHeard;
+        // JMRI issue #4666: the computer's message brings the timeslot back, and goes on.
+        if (!m_timeslot && m_timeslotOnNextMessage) {
+            m_timeslot = true;
+            m_timeslotOnNextMessage = false;
+            append(out, reply::interfaceStatus(interfaceCode::timeslotRestored));
+        }
         // Without its timeslot the interface cannot pass the message on: it says so, and the
         // message is lost (JMRI issue #2878).
         if (!m_timeslot) {
@@ -277,6 +293,8 @@ Bytes Simulator::receive(std::span<const std::uint8_t> bytes)
         append(out, m_unsolicited);
         append(out, answers);
     }
+    if (quiet())
+        return {};
     return out;
 }
 
@@ -289,6 +307,8 @@ Bytes Simulator::advance(int milliseconds)
         settle(out);
     }
     m_now = until;
+    if (quiet())
+        return {};
     return out;
 }
 

@@ -49,6 +49,12 @@ struct Behaviour
     // The LI-USB-Ethernet of JMRI issue #4666 follows 01 05 with an error between the station and
     // itself (01 02): the station has stopped addressing it.
     bool stationLinkErrorInGap = true;
+    // An LZV100 behind an LI-USB-Ethernet, as the trace of JMRI issue #4666 shows it with no card on
+    // the programming track: after 61 02 (twice) the timeslot is withdrawn (01 05, 01 02), and when
+    // the operation has found no card the station does not give it back by itself: 01 07 comes only
+    // with the computer's next message, which is then passed on. After an operation that found the
+    // card the timeslot comes back by itself (JMRI issue #2878).
+    bool timeslotBackWhenAsked = false;
     // The station is programming for a handset when the computer comes: the timeslot is withdrawn
     // from the start, without a word, for that many milliseconds, then restored (01 07).
     int timeslotWithdrawnAtStart = 0;
@@ -64,6 +70,13 @@ struct Behaviour
 
     // The track power at the start; off, the station still programs on its programming track.
     bool trackPowerOn = true;
+    // An emergency stop at the start (status 62 22 02): the track powered, every locomotive stopped,
+    // until resume operations (21 81) ends it.
+    bool emergencyStopAtStart = false;
+    // A station that goes quiet: a link that passes the computer's bytes on and drops the station's
+    // once the interface has heard this many messages (-1: never). The station still carries out what
+    // it hears.
+    int quietAfter = -1;
 
     // The interface answers the n-th programming request with its own error (01 01, 01 02 or
     // 01 03) and does not pass it on; 0: never.
@@ -83,7 +96,7 @@ class Simulator
 public:
     explicit Simulator(simulation::Card& card, Behaviour behaviour = {})
         : m_reader(false), m_card(card), m_behaviour(behaviour), m_timeslot(behaviour.timeslotWithdrawnAtStart <= 0),
-          m_trackPowerOn(behaviour.trackPowerOn)
+          m_trackPowerOn(behaviour.trackPowerOn), m_emergencyStop(behaviour.emergencyStopAtStart)
     {}
 
     // The bytes the interface sends back for the bytes given.
@@ -111,6 +124,7 @@ public:
     // What the station has seen.
     bool serviceMode() const { return m_serviceMode; }
     bool trackPowerOn() const { return m_trackPowerOn; }
+    bool emergencyStop() const { return m_emergencyStop; }
     int resumeRequests() const { return m_resumeRequests; }
     int programmingRequests() const { return m_programmingRequests; }
     std::int64_t now() const { return m_now; }
@@ -153,12 +167,15 @@ private:
     std::optional<Operation> m_operation;
     std::int64_t m_now = 0;
     bool m_timeslot = true;
+    bool m_timeslotOnNextMessage = false; // timeslotBackWhenAsked, after an operation without a card
     bool m_serviceMode = false;
     bool m_trackPowerOn = true;
     bool m_emergencyStop = false;
     int m_resumeRequests = 0;
     int m_programmingRequests = 0;
     int m_withdrawals = 0;
+    int m_messagesHeard = 0;
+    bool quiet() const { return m_behaviour.quietAfter >= 0 && m_messagesHeard > m_behaviour.quietAfter; }
     std::vector<Heard> m_heard;
     std::vector<simulation::AccessoryCommand> m_accessories;
 };

@@ -118,6 +118,7 @@ void Kernel::greet()
 {
     m_doubtful.clear();
     m_silenceBound = bounds().resend;
+    m_slowest = -1;
     // UDP has no connection: a station is what answers. Its status says so, whatever its serial
     // number (base.hpp leaves LAN_GET_SERIAL_NUMBER unanswered when the number is 0), and gives the
     // power before the first operation. The subscription goes in the same datagram, so that the power
@@ -180,16 +181,23 @@ void Kernel::begin(const std::vector<std::uint8_t>& request)
     m_answers = 0;
     m_step = Step::Asked;
     operating();
+    m_startedAt = clock().now();
     if (!endsInterrupted())
         sendRequest();
 }
 
 void Kernel::sendRequest()
 {
-    if (++m_sends > 1)
+    if (++m_sends > 1) {
         m_doubtful.insert(m_cv);
-    else
+        // A lost datagram costs this resend, not the run: the operation's bound starts again with the
+        // copy, up to mostCopies of them (two losses in a row are not a station gone quiet).
+        if (m_sends < mostCopies)
+            startBound(bounds().operation);
+    } else {
         m_sentAt = clock().now();
+    }
+    m_lastSentAt = clock().now();
     m_silence->start(m_silenceBound);
     send(m_request);
 }
@@ -213,13 +221,21 @@ void Kernel::onCvAnswer(std::variant<int, Failure> answer)
         return fail(*failure, {});
     m_value = std::get<int>(answer);
     m_firstAnswer = static_cast<int>(clock().now() - m_sentAt);
+    const int sinceLast = static_cast<int>(clock().now() - m_lastSentAt);
+    if (m_sends == 1)
+        m_slowest = std::max(m_slowest, m_firstAnswer);
     if (m_sends > 1 && m_answers < m_sends) {
         // The answer came, only its copies are awaited, each served after the one before it and taking
         // no longer than this answer took to come; however long the station goes on answering older
-        // requests, no longer than one operation's bound.
+        // requests, no longer than one operation's bound. Once the station has shown its time on a
+        // request sent once, a copy still to come would come within half as long again as the
+        // slowest of those, or as this answer took from the last copy: a lost datagram then costs the
+        // silence before its resend, and no second one. Before that, the time from the first copy
+        // counts, which includes that silence.
         startBound(bounds().operation);
         m_step = Step::Settling;
-        m_settleBound = std::max(m_silenceBound, m_firstAnswer * 3 / 2);
+        m_settleBound =
+            m_slowest >= 0 ? std::max(m_slowest, sinceLast) * 3 / 2 : std::max(m_silenceBound, m_firstAnswer * 3 / 2);
         m_settle->start(m_settleBound);
         return;
     }
@@ -228,8 +244,12 @@ void Kernel::onCvAnswer(std::variant<int, Failure> answer)
 
 void Kernel::operationTimedOut()
 {
-    if (m_step != Step::Settling)
-        return station::Kernel::operationTimedOut();
+    // The bound started again with each copy but the first and the last: the silence is told as long
+    // as it lasted.
+    if (m_step != Step::Settling) {
+        const int restarts = std::max(0, std::min(m_sends, mostCopies - 1) - 1);
+        return fail(Failure::Silence, seconds(restarts * m_silenceBound + bounds().operation));
+    }
     // The copies were not all accounted for: a read that follows on this CV is confirmed.
     m_settle->stop();
     m_step = Step::Asked;
@@ -283,6 +303,7 @@ void Kernel::receive(const QByteArray& datagram)
         if (phase() == Phase::Greeting) {
             if (const auto* status = std::get_if<StatusChanged>(&message)) {
                 setTrackPowerAtStart(powerOn(status->state));
+                setProgrammingModeAtStart((status->state & centralState::programmingMode) != 0);
                 return greeted();
             }
             continue;
@@ -296,6 +317,8 @@ void Kernel::receive(const QByteArray& datagram)
             continue;
         if (const std::optional<QString> why = interruption(message)) {
             const bool waiting = phase() == Phase::Operating;
+            if (std::holds_alternative<TrackPowerOn>(message))
+                setTrackPowerRestoredByOthers();
             interrupted(Failure::Interrupted, *why);
             if (waiting)
                 return;

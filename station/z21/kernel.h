@@ -59,6 +59,8 @@ private:
     void takeLeave(bool programming) override;
     void stopWaiting() override;
     void operationTimedOut() override;
+    // Copies of one request at most: each lost datagram costs a resend, not the run.
+    static constexpr int mostCopies = 4;
     void leavingTimedOut() override;
     // LAN_X_SET_TURNOUT unqueued, on, then off after the hold, as JMRI's Z21XNetTurnout does; then
     // LAN_X_GET_TURNOUT_INFO, whose answer in the position asked says the station took it.
@@ -80,12 +82,15 @@ private:
     std::vector<std::uint8_t> m_request;
     int m_cv = 0;
     bool m_write = false;
-    int m_silenceBound = 0; // bounds().resend, or more once the station showed itself slower
-    int m_settleBound = 0;  // for the current request's copies
-    qint64 m_sentAt = 0;    // the current request's first copy, on the clock
-    int m_firstAnswer = 0;  // milliseconds from the first copy to the first answer
-    int m_sends = 0;        // copies of the current request sent
-    int m_answers = 0;      // answers heard for them
+    int m_silenceBound = 0;  // bounds().resend, or more once the station showed itself slower
+    int m_settleBound = 0;   // for the current request's copies
+    qint64 m_sentAt = 0;     // the current request's first copy, on the clock
+    qint64 m_lastSentAt = 0; // its last copy
+    qint64 m_startedAt = 0;  // the operation, for the message of a silence
+    int m_slowest = -1;      // the longest a request sent once took to be answered in this run; -1: none yet
+    int m_firstAnswer = 0;   // milliseconds from the first copy to the first answer
+    int m_sends = 0;         // copies of the current request sent
+    int m_answers = 0;       // answers heard for them
     Step m_step = Step::Asked;
     int m_value = 0;                   // the first answer's value, while the others settle
     std::optional<int> m_previousRead; // a doubtful CV's read, to be confirmed by the next

@@ -5,7 +5,8 @@
 namespace station::z21 {
 
 Simulator::Simulator(simulation::Card& card, Behaviour behaviour)
-    : m_card(card), m_behaviour(behaviour), m_trackPowerOn(behaviour.trackPowerOn)
+    : m_card(card), m_behaviour(behaviour), m_programming(behaviour.programmingModeAtStart),
+      m_trackPowerOn(behaviour.trackPowerOn)
 {}
 
 std::uint8_t Simulator::centralStateBits() const
@@ -46,6 +47,11 @@ void Simulator::interfere(std::vector<Bytes>& out)
         m_emergencyStop = true;
         if (subscribed())
             out.push_back(reply::stopped());
+        break;
+    case Interference::TrackPowerOn:
+        trackPower(true);
+        if (subscribed())
+            out.push_back(reply::trackPowerOn());
         break;
     case Interference::None:
         break;
@@ -90,6 +96,9 @@ void Simulator::answerCv(const Operation& operation, std::vector<Bytes>& out)
     ++m_cvAnswers;
     if (m_behaviour.loseAnswerEvery > 0 && m_cvAnswers % m_behaviour.loseAnswerEvery == 0)
         return;
+    if (std::find(m_behaviour.lostAnswers.begin(), m_behaviour.lostAnswers.end(), m_cvAnswers) !=
+        m_behaviour.lostAnswers.end())
+        return;
     out.push_back(std::move(answer));
 }
 
@@ -101,7 +110,7 @@ void Simulator::acceptCv(bool write, int cv, std::uint8_t value, std::int64_t no
     if (m_behaviour.serving == Serving::AtOnce) {
         if (interfering) {
             interfere(out);
-            if (m_behaviour.interference == Interference::TrackPowerOff)
+            if (m_behaviour.interference != Interference::EmergencyStop)
                 return;
         }
         return answerCv({write, cv, value, now}, out);

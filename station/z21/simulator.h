@@ -49,6 +49,9 @@ enum class Interference {
     // LAN_X_SET_STOP from elsewhere: LAN_X_BC_STOPPED to the subscribed clients; base.hpp keeps the
     // pending requests (lanXBcStopped leaves the deque alone).
     EmergencyStop,
+    // LAN_X_SET_TRACK_POWER_ON from elsewhere: LAN_X_BC_TRACK_POWER_ON to the subscribed clients,
+    // programming mode left and the pending requests dropped (base.hpp, lanXBcTrackPowerOn).
+    TrackPowerOn,
 };
 
 struct Behaviour
@@ -63,12 +66,17 @@ struct Behaviour
     std::uint32_t serialNumber = 123456;
     // base.hpp starts with TrackVoltageOff; a Z21 keeps the state it had.
     bool trackPowerOn = true;
+    // Another client left the station in programming mode (its central state 0x20, LAN_X_STATUS_CHANGED
+    // 62 22 20): base.hpp keeps it there until the track power is switched on.
+    bool programmingModeAtStart = false;
     Interference interference = Interference::None;
     // The interference strikes while this CV request (1 for the first) is pending: half-way through
     // its operation when served with a clock, before it is served when served at once.
     int interferenceAt = 0;
     // Every n-th answer to a CV request is lost on its way back (0: none).
     int loseAnswerEvery = 0;
+    // And these answers to CV requests (1 for the first), whatever their operation.
+    std::vector<int> lostAnswers;
 };
 
 class Simulator

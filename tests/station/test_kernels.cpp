@@ -27,6 +27,7 @@ enum class Act {
     LoseSends,   // a: the next sends lost on the way, b: after so many
     LoseAnswers, // a: a Z21's answers to the next requests lost on the way back
     NeverOpen,   // the link never opens
+    Fault,       // a: the card's fault from now on (station::simulation::Fault)
 };
 
 struct Step
@@ -75,6 +76,8 @@ void play(Bench& bench, const Step& step)
         return bench.z21->loseAnswers(step.a);
     case Act::NeverOpen:
         return bench.link->neverOpen();
+    case Act::Fault:
+        return bench.card.setFault(static_cast<station::simulation::Fault>(step.a));
     }
 }
 
@@ -460,6 +463,185 @@ const std::vector<Case> cases = {
      {"ready@0", "failed ConnectionLost@2000", "left@2000"}},
 };
 
+// What the real stations showed: DCC-EX's firmware on a short, an LZV100 as the traces of JMRI
+// issues #4666 and #6471 show it, a Z21 losing an answer at 0.3 s per operation, stations gone quiet.
+constexpr int noCard = static_cast<int>(station::simulation::Fault::NoAcknowledge);
+constexpr int shorted = static_cast<int>(station::simulation::Fault::ShortCircuit);
+
+Setup lzv100(int operationTime = 3000)
+{
+    Setup setup;
+    setup.xpressnet.operationTime = operationTime;
+    setup.xpressnet.withdrawTimeslotAfter = 1350;
+    setup.xpressnet.timeslotBackWhenAsked = true;
+    return setup;
+}
+
+Setup dccexFirmware(const char* version)
+{
+    Setup setup;
+    setup.dccex.version = *station::dccex::Version::parse(version);
+    setup.dccex.firmwareTimes = true;
+    return setup;
+}
+
+// The times of the station's messages: « 21 81@5000 ».
+QStringList heard(const xn::Simulator& simulator)
+{
+    QStringList out;
+    for (const xn::Simulator::Heard& message : simulator.heard())
+        out << QStringLiteral("%1@%2")
+                   .arg(QString::fromLatin1(bytes(message.message).toHex(' ')).toUpper())
+                   .arg(message.at);
+    return out;
+}
+
+const std::vector<Case> realStations = {
+    // DCC-EX 5.x never answers while its programming track is shorted: the first overload names it
+    // (v5.6.0's « TRACK B POWER OVERLOAD … Pause 40msec » 113 ms after the request).
+    {"dccex_5_short",
+     Protocol::DccExUsb,
+     dccexFirmware("5.6.0"),
+     {{0, Act::Fault, shorted}, {0, Act::Open}, {0, Act::Read, 37}, {1000, Act::Leave}},
+     {"ready@0", "failed ShortCircuit@113", "left@1000"}},
+    // 4.x tells the overload, and answers -1 later.
+    {"dccex_4_short",
+     Protocol::DccExUsb,
+     dccexFirmware("4.1.6"),
+     {{0, Act::Fault, shorted}, {0, Act::Open}, {0, Act::Read, 37}, {2000, Act::Leave}},
+     {"ready@0", "failed ShortCircuit@870", "left@2000"}},
+    {"dccex_5_no_card",
+     Protocol::DccExUsb,
+     dccexFirmware("5.6.0"),
+     {{0, Act::Fault, noCard}, {0, Act::Open}, {0, Act::Read, 37}, {2000, Act::Leave}},
+     {"ready@0", "failed NoAcknowledge@1310", "left@2000"}},
+    {"dccex_5_write_read",
+     Protocol::DccExUsb,
+     dccexFirmware("5.6.0"),
+     {{0, Act::Open}, {0, Act::Write, 37, 5}, {1000, Act::Read, 37}, {3000, Act::Leave}},
+     {"ready@0", "done 5@310", "done 5@2130", "left@3000"}},
+    // JMRI issue #4666, no card: 61 02 twice, 01 05 and 01 02, and no 01 07 until the computer speaks.
+    // The result asked for after a few seconds of gap brings the timeslot back with « no
+    // acknowledgement », and resume operations goes at once on leaving.
+    {"xpressnet_lzv100_no_card",
+     Protocol::XpressNet,
+     lzv100(),
+     {{0, Act::Fault, noCard}, {0, Act::Open}, {0, Act::Read, 37}, {5000, Act::Leave}},
+     {"ready@0", "failed NoAcknowledge@4350", "left@5000"},
+     [](const Bench& bench) {
+         EXPECT_EQ(bench.xpressnet->resumeRequests(), 1);
+         EXPECT_FALSE(bench.xpressnet->serviceMode());
+         EXPECT_EQ(heard(*bench.xpressnet).last(), "21 81 A0@5000");
+     }},
+    // Left in that gap: resume operations goes once the gap has lasted, and brings the timeslot back.
+    {"xpressnet_lzv100_no_card_cancelled",
+     Protocol::XpressNet,
+     lzv100(),
+     {{0, Act::Fault, noCard}, {0, Act::Open}, {0, Act::Read, 37}, {2000, Act::Abandon}, {2000, Act::Leave}},
+     {"ready@0", "left@5000"},
+     [](const Bench& bench) {
+         EXPECT_EQ(bench.xpressnet->resumeRequests(), 1);
+         EXPECT_FALSE(bench.xpressnet->serviceMode());
+     }},
+    // A station still programming when asked in the gap: the request is lost (01 08) and goes again
+    // with the timeslot.
+    {"xpressnet_asked_in_gap_still_programming",
+     Protocol::XpressNet,
+     lzv100(6000),
+     {{0, Act::Open}, {0, Act::Read, 37}, {8000, Act::Leave}},
+     {"ready@0", "done 18@6000", "left@8000"}},
+    // Cancelled while the station programs, without a gap: it is left once the operation has ended
+    // (01 04), not while it programs.
+    {"xpressnet_cancel_waits_for_the_operation",
+     Protocol::XpressNet,
+     [] {
+         Setup setup;
+         setup.xpressnet.operationTime = 2000;
+         return setup;
+     }(),
+     {{0, Act::Open}, {0, Act::Write, 37, 5}, {300, Act::Abandon}, {300, Act::Leave}},
+     {"ready@0", "left@2000"},
+     [](const Bench& bench) {
+         EXPECT_EQ(heard(*bench.xpressnet).last(), "21 81 A0@2000");
+         EXPECT_TRUE(bench.xpressnet->leftAsFound());
+     }},
+    // An emergency stop (62 22 02) is no power off: accessories switch, and resuming operations,
+    // which would end it, is not sent.
+    {"xpressnet_emergency_stop_at_start",
+     Protocol::XpressNet,
+     [] {
+         Setup setup;
+         setup.xpressnet.emergencyStopAtStart = true;
+         return setup;
+     }(),
+     {{0, Act::Open}, {0, Act::Write, 37, 5}, {0, Act::Accessory, 302, 1}, {1000, Act::Leave}},
+     {"ready@0", "done 5@0", "done 302@100", "left@1000"},
+     [](const Bench& bench) {
+         EXPECT_EQ(bench.kernel->trackPowerAtStart(), true);
+         EXPECT_TRUE(bench.kernel->emergencyStopAtStart());
+         EXPECT_EQ(bench.xpressnet->resumeRequests(), 0);
+         EXPECT_TRUE(bench.xpressnet->emergencyStop());
+     }},
+    // A station gone quiet after the « on »: the « off » goes a hold later all the same.
+    {"xpressnet_quiet_after_on",
+     Protocol::XpressNet,
+     [] {
+         Setup setup;
+         setup.xpressnet.quietAfter = 2;
+         return setup;
+     }(),
+     {{0, Act::Open}, {0, Act::Accessory, 302, 1}, {20000, Act::Leave}},
+     {"ready@0", "failed Silence@20000", "left@20000"},
+     [](const Bench& bench) {
+         EXPECT_EQ(accessories(*bench.xpressnet), (QStringList{"302 Droite on@0", "302 Droite off@100"}));
+     }},
+    // A Z21 at 0.3 s per operation: one lost answer costs its ten-second resend, two cost two; then
+    // half an operation's wait for a copy still to come, and the read again (a CV whose request went
+    // twice is read until two answers agree).
+    {"z21_one_lost_answer",
+     Protocol::Z21,
+     [] {
+         Setup setup = z21Queue(300);
+         setup.z21.lostAnswers = {2};
+         return setup;
+     }(),
+     {{0, Act::Open}, {0, Act::Read, 37}, {1000, Act::Read, 1}, {13000, Act::Leave}},
+     {"ready@0", "done 18@300", "done 3@12050", "left@13000"}},
+    {"z21_two_lost_answers",
+     Protocol::Z21,
+     [] {
+         Setup setup = z21Queue(300);
+         setup.z21.lostAnswers = {2, 3};
+         return setup;
+     }(),
+     {{0, Act::Open}, {0, Act::Read, 37}, {1000, Act::Read, 1}, {23000, Act::Leave}},
+     {"ready@0", "done 18@300", "done 3@22050", "left@23000"}},
+    // Another client switches the power on during the run: said, and known.
+    {"z21_power_restored_by_another",
+     Protocol::Z21,
+     [] {
+         Setup setup = z21Interference(z21::Interference::TrackPowerOn, 1);
+         setup.z21.trackPowerOn = false;
+         return setup;
+     }(),
+     {{0, Act::Open}, {0, Act::Read, 37}, {2000, Act::Leave}},
+     {"ready@0", "failed Interrupted@750", "left@2000"},
+     [](const Bench& bench) {
+         EXPECT_EQ(bench.kernel->trackPowerAtStart(), false);
+         EXPECT_TRUE(bench.kernel->trackPowerRestoredByOthers());
+     }},
+    {"z21_programming_mode_at_start",
+     Protocol::Z21,
+     [] {
+         Setup setup;
+         setup.z21.programmingModeAtStart = true;
+         return setup;
+     }(),
+     {{0, Act::Open}, {0, Act::Leave}},
+     {"ready@0", "left@0"},
+     [](const Bench& bench) { EXPECT_TRUE(bench.kernel->programmingModeAtStart()); }},
+};
+
 void PrintTo(const Case& row, std::ostream* out)
 {
     *out << row.name;
@@ -481,6 +663,8 @@ TEST_P(KernelTable, SaysAndSends)
 }
 
 INSTANTIATE_TEST_SUITE_P(Kernels, KernelTable, testing::ValuesIn(cases),
+                         [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(RealStations, KernelTable, testing::ValuesIn(realStations),
                          [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 } // namespace
