@@ -5,6 +5,7 @@
 #include "essai/essai.h"
 #include "essai/moteurs.h"
 #include "station/address.h"
+#include "station/numerotation.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
@@ -72,17 +73,18 @@ int essaieSansFenetre(const LigneDeCommande& ligne, int argc, char** argv, int s
     if (!centrale)
         return refuse(erreur, argv);
 
-    // The number to type for each motor on the station's own handsets, in the numbering of its kind.
-    const essai::Numerotation numerotation = essai::numerotationParDefaut(adresse->protocol);
-    ecrit(stdout,
-          QStringLiteral("moteur\taiguille\tadresse\tà taper (numérotation %1)\n")
-              .arg(numerotation == essai::Numerotation::roco ? QStringLiteral("Roco") : QStringLiteral("standard")));
+    // The number to type for each motor on the station: in the numbering chosen for it in the dialog or the
+    // layout, otherwise in that of its own handsets.
+    const station::Numerotation numerotation = station::numerotationRetenue(adresse->url().toStdString())
+                                                   .value_or(station::numerotationParDefaut(adresse->protocol));
+    ecrit(stdout, QStringLiteral("moteur\taiguille\tadresse\tà taper (numérotation %1)\n")
+                      .arg(QString::fromStdString(station::nomNumerotation(numerotation))));
     for (const essai::Moteur& moteur : essayes)
         ecrit(stdout, QStringLiteral("M%1\t%2\t%3\t%4\n")
                           .arg(moteur.numero)
                           .arg(QString::fromStdString(moteur.aiguille))
                           .arg(moteur.adresse)
-                          .arg(essai::numeroATaper(moteur.adresse, numerotation)));
+                          .arg(station::numeroATaper(moteur.adresse, numerotation)));
 
     essai::Essai essai(*centrale);
     QSocketNotifier fin(signaux, QSocketNotifier::Read);

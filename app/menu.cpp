@@ -34,24 +34,26 @@ const char* const nonEnregistree = "La configuration n’a pas été enregistré
 // module_station.h).
 // rienAEcrire: why the card cannot be written, when it cannot (the window's address box is empty).
 void programmeLaCarte(QWidget* parent, const configuration::Configuration& carte, const std::string& rienAEcrire,
-                      const std::function<void(const configuration::Configuration&)>& applique)
+                      const std::function<void(const configuration::Configuration&)>& applique,
+                      const std::function<void(const std::string&)>& ecrite = {})
 {
     std::string erreur;
     const auto programme =
         reinterpret_cast<ProgrammeLaCarte>(fonctionDuModuleStation("kzr_programme_la_carte", &erreur));
     if (!programme)
         throw configuration::Refus("La carte ne peut pas être programmée : " + erreur + ".");
-    programme(parent, &carte, &rienAEcrire, &applique);
+    programme(parent, &carte, &rienAEcrire, &applique, &ecrite);
 }
 
 // « Essayer les moteurs… » over a window, for a card: the station code is loaded now, not at the start.
-void essaieLesMoteurs(QWidget* parent, const configuration::Configuration& carte)
+void essaieLesMoteurs(QWidget* parent, const configuration::Configuration& carte,
+                      const essai::DuReseau* reseau = nullptr)
 {
     std::string erreur;
     const auto essaie = reinterpret_cast<EssaieLesMoteurs>(fonctionDuModuleStation("kzr_essaie_les_moteurs", &erreur));
     if (!essaie)
         throw configuration::Refus("Les moteurs ne peuvent pas être essayés : " + erreur + ".");
-    essaie(parent, &carte);
+    essaie(parent, &carte, reseau);
 }
 
 } // namespace
@@ -125,9 +127,11 @@ bool MenuFenetre::peutRemplacer(const std::string& action)
 {
     if (!modifiee())
         return true;
-    const std::string ou = m_fichier.empty() ? std::string("Cette carte n’a jamais été enregistrée.")
-                                             : "Elle a changé depuis son dernier enregistrement dans " +
-                                                   configuration::nomAffiche(m_fichier) + ".";
+    const std::string ou = m_carteDuReseau ? "C’est la carte " + configuration::guillemets(m_nomCarteDuReseau) +
+                                                 " du réseau ; l’enregistrer la remet dans le réseau."
+                           : m_fichier.empty() ? std::string("Cette carte n’a jamais été enregistrée.")
+                                               : "Elle a changé depuis son dernier enregistrement dans " +
+                                                     configuration::nomAffiche(m_fichier) + ".";
     switch (toolkit::askSaveChanges(m_form, action, "Enregistrer les modifications de la carte ?",
                                     ou + " Sans enregistrement, les modifications seront perdues.")) {
     case toolkit::UnsavedChoice::save:
@@ -194,9 +198,13 @@ std::string MenuFenetre::nomPropose(const std::string& extension) const
     if (!propre.empty())
         nom += "-" + propre.substr(0, 40);
     const std::string depart = m_fichier.empty() ? dossier() : std::filesystem::path(m_fichier).parent_path().string();
-    return (std::filesystem::path(depart.empty() ? std::filesystem::current_path() : std::filesystem::path(depart)) /
-            (nom + "." + extension))
-        .string();
+    const std::filesystem::path dossier =
+        depart.empty() ? std::filesystem::current_path() : std::filesystem::path(depart);
+    std::filesystem::path propose = dossier / (nom + "." + extension);
+    std::error_code erreur;
+    for (int rang = 2; std::filesystem::exists(propose, erreur) && rang < 1000; ++rang)
+        propose = dossier / (nom + " (" + std::to_string(rang) + ")." + extension);
+    return propose.string();
 }
 
 MenuFenetre::~MenuFenetre() = default;
@@ -235,8 +243,10 @@ void MenuFenetre::ouvreApresQuestion(const std::string& chemin)
 void MenuFenetre::enregistrer()
 {
     if (m_carteDuReseau) {
-        m_carteDuReseau(configurationDeLaFenetre(m_form, nonEnregistree));
+        // Into the layout, not into a file of its own: the notice says which card went where.
+        const std::string fait = m_carteDuReseau(configurationDeLaFenetre(m_form, nonEnregistree));
         retiensEtat();
+        m_form.showNotice(fait);
     } else if (m_fichier.empty()) {
         enregistrerSous();
     } else {
@@ -315,21 +325,28 @@ reseau::FenetreReseau& MenuFenetre::fenetreReseau()
         return *m_reseau;
     reseau::LienAvecLaFenetre lien;
     lien.carteActuelle = [this] { return configurationDeLaFenetre(m_form, "La carte n’a pas été ajoutée au réseau"); };
-    lien.modifie = [this](const configuration::Configuration& carte,
-                          std::function<void(const configuration::Configuration&)> enregistre) {
+    lien.modifie = [this](const std::string& nom, const configuration::Configuration& carte,
+                          std::function<std::string(const configuration::Configuration&)> enregistre) {
         // The window's own changes are asked about before the layout's card replaces them.
-        if (!peutRemplacer("Modifier dans la fenêtre"))
-            return;
+        if (!peutRemplacer("Modifier " + configuration::guillemets(nom) + " dans la fenêtre"))
+            return false;
         appliqueConfiguration(m_form, carte);
         m_fichier.clear();
         m_carteDuReseau = std::move(enregistre);
+        m_nomCarteDuReseau = nom;
         retiensEtat();
+        m_form.showNotice("La fenêtre montre la carte " + configuration::guillemets(nom) +
+                          " du réseau : « Enregistrer la configuration » la remet dans le réseau.");
+        return true;
     };
     lien.programme = [this](const configuration::Configuration& carte,
-                            std::function<void(const configuration::Configuration&)> applique) {
-        programmeLaCarte(m_reseau->widget(), carte, {}, applique);
+                            std::function<void(const configuration::Configuration&)> applique,
+                            std::function<void(const std::string&)> ecrite) {
+        programmeLaCarte(m_reseau->widget(), carte, {}, applique, ecrite);
     };
-    lien.essaie = [this](const configuration::Configuration& carte) { essaieLesMoteurs(m_reseau->widget(), carte); };
+    lien.essaie = [this](const configuration::Configuration& carte, const essai::DuReseau& reseau) {
+        essaieLesMoteurs(m_reseau->widget(), carte, &reseau);
+    };
     lien.exporteVersJmri = [](const reseau::Reseau& reseau, const std::string& dossier) {
         return jmri::ecritLesEntrees(reseau, dossier);
     };

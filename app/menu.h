@@ -78,7 +78,8 @@ private:
     void retiensDossier(const std::string& chemin);
     void retiensRecent(const std::string& chemin);
     std::vector<toolkit::MenuEntry> entreesRecentes();
-    // The name offered to save or export: « carte-7.kzr » for card number 7, in the folder last used.
+    // The name offered to save or export: « carte-7.kzr » for card number 7, in the folder last used; a name
+    // that another file has already is never offered (« carte-7 (2).kzr »).
     std::string nomPropose(const std::string& extension) const;
 
     TForm1& m_form;
@@ -88,7 +89,8 @@ private:
     std::optional<configuration::Configuration> m_reference;
     bool m_referenceRetenue = false;
     // While the window shows a card of the layout: « Enregistrer » writes it back there.
-    std::function<void(const configuration::Configuration&)> m_carteDuReseau;
+    std::function<std::string(const configuration::Configuration&)> m_carteDuReseau;
+    std::string m_nomCarteDuReseau; // that card's name in the layout
     std::unique_ptr<reseau::FenetreReseau> m_reseau;
     std::unique_ptr<toolkit::TPopupMenu> m_menu;
 };

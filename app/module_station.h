@@ -6,6 +6,7 @@
 
 #include "app/ligne_de_commande.h"
 #include "configuration/configuration.h"
+#include "essai/reseau.h"
 
 #include <functional>
 #include <string>
@@ -20,12 +21,15 @@ extern "C" {
 __attribute__((visibility("default"))) int kzr_programme_sans_fenetre(const LigneDeCommande* ligne, int argc,
                                                                       char** argv);
 // Opens the programming dialog over the window, and returns once it is closed (programmation::Dialogue).
+// ecrite: null, or told the station's URL once the card is written and checked.
 __attribute__((visibility("default"))) void
 kzr_programme_la_carte(QWidget* parent, const configuration::Configuration* fenetre, const std::string* rienAEcrire,
-                       const std::function<void(const configuration::Configuration&)>* applique);
-// Opens « Essayer les moteurs… » over the window, and returns once it is closed (essai::Dialogue).
-__attribute__((visibility("default"))) void kzr_essaie_les_moteurs(QWidget* parent,
-                                                                   const configuration::Configuration* fenetre);
+                       const std::function<void(const configuration::Configuration&)>* applique,
+                       const std::function<void(const std::string& centrale)>* ecrite);
+// Opens « Essayer les moteurs… » over the window, and returns once it is closed (essai::Dialogue). reseau: null
+// for the window's own card, otherwise what the layout gives its card.
+__attribute__((visibility("default"))) void
+kzr_essaie_les_moteurs(QWidget* parent, const configuration::Configuration* fenetre, const essai::DuReseau* reseau);
 }
 
 using ProgrammeSansFenetre = decltype(&kzr_programme_sans_fenetre);

@@ -3,6 +3,7 @@
 #include "app/module_station.h"
 #include "programmation/centrale_retenue.h"
 #include "station/address.h"
+#include "station/numerotation.h"
 #include "toolkit/settings.h"
 
 #include <QComboBox>
@@ -11,6 +12,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
@@ -22,9 +24,6 @@
 namespace essai {
 
 namespace {
-
-// The numbering chosen for each station, by its URL.
-const char* const cleNumerotations = "essai/numerotations";
 
 enum Colonne { colonneMoteur, colonneAiguille, colonneAdresse, colonneNumero, colonneDroite, colonneGauche };
 
@@ -38,20 +37,27 @@ QString texteDuMoteur(const Moteur& moteur, bool enCours)
 
 } // namespace
 
-Dialogue::Dialogue(QWidget* parent, const configuration::Configuration& fenetre, station::Bounds bornes, int pause)
+Dialogue::Dialogue(QWidget* parent, const configuration::Configuration& fenetre, station::Bounds bornes, int pause,
+                   DuReseau reseau)
     : QDialog(parent), m_moteurs(moteursDeLaCarte(fenetre)), m_bornes(bornes), m_pause(pause)
 {
+    // A card of the layout: its station and numbering are the layout's.
+    if (reseau.centraleChoisie)
+        m_reseau = std::move(reseau);
     setObjectName(QStringLiteral("DialogueEssai"));
     setWindowTitle(QStringLiteral("Essayer les moteurs"));
     setModal(true);
 
-    m_station = new QLineEdit(programmation::centraleRetenue(), this);
+    const QString url = m_reseau && !m_reseau->centrale.empty() ? QString::fromStdString(m_reseau->centrale)
+                                                                : programmation::centraleRetenue();
+    m_station = new QLineEdit(url, this);
     m_station->setObjectName(QStringLiteral("station"));
     m_station->setPlaceholderText(QStringLiteral("dcc-ex:/dev/ttyACM0, z21://192.168.0.111…"));
     m_numerotation = new QComboBox(this);
     m_numerotation->setObjectName(QStringLiteral("numerotation"));
-    for (const Numerotation numerotation : {Numerotation::standard, Numerotation::roco})
-        m_numerotation->addItem(nomNumerotation(numerotation), cleNumerotation(numerotation));
+    for (const station::Numerotation numerotation : {station::Numerotation::rcn213, station::Numerotation::roco})
+        m_numerotation->addItem(QString::fromStdString(station::libelleNumerotation(numerotation)),
+                                static_cast<int>(numerotation));
 
     m_table = new QTableWidget(static_cast<int>(m_moteurs.size()), 6, this);
     m_table->setObjectName(QStringLiteral("moteurs"));
@@ -176,36 +182,88 @@ std::optional<station::Address> Dialogue::adresse(QString* erreur) const
     return station::parseAddress(url, erreur);
 }
 
+station::Numerotation Dialogue::numerotation() const
+{
+    return m_numerotation->currentData().toInt() == static_cast<int>(station::Numerotation::roco)
+               ? station::Numerotation::roco
+               : station::Numerotation::rcn213;
+}
+
+void Dialogue::choisisNumerotation(station::Numerotation numerotation)
+{
+    m_numerotation->setCurrentIndex(m_numerotation->findData(static_cast<int>(numerotation)));
+}
+
 void Dialogue::stationChange()
 {
-    // The numbering chosen for this station before, otherwise the one of its own handsets; while no
-    // station is named, the numbering stays as it is.
-    if (const std::optional<station::Address> choisie = adresse(nullptr)) {
-        const QVariantMap retenues = toolkit::userSettings().value(QLatin1String(cleNumerotations)).toMap();
-        const std::optional<Numerotation> retenue = numerotationDeCle(retenues.value(choisie->url()).toString());
-        const Numerotation numerotation = retenue.value_or(numerotationParDefaut(choisie->protocol));
-        m_numerotation->setCurrentIndex(m_numerotation->findData(cleNumerotation(numerotation)));
+    // A card of the layout keeps the layout's numbering. Otherwise the numbering chosen for this station
+    // before, or the one of its own handsets; while no station is named, the numbering stays as it is.
+    if (m_reseau) {
+        choisisNumerotation(m_reseau->numerotation);
+    } else if (const std::optional<station::Address> choisie = adresse(nullptr)) {
+        const std::optional<station::Numerotation> retenue = station::numerotationRetenue(choisie->url().toStdString());
+        choisisNumerotation(retenue.value_or(station::numerotationParDefaut(choisie->protocol)));
     }
     montreNumeros();
 }
 
 void Dialogue::numerotationChoisie()
 {
-    if (const std::optional<station::Address> choisie = adresse(nullptr)) {
-        QSettings reglages = toolkit::userSettings();
-        QVariantMap retenues = reglages.value(QLatin1String(cleNumerotations)).toMap();
-        retenues.insert(choisie->url(), m_numerotation->currentData());
-        reglages.setValue(QLatin1String(cleNumerotations), retenues);
+    const std::optional<station::Address> choisie = adresse(nullptr);
+    if (choisie)
+        station::retiensNumerotation(choisie->url().toStdString(), numerotation());
+    if (m_reseau && numerotation() != m_reseau->numerotation) {
+        m_reseau->numerotation = numerotation();
+        m_reseau->centraleChoisie(choisie ? choisie->url().toStdString() : m_reseau->centrale, numerotation());
+    }
+}
+
+void Dialogue::accordeLesNumerotations()
+{
+    const std::optional<station::Address> choisie = adresse(nullptr);
+    if (!m_reseau || !choisie)
+        return;
+    const std::string url = choisie->url().toStdString();
+    const std::optional<station::Numerotation> retenue = station::numerotationRetenue(url);
+    const station::Numerotation duReseau = m_reseau->numerotation;
+    if (retenue && *retenue != duReseau) {
+        const auto nom = [](station::Numerotation n) { return QString::fromStdString(station::nomNumerotation(n)); };
+        QMessageBox question(QMessageBox::Question, QStringLiteral("Numérotation de la centrale"),
+                             QStringLiteral("Le réseau compte les sorties de la centrale %1 en numérotation %2 "
+                                            "(c’est celle du plan), mais pour cette centrale vous aviez choisi %3 "
+                                            "ici. Les numéros à taper diffèrent de 4.\n\nQuelle numérotation "
+                                            "votre centrale affiche-t-elle ? Le réseau, son plan et les essais "
+                                            "suivront celle-ci.")
+                                 .arg(choisie->url(), nom(duReseau), nom(*retenue)),
+                             QMessageBox::NoButton, this);
+        question.setTextFormat(Qt::PlainText);
+        question.setObjectName(QStringLiteral("accordNumerotations"));
+        QPushButton* celleDuReseau =
+            question.addButton(QStringLiteral("&%1 (celle du réseau)").arg(nom(duReseau)), QMessageBox::AcceptRole);
+        question.addButton(QStringLiteral("%1 (choisie avant)").arg(nom(*retenue)), QMessageBox::RejectRole);
+        question.setDefaultButton(celleDuReseau);
+        question.setEscapeButton(celleDuReseau);
+        question.exec();
+        const station::Numerotation choisieIci = question.clickedButton() == celleDuReseau ? duReseau : *retenue;
+        m_reseau->numerotation = choisieIci;
+        choisisNumerotation(choisieIci);
+        montreNumeros();
+    }
+    // --throw and the main window's trials on this station show the same numbers from now on.
+    station::retiensNumerotation(url, m_reseau->numerotation);
+    // The layout records the station the card was tried on, with the numbering agreed.
+    if (url != m_reseau->centrale || m_reseau->numerotation != duReseau) {
+        m_reseau->centrale = url;
+        m_reseau->centraleChoisie(url, m_reseau->numerotation);
     }
 }
 
 void Dialogue::montreNumeros()
 {
-    const Numerotation numerotation =
-        numerotationDeCle(m_numerotation->currentData().toString()).value_or(Numerotation::standard);
     for (int ligne = 0; ligne < static_cast<int>(m_moteurs.size()); ++ligne) {
         const Moteur& moteur = m_moteurs[static_cast<std::size_t>(ligne)];
-        m_table->item(ligne, colonneNumero)->setText(QString::number(numeroATaper(moteur.adresse, numerotation)));
+        m_table->item(ligne, colonneNumero)
+            ->setText(QString::number(station::numeroATaper(moteur.adresse, numerotation())));
     }
 }
 
@@ -321,6 +379,10 @@ void Dialogue::essaie(const std::vector<Moteur>& moteurs, std::optional<bool> dr
         });
     }
     programmation::retiensLaCentrale(choisie->url());
+    m_lances.clear();
+    std::copy_if(moteurs.begin(), moteurs.end(), std::back_inserter(m_lances), [](const Moteur& m) { return m.dcc; });
+    // A station named here for a card of the layout: asked about once, then the layout records it.
+    accordeLesNumerotations();
     activeBoutons(false);
     m_message->clear();
     if (droite)
@@ -344,6 +406,8 @@ void Dialogue::termine(const Bilan& bilan)
     m_enCours->setText(bilan.fait ? QStringLiteral("Terminé") : QStringLiteral("Arrêté"));
     montreEnCours(0);
     activeBoutons(true);
+    if (!m_fermer)
+        demandeCeQuiAEteVu(static_cast<std::size_t>(std::max(0, bilan.moteursEssayes)));
     if (m_essai->liaisonOuverte()) {
         // The link stays open for the next button, unless the dialog is closing.
         if (m_fermer)
@@ -353,6 +417,44 @@ void Dialogue::termine(const Bilan& bilan)
     oublieCentrale();
     if (m_fermer)
         QDialog::reject();
+}
+
+void Dialogue::demandeCeQuiAEteVu(std::size_t essayes)
+{
+    if (!m_reseau || !m_reseau->constate)
+        return;
+    const auto lances = std::exchange(m_lances, {});
+    for (std::size_t i = 0; i < essayes && i < lances.size(); ++i) {
+        const Moteur& moteur = lances[i];
+        QMessageBox question(
+            QMessageBox::Question, QStringLiteral("Essayer les moteurs"),
+            QStringLiteral("Qu’a fait M%1%2 (numéro %3 sur la centrale) ?")
+                .arg(moteur.numero)
+                .arg(moteur.aiguille.empty()
+                         ? QString()
+                         : QStringLiteral(", aiguille %1").arg(QString::fromStdString(moteur.aiguille)))
+                .arg(station::numeroATaper(moteur.adresse, numerotation())),
+            QMessageBox::NoButton, this);
+        question.setTextFormat(Qt::PlainText);
+        question.setObjectName(QStringLiteral("constat"));
+        const std::pair<Constat, QString> reponses[] = {
+            {Constat::commePrevu, QStringLiteral("A bougé &comme prévu")},
+            {Constat::aLEnvers, QStringLiteral("A bougé à l’en&vers")},
+            {Constat::pasBouge, QStringLiteral("N’a &pas bougé")},
+        };
+        std::vector<std::pair<QAbstractButton*, Constat>> boutons;
+        for (const auto& [constat, texte] : reponses)
+            boutons.emplace_back(question.addButton(texte, QMessageBox::AcceptRole), constat);
+        QPushButton* rien = question.addButton(QStringLiteral("&Ne rien noter"), QMessageBox::RejectRole);
+        question.setDefaultButton(static_cast<QPushButton*>(boutons.front().first));
+        question.setEscapeButton(rien);
+        question.exec();
+        const auto choisi = std::find_if(boutons.begin(), boutons.end(),
+                                         [&question](const auto& b) { return b.first == question.clickedButton(); });
+        if (choisi == boutons.end())
+            return;
+        m_reseau->constate(moteur.numero, choisi->second);
+    }
 }
 
 void Dialogue::reject()
@@ -374,8 +476,9 @@ void Dialogue::reject()
 
 } // namespace essai
 
-void kzr_essaie_les_moteurs(QWidget* parent, const configuration::Configuration* fenetre)
+void kzr_essaie_les_moteurs(QWidget* parent, const configuration::Configuration* fenetre, const essai::DuReseau* reseau)
 {
-    essai::Dialogue dialogue(parent, *fenetre);
+    essai::Dialogue dialogue(parent, *fenetre, {}, 1500, reseau ? *reseau : essai::DuReseau{});
+    dialogue.accordeLesNumerotations();
     dialogue.exec();
 }

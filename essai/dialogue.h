@@ -8,6 +8,8 @@
 #include "configuration/configuration.h"
 #include "essai/essai.h"
 #include "essai/moteurs.h"
+#include "essai/reseau.h"
+#include "station/address.h"
 
 #include <QDialog>
 
@@ -28,15 +30,23 @@ class Dialogue : public QDialog
     Q_OBJECT
 public:
     // pause: between two commands of « Tout essayer », for the person to see each motor move.
+    // reseau: the card is one of the layout's; the dialog starts from the layout's station and numbering.
     Dialogue(QWidget* parent, const configuration::Configuration& fenetre, station::Bounds bornes = {},
-             int pause = 1500);
+             int pause = 1500, DuReseau reseau = {});
     ~Dialogue() override;
+
+    // For a card of the layout: where the numbering the person chose before for the layout's station is not
+    // the layout's, says so and asks which one the station follows; the other then follows it. Once per
+    // station: afterwards both agree.
+    void accordeLesNumerotations();
 
     void reject() override;
 
 private:
     void essaie(const std::vector<Moteur>& moteurs, std::optional<bool> droite);
     void termine(const Bilan& bilan);
+    // For a card of the layout: what the person saw of each motor the run threw, asked motor by motor.
+    void demandeCeQuiAEteVu(std::size_t essayes);
     void stationChange();
     void numerotationChoisie();
     void montreNumeros();
@@ -46,8 +56,12 @@ private:
     void activeBoutons(bool actifs);
     void oublieCentrale();
     std::optional<station::Address> adresse(QString* erreur) const;
+    station::Numerotation numerotation() const;
+    void choisisNumerotation(station::Numerotation numerotation);
 
     std::vector<Moteur> m_moteurs;
+    std::optional<DuReseau> m_reseau;
+    std::vector<Moteur> m_lances; // the motors of the run in progress, in their order
     station::Bounds m_bornes;
     int m_pause;
     bool m_fermer = false;                  // close once the stopped run has ended and the link is closed

@@ -49,7 +49,11 @@ Connexion connexionDeLaCentrale(const std::string& schema)
 
 Connexion connexionDuReseau(const reseau::Reseau& reseau)
 {
-    return connexionDeLaCentrale(reseau.numerotation == reseau::Numerotation::roco ? "z21" : "dcc-ex");
+    // The station the layout names, by its URL's scheme; a layout that names none is taken to be driven,
+    // as it numbers its accessories, by a Z21 (Roco's numbering) or a DCC-EX station (RCN-213).
+    if (!reseau.centrale.empty())
+        return connexionDeLaCentrale(reseau.centrale.substr(0, reseau.centrale.find(':')));
+    return connexionDeLaCentrale(reseau.numerotation == station::Numerotation::roco ? "z21" : "dcc-ex");
 }
 
 std::string nomDeLAiguille(const reseau::CarteDuReseau& carte, int moteur)
@@ -81,7 +85,7 @@ std::string tableDesAiguilles(const reseau::Reseau& reseau)
                 continue;
             const int numero = static_cast<int>(i) + 1;
             const int adresse = configuration.adresse_base + numero - 1;
-            const int surLaCentrale = reseau::numeroSurLaCentrale(adresse, reseau.numerotation);
+            const int surLaCentrale = station::numeroATaper(adresse, reseau.numerotation);
             const std::string ou = guillemets(nomAffiche(carte.nom)) + " M" + std::to_string(numero);
             const auto [deja, nouveau] = parNumero.emplace(surLaCentrale, ou);
             if (!nouveau)

@@ -28,8 +28,8 @@ struct Connexion
 // connection), « z21 », « xpressnet ». Raises configuration::Refus for another scheme.
 Connexion connexionDeLaCentrale(const std::string& schema);
 
-// The JMRI connection of the layout's command station. A layout numbered as Roco's stations are is
-// driven by a Z21; one numbered as RCN-213 by a DCC-EX station.
+// The JMRI connection of the layout's command station, from its URL; for a layout that names no station,
+// a Z21 when it is numbered as Roco's stations are, a DCC-EX station when numbered as RCN-213.
 Connexion connexionDuReseau(const reseau::Reseau& reseau);
 
 // The turnout table: one turnout per motor obeying DCC, named in the connection's prefix and with the

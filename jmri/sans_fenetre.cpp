@@ -20,7 +20,8 @@ reseau::Reseau cartesDuFichier(const std::string& fichier)
     reseau::Reseau result;
     std::optional<std::string> nomJmri;
     configuration::Configuration carte = configuration::ouvre(fichier, &nomJmri);
-    result.cartes.push_back({nomJmri && !nomJmri->empty() ? *nomJmri : chemin.stem().string(), {}, std::move(carte)});
+    result.cartes.push_back(
+        {nomJmri && !nomJmri->empty() ? *nomJmri : chemin.stem().string(), {}, std::move(carte), {}});
     return result;
 }
 

@@ -577,6 +577,7 @@ void Dialogue::demarre(const station::Address& adresse, bool ecriture)
     }
     effaceResultats();
     retiensStation(adresse.url());
+    m_urlStation = adresse.url();
     m_nomStation = m_station->name();
     m_session = std::make_unique<station::Session>(*m_station);
     connect(m_session.get(), &station::Session::progress, this, &Dialogue::avance);
@@ -749,6 +750,8 @@ void Dialogue::termine(const station::Report& rapport)
     montre(m_message, message.join(' '));
     montreIssue(issue, mots);
     m_essayer->setVisible(rapport.done && !m_lecture);
+    if (rapport.done && !m_lecture && m_contexte.ecrite)
+        m_contexte.ecrite(m_urlStation);
 
     for (QWidget* champ : std::initializer_list<QWidget*>{m_ecrire, m_lire, m_protocole, m_reseau, m_fermerBouton})
         champ->setEnabled(true);
@@ -814,13 +817,16 @@ void Dialogue::reject()
 
 void kzr_programme_la_carte(QWidget* parent, const configuration::Configuration* fenetre,
                             const std::string* rienAEcrire,
-                            const std::function<void(const configuration::Configuration&)>* applique)
+                            const std::function<void(const configuration::Configuration&)>* applique,
+                            const std::function<void(const std::string& centrale)>* ecrite)
 {
     // The stations whose service-mode warning the person accepted in this run of the program: the
     // warning is said once for each, whichever dialog writes through it.
     static std::set<QString> averties;
     programmation::Contexte contexte;
     contexte.averties = &averties;
+    if (ecrite && *ecrite)
+        contexte.ecrite = [ecrite](const QString& centrale) { (*ecrite)(centrale.toStdString()); };
     programmation::Dialogue dialogue(parent, *fenetre, QString::fromStdString(*rienAEcrire), *applique, contexte);
     dialogue.exec();
 }

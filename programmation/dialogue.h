@@ -46,6 +46,9 @@ struct Contexte
     // program; nullptr: the dialog keeps its own.
     std::set<QString>* averties = nullptr;
     station::Bounds bornes;
+    // A card of the layout: told the station's URL once the card is written and checked, so that the layout
+    // records it.
+    std::function<void(const QString& centrale)> ecrite;
 };
 
 class Dialogue : public QDialog
@@ -110,6 +113,7 @@ private:
     std::vector<int> m_ordre; // the CVs in the window's order
     std::map<int, int> m_voulues;
     QString m_nomStation;
+    QString m_urlStation; // of the run in progress
 
     QLabel* m_cvs;
     QComboBox* m_protocole;

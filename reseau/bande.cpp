@@ -53,7 +53,7 @@ void dessineBande(toolkit::Canvas& canvas, const Reseau& reseau, const std::vect
         const int gauche = echelle.bord(prise.premiere);
         const int droite = echelle.bord(prise.derniere + 1);
         if (droite - gauche >= largeurPourUnNom)
-            canvas.textOut(gauche + 12, y + 12, carte.nom, droite);
+            canvas.textOut(gauche + 12, y + 12, configuration::nomAffiche(carte.nom), droite);
     }
     // The band's frame, then its scale: a tick and its address every hundred.
     canvas.fillRect(x, y, largeur, 4, trait);

@@ -1,17 +1,22 @@
 #include "reseau/fenetre_reseau.h"
 
+#include "configuration/cvs.h"
 #include "reseau/bande.h"
 #include "reseau/plan.h"
 #include "toolkit/controls.h"
 #include "toolkit/menu.h"
 #include "toolkit/printing.h"
 
+#include <QWidget>
+
 #include <algorithm>
 #include <filesystem>
+#include <set>
 
 namespace reseau {
 
 using configuration::guillemets;
+using configuration::nomAffiche;
 
 namespace {
 
@@ -57,6 +62,35 @@ std::string date()
     return toolkit::formatDateTime("dddd d mmmm yyyy", toolkit::today());
 }
 
+// A name for a file that every file system takes: the layout's name without the characters that name
+// folders or are not shown, « reseau » when nothing is left.
+std::string nomDeFichier(const std::string& nom)
+{
+    std::string result;
+    for (const char c : nom) {
+        const auto octet = static_cast<unsigned char>(c);
+        result += octet < 0x20 || c == '/' || c == '\\' || c == ':' || c == '*' || c == '?' || c == '"' || c == '<' ||
+                          c == '>' || c == '|'
+                      ? '-'
+                      : c;
+    }
+    while (!result.empty() && (result.front() == '.' || result.front() == ' ' || result.front() == '-'))
+        result.erase(result.begin());
+    while (!result.empty() && (result.back() == ' ' || result.back() == '.'))
+        result.pop_back();
+    return result.empty() ? std::string("reseau") : result.substr(0, 80);
+}
+
+// The card at `place` of the layout has an address clash with another card.
+bool enConflitDAdresses(const Reseau& reseau, std::size_t place)
+{
+    const std::vector<Conflit> tous = reseau::conflits(reseau);
+    return std::any_of(tous.begin(), tous.end(), [place](const Conflit& c) {
+        return c.genre == Conflit::Genre::adresses &&
+               std::find(c.cartes.begin(), c.cartes.end(), place) != c.cartes.end();
+    });
+}
+
 // A button and what it does, in the order of the window.
 struct Bouton
 {
@@ -66,32 +100,33 @@ struct Bouton
 };
 
 constexpr Bouton boutonsDuReseau[] = {
-    {"ouvrir", "Ouvrir…", &FenetreReseau::ouvrir},
-    {"enregistrer", "Enregistrer", &FenetreReseau::enregistrer},
-    {"enregistrerSous", "Enregistrer sous…", &FenetreReseau::enregistrerSous},
+    {"ouvrir", "&Ouvrir…", &FenetreReseau::ouvrir},
+    {"enregistrer", "&Enregistrer", &FenetreReseau::enregistrer},
+    {"enregistrerSous", "Enregistrer &sous…", &FenetreReseau::enregistrerSous},
 };
 
 constexpr Bouton boutonsDesCartes[] = {
-    {"nouvelleCarte", "Nouvelle carte", &FenetreReseau::nouvelleCarte},
-    {"modifier", "Modifier dans la fenêtre", &FenetreReseau::modifierDansLaFenetre},
-    {"retirer", "Retirer", &FenetreReseau::retirer},
-    {"importer", "Importer des fichiers .kzr…", &FenetreReseau::importer},
-    {"exporterCarte", "Exporter la carte…", &FenetreReseau::exporterCarte},
-    {"exporterJmri", "Exporter vers JMRI…", &FenetreReseau::exporterVersJmri},
+    {"nouvelleCarte", "&Nouvelle carte", &FenetreReseau::nouvelleCarte},
+    {"modifier", "&Modifier dans la fenêtre", &FenetreReseau::modifierDansLaFenetre},
+    {"retirer", "Re&tirer", &FenetreReseau::retirer},
+    {"importer", "&Importer des fichiers .kzr…", &FenetreReseau::importer},
+    {"exporterCarte", "E&xporter la carte…", &FenetreReseau::exporterCarte},
+    {"identifier", "Identifier &une carte…", &FenetreReseau::identifier},
 };
 
-// Right of the layout's name: the layout's turnouts for JMRI's PanelPro.
-constexpr Bouton boutonsPanelPro[] = {
-    {"exporterAiguilles", "Aiguilles pour PanelPro…", &FenetreReseau::exporterLesAiguilles},
+// Right of the layout's name: the cards and the layout for JMRI.
+constexpr Bouton boutonsJmri[] = {
+    {"exporterJmri", "Exporter vers &JMRI…", &FenetreReseau::exporterVersJmri},
+    {"exporterAiguilles", "Ai&guilles pour PanelPro…", &FenetreReseau::exporterLesAiguilles},
 };
 
 constexpr Bouton boutonsDuPlan[] = {
-    {"programmer", "Programmer la carte…", &FenetreReseau::programmer},
-    {"essayer", "Essayer les moteurs…", &FenetreReseau::essayer},
-    {"adresseLibre", "Adresse libre", &FenetreReseau::adresseLibre},
-    {"imprimerPlan", "Imprimer le plan…", &FenetreReseau::imprimerPlan},
-    {"exporterPlan", "Exporter le plan en PDF…", &FenetreReseau::exporterPlan},
-    {"nommer", "Nom et emplacement…", &FenetreReseau::nommer},
+    {"programmer", "&Programmer la carte…", &FenetreReseau::programmer},
+    {"essayer", "Ess&ayer les moteurs…", &FenetreReseau::essayer},
+    {"adresseLibre", "A&dresse libre", &FenetreReseau::adresseLibre},
+    {"imprimerPlan", "Imprimer le p&lan…", &FenetreReseau::imprimerPlan},
+    {"exporterPlan", "Exporter le plan en PD&F…", &FenetreReseau::exporterPlan},
+    {"nommer", "Nom et empla&cement…", &FenetreReseau::nommer},
 };
 
 } // namespace
@@ -120,27 +155,33 @@ FenetreReseau::FenetreReseau(LienAvecLaFenetre lien, toolkit::Screen screen)
     };
     ordre.push_back(m_nom);
     add<toolkit::TLabel>(props("LibelleNumerotation", 8, 44, 190, 16, "Numérotation de la centrale :"));
-    auto radio = props("rcn213", 200, 42, 90, 20, "RCN-213");
+    auto radio = props("rcn213", 200, 42, 90, 20, "RCN-&213");
     radio.checked = true;
     m_rcn213 = add<toolkit::TRadioButton>(radio);
-    m_roco = add<toolkit::TRadioButton>(props("roco", 296, 42, 90, 20, "Roco (+4)"));
+    m_roco = add<toolkit::TRadioButton>(props("roco", 296, 42, 90, 20, "&Roco (+4)"));
     for (toolkit::TRadioButton* bouton : {m_rcn213, m_roco}) {
         bouton->OnClick = [this](toolkit::TObject*) {
-            const Numerotation choisie = m_roco->checked() ? Numerotation::roco : Numerotation::rcn213;
-            if (choisie != m_reseau.numerotation) {
-                m_reseau.numerotation = choisie;
-                modifie();
-            }
+            choisisNumerotation(m_roco->checked() ? station::Numerotation::roco : station::Numerotation::rcn213);
         };
         ordre.push_back(bouton);
     }
-    rangee(boutonsPanelPro, 8, 170, largeur - 8 - 170);
+    add<toolkit::TLabel>(props("LibelleCentrale", 400, 44, 70, 16, "Centrale :"));
+    auto centrale = props("centrale", 472, 40, 280, 22);
+    centrale.accessibleName = "Centrale du réseau";
+    m_centrale = add<toolkit::TEdit>(centrale);
+    m_centrale->OnChange = [this](toolkit::TObject*) {
+        if (m_centrale->text() != m_reseau.centrale)
+            choisisCentrale(m_centrale->text());
+    };
+    ordre.push_back(m_centrale);
+    rangee(boutonsJmri, 8, 156, largeur - 8 - 2 * 156 - 6);
 
     auto table = props("cartes", 8, 70, largeur - 16, 240);
     table.accessibleName = "Cartes du réseau";
     m_table = add<toolkit::TStringGrid>(table);
-    m_table->setColumns({"Nom", "Emplacement", "Carte", "N°", "Première", "Dernière", "DCC", "État"},
-                        {140, 170, 80, 50, 70, 70, 40, 160});
+    m_table->setColumns(
+        {"Nom", "Emplacement", "Carte", "N°", "Première", "Dernière", "À taper", "DCC", "État", "Sur le réseau"},
+        {120, 110, 80, 40, 65, 65, 85, 40, 150, 210});
     ordre.push_back(m_table);
 
     auto bande = props("bande", 8, 318, largeur - 16, 64);
@@ -161,6 +202,20 @@ FenetreReseau::FenetreReseau(LienAvecLaFenetre lien, toolkit::Screen screen)
     rangee(boutonsDuPlan, 582, 156);
     m_etat = add<toolkit::TLabel>(props("etat", 8, 616, largeur - 16, 16));
     finishBuilding(ordre);
+    // The desktop's usual keys, also in the menu of the right button.
+    using toolkit::MenuEntry;
+    m_menu = std::make_unique<toolkit::TPopupMenu>(
+        *this, "Menu du réseau",
+        std::vector<MenuEntry>{
+            {"&Ouvrir un réseau…", "Ctrl+O", [this] { ouvrir(); }},
+            {"&Enregistrer le réseau", "Ctrl+S", [this] { enregistrer(); }},
+            {"Enregistrer le réseau &sous…", "Ctrl+Shift+S", [this] { enregistrerSous(); }},
+            MenuEntry::separator(),
+            {"&Imprimer le plan…", "Ctrl+P", [this] { imprimerPlan(); }},
+            {"E&xporter le plan en PDF…", "", [this] { exporterPlan(); }},
+            MenuEntry::separator(),
+            {"&Fermer la fenêtre", "Esc", [this] { widget()->close(); }},
+        });
     // Beside the main window, which sits in the middle of the screen, rather than over it.
     const toolkit::Area& ecran = screen.available;
     setLeft(ecran.left + std::max(0, ecran.width - largeur - 20));
@@ -180,7 +235,9 @@ void FenetreReseau::montre()
 {
     m_conflitsDuReseau = reseau::conflits(m_reseau);
     // Which cards have an address clash, which only a turnout number given twice.
+    // The motors of each card that an address clash concerns, from 0 for M1, named in its row.
     std::vector<std::string> etats(m_reseau.cartes.size());
+    std::vector<std::set<int>> enConflit(m_reseau.cartes.size());
     for (const Conflit& conflit : m_conflitsDuReseau) {
         for (const std::size_t carte : conflit.cartes) {
             if (conflit.genre == Conflit::Genre::adresses)
@@ -188,6 +245,18 @@ void FenetreReseau::montre()
             else if (etats[carte].empty())
                 etats[carte] = "Aiguille en double";
         }
+        if (conflit.genre == Conflit::Genre::adresses) {
+            for (const MoteurDuReseau& moteur : conflit.moteurs)
+                enConflit[moteur.carte].insert(moteur.moteur);
+        }
+    }
+    for (std::size_t carte = 0; carte < etats.size(); ++carte) {
+        if (enConflit[carte].empty())
+            continue;
+        const int premier = *enConflit[carte].begin() + 1;
+        const int dernier = *enConflit[carte].rbegin() + 1;
+        etats[carte] += premier == dernier ? " (M" + std::to_string(premier) + ")"
+                                           : " (M" + std::to_string(premier) + " à M" + std::to_string(dernier) + ")";
     }
     const std::optional<std::size_t> choisie = carteChoisie();
     m_lignes = ordreDesAdresses(m_reseau);
@@ -196,10 +265,14 @@ void FenetreReseau::montre()
     for (const std::size_t place : m_lignes) {
         const CarteDuReseau& carte = m_reseau.cartes[place];
         const Plage prise = plage(carte.configuration);
-        lignes.push_back({carte.nom, carte.emplacement, configuration::nomCarte(carte.configuration.carte),
-                          carte.configuration.numero_carte, std::to_string(prise.premiere),
-                          std::to_string(prise.derniere), std::to_string(moteursDcc(carte.configuration)),
-                          etats[place].empty() ? "—" : etats[place]});
+        lignes.push_back({nomAffiche(carte.nom), nomAffiche(carte.emplacement),
+                          configuration::nomCarte(carte.configuration.carte),
+                          nomAffiche(carte.configuration.numero_carte), std::to_string(prise.premiere),
+                          std::to_string(prise.derniere),
+                          std::to_string(station::numeroATaper(prise.premiere, m_reseau.numerotation)) + " à " +
+                              std::to_string(station::numeroATaper(prise.derniere, m_reseau.numerotation)),
+                          std::to_string(moteursDcc(carte.configuration)), etats[place].empty() ? "—" : etats[place],
+                          etatDuSuivi(carte)});
         rouges.push_back(!etats[place].empty());
     }
     m_table->setRows(lignes, rouges);
@@ -208,18 +281,49 @@ void FenetreReseau::montre()
         m_table->selectRow(ligne == m_lignes.end() ? -1 : static_cast<int>(ligne - m_lignes.begin()));
     }
     std::vector<std::vector<std::string>> textes;
-    for (const Conflit& conflit : m_conflitsDuReseau)
+    // The first clashes, then a line that counts the rest: a list of thousands helps no one.
+    const std::size_t montres = std::min(m_conflitsDuReseau.size(), conflitsMontres);
+    for (std::size_t c = 0; c < montres; ++c) {
+        const Conflit& conflit = m_conflitsDuReseau[c];
         textes.push_back({(conflit.genre == Conflit::Genre::adresses ? "" : "Attention : ") + conflit.texte});
+    }
+    if (montres < m_conflitsDuReseau.size())
+        textes.push_back({autresConflits(m_conflitsDuReseau.size() - montres)});
     m_conflits->setRows(textes, std::vector<bool>(textes.size(), true));
     m_bande->invalidate();
 
     if (m_nom->text() != m_reseau.nom)
         m_nom->setText(m_reseau.nom);
-    (m_reseau.numerotation == Numerotation::roco ? m_roco : m_rcn213)->click();
+    if (m_centrale->text() != m_reseau.centrale)
+        m_centrale->setText(m_reseau.centrale);
+    (m_reseau.numerotation == station::Numerotation::roco ? m_roco : m_rcn213)->click();
     const std::size_t cartes = m_reseau.cartes.size();
     m_etat->setCaption((m_fichier.empty() ? std::string("Réseau non enregistré") : m_fichier) +
                        (m_modifie ? " (modifié)" : "") + " — " + std::to_string(cartes) +
                        (cartes > 1 ? " cartes" : " carte"));
+}
+
+void FenetreReseau::choisisCentrale(const std::string& centrale)
+{
+    const std::optional<station::Protocol> avant = station::protocolOfUrl(m_reseau.centrale);
+    m_reseau.centrale = centrale;
+    // A station of another kind: the numbering chosen for it before, otherwise that of its own handsets.
+    if (const std::optional<station::Protocol> protocole = station::protocolOfUrl(centrale);
+        protocole && protocole != avant)
+        m_reseau.numerotation =
+            station::numerotationRetenue(centrale).value_or(station::numerotationParDefaut(*protocole));
+    modifie();
+}
+
+void FenetreReseau::choisisNumerotation(station::Numerotation numerotation)
+{
+    if (numerotation == m_reseau.numerotation)
+        return;
+    m_reseau.numerotation = numerotation;
+    // Chosen for the layout's station: the trials and --throw on that station show the same numbers.
+    if (station::protocolOfUrl(m_reseau.centrale))
+        station::retiensNumerotation(m_reseau.centrale, numerotation);
+    modifie();
 }
 
 std::optional<std::size_t> FenetreReseau::carteChoisie() const
@@ -279,9 +383,20 @@ void FenetreReseau::enregistrer()
 
 void FenetreReseau::enregistrerSous()
 {
-    if (const auto chemin = toolkit::askSaveFileName(*this, "Enregistrer le réseau sous",
-                                                     m_fichier.empty() ? dossier() : m_fichier, filtreReseau, "kzrr"))
+    if (const auto chemin =
+            toolkit::askSaveFileName(*this, "Enregistrer le réseau sous",
+                                     m_fichier.empty() ? nomPropose("", extension) : m_fichier, filtreReseau, "kzrr"))
         enregistreDans(*chemin);
+}
+
+std::string FenetreReseau::nomPropose(const std::string& suffixe, const std::string& extension) const
+{
+    const std::string depart = dossier();
+    const std::string nom =
+        m_fichier.empty() ? nomDeFichier(m_reseau.nom) : std::filesystem::path(m_fichier).stem().string();
+    return ((depart.empty() ? std::filesystem::current_path() : std::filesystem::path(depart)) /
+            (nom + suffixe + extension))
+        .string();
 }
 
 void FenetreReseau::ouvre(const std::string& chemin)
@@ -296,7 +411,12 @@ void FenetreReseau::ouvre(const std::string& chemin)
 
 void FenetreReseau::enregistreDans(const std::string& chemin)
 {
-    // A clash never stops the saving: the user may be in the middle of moving a card.
+    // A clash never stops the saving: the user may be in the middle of moving a card. A station that the
+    // file could not be read back with does.
+    if (!m_reseau.centrale.empty() && !station::protocolOfUrl(m_reseau.centrale))
+        throw configuration::Refus("Le réseau n’a pas été enregistré : la centrale " + guillemets(m_reseau.centrale) +
+                                   " n’est pas une adresse de centrale. Tapez-la comme « z21://192.168.0.111 » ou "
+                                   "« dcc-ex:/dev/ttyACM0 », ou videz la case.");
     reseau::enregistre(m_reseau, chemin);
     m_fichier = chemin;
     m_modifie = false;
@@ -316,7 +436,7 @@ void FenetreReseau::verifieNom(const std::string& nom) const
 void FenetreReseau::ajoute(const std::string& nom, const configuration::Configuration& configuration)
 {
     verifieNom(nom);
-    m_reseau.cartes.push_back({nom, {}, configuration});
+    m_reseau.cartes.push_back({nom, {}, configuration, {}});
     modifie();
     choisis(nom);
 }
@@ -333,25 +453,58 @@ void FenetreReseau::nouvelleCarte()
     const auto emplacement = toolkit::askText(*this, "Nouvelle carte", "Emplacement de la carte (facultatif) :", "");
     if (!emplacement)
         return;
-    const std::optional<int> libre = reseau::adresseLibre(m_reseau, carte.carte);
-    if (libre && *libre != carte.adresse_base) {
-        // The card's own place clashes with another card: the free address is offered.
-        Reseau essai = m_reseau;
-        essai.cartes.push_back({*nom, {}, carte});
-        const std::vector<Conflit> tous = reseau::conflits(essai);
-        const bool conflit = std::any_of(tous.begin(), tous.end(), [&essai](const Conflit& c) {
-            return c.genre == Conflit::Genre::adresses &&
-                   std::find(c.cartes.begin(), c.cartes.end(), essai.cartes.size() - 1) != c.cartes.end();
-        });
-        if (conflit && toolkit::askYesNo(*this, "Nouvelle carte",
-                                         "Les adresses de cette carte sont déjà prises par une autre carte du "
-                                         "réseau. Lui donner l’adresse libre " +
-                                             std::to_string(*libre) + " ?"))
+    // The card's own place clashes with another card: an address is offered, and the person chooses.
+    Reseau essai = m_reseau;
+    essai.cartes.push_back({*nom, {}, carte, {}});
+    if (enConflitDAdresses(essai, essai.cartes.size() - 1)) {
+        const std::optional<int> libre = adresseProposee(essai, essai.cartes.size() - 1);
+        const Plage prise = plage(carte);
+        std::string texte = "Les adresses " + std::to_string(prise.premiere) + " à " + std::to_string(prise.derniere) +
+                            " de cette carte sont déjà prises, en partie, par une autre carte du réseau.";
+        std::vector<std::string> boutons;
+        if (libre) {
+            texte += " L’adresse " + std::to_string(*libre) + " est libre (moteurs " + std::to_string(*libre) + " à " +
+                     std::to_string(*libre + configuration::nombreDeMoteurs(carte.carte) - 1) + ").";
+            boutons.push_back("&Donner l’adresse " + std::to_string(*libre));
+        } else {
+            texte += " Il ne reste aucune place libre pour une " + configuration::nomCarte(carte.carte) + ".";
+        }
+        boutons.push_back("&Garder l’adresse " + std::to_string(carte.adresse_base));
+        boutons.push_back("Annuler");
+        const std::optional<std::size_t> choix = toolkit::askChoice(*this, "Nouvelle carte", texte, boutons);
+        if (!choix)
+            return;
+        if (libre && *choix == 0)
             carte.adresse_base = *libre;
     }
     ajoute(*nom, carte);
     m_reseau.cartes.back().emplacement = *emplacement;
     montre();
+}
+
+std::optional<int> FenetreReseau::adresseProposee(const Reseau& essai, std::size_t place) const
+{
+    const configuration::Configuration& carte = essai.cartes[place].configuration;
+    const Plage prise = plage(carte);
+    // The card before: of those it runs into, the one that begins at or below it and ends last.
+    std::optional<Plage> avant;
+    for (const Conflit& conflit : reseau::conflits(essai)) {
+        if (conflit.genre != Conflit::Genre::adresses ||
+            std::find(conflit.cartes.begin(), conflit.cartes.end(), place) == conflit.cartes.end())
+            continue;
+        for (const std::size_t autre : conflit.cartes) {
+            const Plage sienne = plage(essai.cartes[autre].configuration);
+            if (autre != place && sienne.premiere <= prise.premiere && (!avant || sienne.derniere > avant->derniere))
+                avant = sienne;
+        }
+    }
+    if (avant && avant->derniere + 1 <= configuration::adresseMaximale(carte.carte)) {
+        Reseau deplace = essai;
+        deplace.cartes[place].configuration.adresse_base = avant->derniere + 1;
+        if (!enConflitDAdresses(deplace, place))
+            return avant->derniere + 1;
+    }
+    return reseau::adresseLibre(m_reseau, carte.carte);
 }
 
 void FenetreReseau::nommer()
@@ -385,25 +538,82 @@ void FenetreReseau::renomme(std::size_t place, const std::string& nom, const std
 void FenetreReseau::modifierDansLaFenetre()
 {
     const std::size_t place = carteObligatoire("La carte n’est pas affichée dans la fenêtre principale");
-    m_enModification = m_reseau.cartes[place].nom;
-    m_lien.modifie(m_reseau.cartes[place].configuration, [this](const configuration::Configuration& enregistree) {
-        // Found by its name, which follows a renaming; another layout opened meanwhile, or the card
-        // removed, leaves none.
-        const auto carte = std::find_if(m_reseau.cartes.begin(), m_reseau.cartes.end(), [this](const CarteDuReseau& c) {
-            return !m_enModification.empty() && c.nom == m_enModification;
+    const CarteDuReseau& carte = m_reseau.cartes[place];
+    const std::string nom = carte.nom;
+    // Followed by its name through a renaming; another layout opened meanwhile, or the card removed, leaves none.
+    const bool montree =
+        m_lien.modifie(nom, carte.configuration, [this](const configuration::Configuration& enregistree) {
+            return enregistreLaCarte(enregistree);
         });
-        if (carte == m_reseau.cartes.end())
-            throw configuration::Refus("La carte n’a pas été enregistrée dans le réseau : elle n’est plus dans le "
-                                       "réseau affiché. Ajoutez-la par « Nouvelle carte » dans la fenêtre « Réseau », "
-                                       "ou enregistrez-la dans un fichier .kzr par « Enregistrer la configuration "
-                                       "sous… ».");
-        carte->configuration = enregistree;
-        m_modifie = true;
-        if (!m_fichier.empty())
-            enregistreDans(m_fichier);
-        else
-            montre();
+    if (montree)
+        m_enModification = nom;
+}
+
+std::string FenetreReseau::enregistreLaCarte(const configuration::Configuration& enregistree)
+{
+    const auto carte = std::find_if(m_reseau.cartes.begin(), m_reseau.cartes.end(), [this](const CarteDuReseau& c) {
+        return !m_enModification.empty() && c.nom == m_enModification;
     });
+    if (carte == m_reseau.cartes.end())
+        throw configuration::Refus("La carte n’a pas été enregistrée dans le réseau : elle n’est plus dans le réseau "
+                                   "affiché. "
+                                   "Ajoutez-la par « Nouvelle carte » dans la fenêtre « Réseau », ou enregistrez-la "
+                                   "dans un fichier .kzr par « Enregistrer la configuration sous… ».");
+    const std::string nom = carte->nom;
+    // What was done with the card holds only for the card as it was: other CVs are to be written again,
+    // other addresses or motors to be tried again.
+    if (configuration::valeursDesCvs(enregistree) != configuration::valeursDesCvs(carte->configuration)) {
+        carte->suivi.programmeeLe.clear();
+        carte->suivi.programmeeSur.clear();
+    }
+    if (enregistree.adresse_base != carte->configuration.adresse_base ||
+        enregistree.carte != carte->configuration.carte || enregistree.moteurs != carte->configuration.moteurs)
+        carte->suivi.essais.clear();
+    if (m_fichier.empty()) {
+        carte->configuration = enregistree;
+        modifie();
+        return "Carte " + guillemets(nom) +
+               " mise dans le réseau, qui n’est pas encore enregistré : enregistrez-le "
+               "dans la fenêtre « Réseau ».";
+    }
+    const std::string fichier = configuration::nomAffiche(m_fichier);
+    if (!m_modifie) {
+        carte->configuration = enregistree;
+        enregistreDans(m_fichier);
+        return "Carte " + guillemets(nom) + " enregistrée dans le réseau " + fichier + ".";
+    }
+    // The layout has other changes not saved yet: they go into the file only if the person says so.
+    Reseau surLeDisque = reseau::ouvre(m_fichier);
+    const auto sienne = std::find_if(surLeDisque.cartes.begin(), surLeDisque.cartes.end(),
+                                     [&nom](const CarteDuReseau& c) { return c.nom == nom; });
+    std::vector<std::string> boutons{"&Enregistrer tout le réseau"};
+    if (sienne != surLeDisque.cartes.end())
+        boutons.push_back("&Seulement la carte " + guillemets(nom));
+    boutons.push_back("Annuler");
+    const std::optional<std::size_t> choix = toolkit::askChoice(
+        *this, "Enregistrer la carte",
+        "Le réseau " + fichier +
+            " a d’autres modifications, pas encore enregistrées (son nom, sa centrale, des "
+            "cartes ajoutées, renommées ou retirées…). Les enregistrer aussi avec la carte " +
+            guillemets(nom) + " ?" +
+            (sienne == surLeDisque.cartes.end() ? " Cette carte n’est pas encore dans le fichier : elle ne peut y "
+                                                  "entrer qu’avec tout le réseau."
+                                                : ""),
+        boutons);
+    if (!choix)
+        throw configuration::Refus("La carte " + guillemets(nom) + " n’a pas été enregistrée : rien n’a changé dans " +
+                                   fichier + ".");
+    carte->configuration = enregistree;
+    if (*choix == 0) {
+        enregistreDans(m_fichier);
+        return "Carte " + guillemets(nom) + " et les autres modifications du réseau enregistrées dans " + fichier + ".";
+    }
+    // Only this card: the file as it was, with this card replaced; the other changes stay pending here.
+    sienne->configuration = enregistree;
+    reseau::enregistre(surLeDisque, m_fichier);
+    montre();
+    return "Carte " + guillemets(nom) + " enregistrée seule dans le réseau " + fichier +
+           " ; ses autres modifications restent à enregistrer.";
 }
 
 void FenetreReseau::retirer()
@@ -431,7 +641,7 @@ void FenetreReseau::importe(const std::vector<std::string>& chemins)
         if (carteNommee(m_reseau, nom) != nullptr || std::any_of(lues.begin(), lues.end(), deja))
             throw configuration::Refus("Aucune carte n’a été importée : le réseau a déjà une carte " + guillemets(nom) +
                                        " (" + chemin + "). Renommez le fichier ou retirez cette carte.");
-        lues.push_back({nom, {}, lue});
+        lues.push_back({nom, {}, lue, {}});
     }
     m_reseau.cartes.insert(m_reseau.cartes.end(), lues.begin(), lues.end());
     modifie();
@@ -461,17 +671,129 @@ void FenetreReseau::exporterCarte()
 void FenetreReseau::programmer()
 {
     const std::size_t place = carteObligatoire("La carte n’a pas été programmée");
+    programme(m_reseau.cartes[place].nom);
+}
+
+CarteDuReseau* FenetreReseau::carteDuNom(const std::string& nom)
+{
+    const auto carte = std::find_if(m_reseau.cartes.begin(), m_reseau.cartes.end(),
+                                    [&nom](const CarteDuReseau& c) { return c.nom == nom; });
+    return carte == m_reseau.cartes.end() ? nullptr : &*carte;
+}
+
+void FenetreReseau::programme(const std::string& nom)
+{
     if (!m_lien.programme)
         throw configuration::Refus("La carte ne peut pas être programmée depuis cette fenêtre.");
-    const std::string nom = m_reseau.cartes[place].nom;
-    m_lien.programme(m_reseau.cartes[place].configuration, [this, nom](const configuration::Configuration& lue) {
-        auto carte = std::find_if(m_reseau.cartes.begin(), m_reseau.cartes.end(),
-                                  [&nom](const CarteDuReseau& c) { return c.nom == nom; });
-        if (carte != m_reseau.cartes.end()) {
-            carte->configuration = lue;
-            modifie();
+    const CarteDuReseau* carte = carteDuNom(nom);
+    if (carte == nullptr)
+        throw configuration::Refus("La carte " + guillemets(nom) +
+                                   " n’a pas été programmée : elle n’est plus dans le réseau.");
+    // Its CVs worked out again: a motor's inversion ticked here changes them.
+    m_lien.programme(
+        avecSesCvs(carte->configuration),
+        [this, nom](const configuration::Configuration& lue) {
+            if (CarteDuReseau* lueDansLeReseau = carteDuNom(nom)) {
+                if (lue != lueDansLeReseau->configuration) {
+                    lueDansLeReseau->configuration = lue;
+                    lueDansLeReseau->suivi = {};
+                }
+                modifie();
+            }
+        },
+        [this, nom](const std::string& centrale) { ecrite(nom, centrale); });
+}
+
+void FenetreReseau::ecrite(const std::string& nom, const std::string& centrale)
+{
+    if (CarteDuReseau* carte = carteDuNom(nom)) {
+        carte->suivi.programmeeLe = maintenant();
+        carte->suivi.programmeeSur = centrale;
+        modifie();
+    }
+}
+
+void FenetreReseau::constate(const std::string& nom, int moteur, essai::Constat constat)
+{
+    CarteDuReseau* carte = carteDuNom(nom);
+    if (carte == nullptr || moteur < 1 || moteur > static_cast<int>(carte->configuration.moteurs.size()))
+        return;
+    carte->suivi.essais[moteur] = {maintenant(), constat};
+    modifie();
+    const std::string m = "M" + std::to_string(moteur);
+    if (constat == essai::Constat::pasBouge) {
+        toolkit::showInformation(
+            *this, "Essayer les moteurs",
+            m + " de la carte " + guillemets(nom) +
+                " n’a pas bougé. À vérifier :\n"
+                "– l’adresse : la carte a-t-elle été programmée avec ces CV (« Programmer la carte… ») ?\n"
+                "– l’alimentation du moteur et de la carte, et son câblage sur la sortie " +
+                m +
+                " ;\n"
+                "– un moteur commandé par levier ne reçoit aucune commande DCC ;\n"
+                "– la voie principale sous tension, et la centrale qui a pris la commande.");
+        return;
+    }
+    if (constat != essai::Constat::aLEnvers)
+        return;
+    const bool inverse = carte->configuration.moteurs[static_cast<std::size_t>(moteur - 1)].inversion;
+    const std::optional<std::size_t> choix = toolkit::askChoice(
+        *this, "Essayer les moteurs",
+        m + " de la carte " + guillemets(nom) + " a bougé à l’envers. " + (inverse ? "Décocher" : "Cocher") +
+            " son « Inversion Mouvement » dans la carte, puis programmer la carte "
+            "de nouveau pour que la centrale le commande dans le bon sens ? La programmation s’ouvre quand vous "
+            "fermez « Essayer les moteurs » : posez alors la carte sur la voie de programmation.",
+        {std::string(inverse ? "&Décocher" : "&Cocher") + " et programmer…",
+         std::string(inverse ? "Décocher" : "Cocher") + " &seulement", "Annuler"});
+    if (!choix)
+        return;
+    carte->configuration.moteurs[static_cast<std::size_t>(moteur - 1)].inversion = !inverse;
+    // Its CVs changed: the card is to be programmed again, and that motor tried again.
+    carte->suivi.programmeeLe.clear();
+    carte->suivi.programmeeSur.clear();
+    carte->suivi.essais.erase(moteur);
+    modifie();
+    if (*choix == 0)
+        m_aReprogrammer = nom;
+}
+
+void FenetreReseau::identifier()
+{
+    if (!m_lien.programme)
+        throw configuration::Refus("Aucune carte ne peut être lue depuis cette fenêtre.");
+    toolkit::showInformation(*this, "Identifier une carte",
+                             "Posez la carte seule sur la voie de programmation, puis appuyez sur « Lire la carte » "
+                             "dans la fenêtre qui s’ouvre : ses CV1 et CV9 disent quelle carte du réseau elle est.");
+    configuration::Configuration vide;
+    m_lien.programme(vide, [this](const configuration::Configuration& lue) { identifie(lue); }, {});
+}
+
+void FenetreReseau::identifie(const configuration::Configuration& lue)
+{
+    const Plage prise = plage(lue);
+    const std::string adresses = "adresses " + std::to_string(prise.premiere) + " à " + std::to_string(prise.derniere);
+    for (const std::size_t place : m_lignes) {
+        const CarteDuReseau& carte = m_reseau.cartes[place];
+        if (carte.configuration.adresse_base == lue.adresse_base && carte.configuration.carte == lue.carte) {
+            choisis(carte.nom);
+            toolkit::showInformation(*this, "Identifier une carte",
+                                     "C’est la carte " + guillemets(nomAffiche(carte.nom)) + " du réseau (" +
+                                         configuration::nomCarte(lue.carte) + ", " + adresses + ")" +
+                                         (carte.emplacement.empty() ? "" : ", " + nomAffiche(carte.emplacement)) + ".");
+            return;
         }
-    });
+    }
+    const std::optional<std::size_t> choix =
+        toolkit::askChoice(*this, "Identifier une carte",
+                           "Cette carte (" + configuration::nomCarte(lue.carte) + ", " + adresses +
+                               ") n’est aucune des cartes du réseau. L’ajouter au réseau ?",
+                           {"&Ajouter au réseau…", "Annuler"});
+    if (!choix)
+        return;
+    const auto nom = toolkit::askText(*this, "Identifier une carte", "Nom de la carte :", "");
+    if (!nom)
+        return;
+    ajoute(*nom, lue);
 }
 
 bool FenetreReseau::peutFermer()
@@ -497,7 +819,24 @@ void FenetreReseau::essayer()
     const std::size_t place = carteObligatoire("Aucun moteur n’a été essayé");
     if (!m_lien.essaie)
         throw configuration::Refus("Les moteurs ne peuvent pas être essayés depuis cette fenêtre.");
-    m_lien.essaie(m_reseau.cartes[place].configuration);
+    essai::DuReseau du;
+    du.centrale = m_reseau.centrale;
+    du.numerotation = m_reseau.numerotation;
+    du.centraleChoisie = [this](const std::string& centrale, station::Numerotation numerotation) {
+        if (centrale == m_reseau.centrale && numerotation == m_reseau.numerotation)
+            return;
+        m_reseau.centrale = centrale;
+        m_reseau.numerotation = numerotation;
+        modifie();
+    };
+    // Reported here, never through the dialog's code.
+    du.constate = [this, nom = m_reseau.cartes[place].nom](int moteur, essai::Constat constat) {
+        dispatch([&] { constate(nom, moteur, constat); });
+    };
+    m_aReprogrammer.clear();
+    m_lien.essaie(m_reseau.cartes[place].configuration, du);
+    if (const std::string nom = std::exchange(m_aReprogrammer, {}); !nom.empty())
+        programme(nom);
 }
 
 void FenetreReseau::adresseLibre()
@@ -527,7 +866,8 @@ void FenetreReseau::exportePlanDans(const std::string& chemin)
 
 void FenetreReseau::exporterPlan()
 {
-    if (const auto chemin = toolkit::askSaveFileName(*this, "Exporter le plan en PDF", dossier(), filtrePdf, "pdf"))
+    if (const auto chemin =
+            toolkit::askSaveFileName(*this, "Exporter le plan en PDF", nomPropose("-plan", ".pdf"), filtrePdf, "pdf"))
         exportePlanDans(*chemin);
 }
 

@@ -39,9 +39,16 @@ public:
         std::string texte;
         int droite;
     };
+    // A box to tick by hand beside the layout, its top-left corner at (x, y).
+    struct Case
+    {
+        int x;
+        int y;
+    };
     struct Page
     {
         std::vector<Texte> textes;
+        std::vector<Case> cases;
         bool bande = false; // the address band at its place on the first page
     };
 

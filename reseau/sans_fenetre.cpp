@@ -57,13 +57,18 @@ int verifie(const std::vector<std::string>& fichiers, std::FILE* sortie, std::FI
         std::fprintf(erreurs, "KZRcalcul : %s\n", refus.what());
         return 2;
     }
-    int adresses = 0;
-    int aiguilles = 0;
-    for (const Conflit& conflit : conflits(reseau)) {
+    std::size_t adresses = 0;
+    std::size_t aiguilles = 0;
+    const std::vector<Conflit> tous = conflits(reseau);
+    for (const Conflit& conflit : tous) {
         const bool adresse = conflit.genre == Conflit::Genre::adresses;
         (adresse ? adresses : aiguilles) += 1;
-        std::fprintf(sortie, "%s%s\n", adresse ? "" : "Attention : ", conflit.texte.c_str());
+        // The first clashes in full; the count below says how many there are in all.
+        if (adresses + aiguilles <= conflitsMontres)
+            std::fprintf(sortie, "%s%s\n", adresse ? "" : "Attention : ", conflit.texte.c_str());
     }
+    if (tous.size() > conflitsMontres)
+        std::fprintf(sortie, "%s\n", autresConflits(tous.size() - conflitsMontres).c_str());
     std::fprintf(erreurs, "Réseau vérifié (%s) : %s\n", cartesEtMoteurs(reseau).c_str(),
                  adresses == 0 && aiguilles == 0
                      ? "aucun conflit."

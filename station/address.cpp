@@ -18,28 +18,8 @@ namespace station {
 
 namespace {
 
-struct Kind
-{
-    Protocol protocol;
-    const char* scheme;
-    quint16 port;
-    bool serial; // reachable on a serial port
-};
-
-constexpr Kind kinds[] = {
-    {Protocol::DccEx, "dcc-ex", 2560, true},
-    {Protocol::Z21, "z21", 21105, false},
-    {Protocol::XpressNet, "xpressnet", 5550, true},
-};
-
-const Kind& kindOf(Protocol protocol)
-{
-    for (const Kind& kind : kinds) {
-        if (kind.protocol == protocol)
-            return kind;
-    }
-    return kinds[0];
-}
+using Kind = ProtocolKind;
+constexpr const auto& kinds = protocolKinds;
 
 // The kind a mistyped scheme most likely meant: the same letters and digits (« dccex », « DCC_EX »),
 // or one or two letters off (« xpresnet »); none when nothing is that near.

@@ -4,6 +4,7 @@
 // z21://192.168.0.111, xpressnet:/dev/ttyUSB0, xpressnet://192.168.0.200:5550. The port defaults
 // to the protocol's own.
 
+#include "station/protocol.h"
 #include "station/station.h"
 
 #include <QString>
@@ -12,8 +13,6 @@
 #include <optional>
 
 namespace station {
-
-enum class Protocol { DccEx, Z21, XpressNet };
 
 struct Address
 {

@@ -5,6 +5,12 @@ include(${CMAKE_CURRENT_LIST_DIR}/z21_xpressnet.cmake)
 # The DCC-EX codec is plain C++ too: the simulated DCC-EX station reads its versions.
 target_sources(kzr_station_codecs PRIVATE ${CMAKE_CURRENT_LIST_DIR}/dccex/codec.cpp)
 
+# How each station numbers its accessory outputs, and the station and numbering the person chose: without the
+# station code, for the layout too.
+add_library(kzr_numerotation STATIC ${CMAKE_CURRENT_LIST_DIR}/numerotation.cpp)
+target_include_directories(kzr_numerotation PUBLIC ${PROJECT_SOURCE_DIR})
+target_link_libraries(kzr_numerotation PUBLIC kzr_settings Qt6::Core)
+
 add_library(kzr_station STATIC
     ${CMAKE_CURRENT_LIST_DIR}/address.cpp
     ${CMAKE_CURRENT_LIST_DIR}/clock.cpp
@@ -22,9 +28,9 @@ add_library(kzr_station STATIC
     ${CMAKE_CURRENT_LIST_DIR}/z21/kernel.cpp
 )
 target_include_directories(kzr_station PUBLIC ${PROJECT_SOURCE_DIR})
-target_link_libraries(kzr_station PUBLIC kzr_station_codecs Qt6::Core Qt6::Network Qt6::SerialPort)
+target_link_libraries(kzr_station PUBLIC kzr_station_codecs kzr_numerotation Qt6::Core Qt6::Network Qt6::SerialPort)
 # Linked into the module that the program loads on demand.
-set_target_properties(kzr_station kzr_station_codecs PROPERTIES POSITION_INDEPENDENT_CODE ON)
+set_target_properties(kzr_station kzr_station_codecs kzr_numerotation PROPERTIES POSITION_INDEPENDENT_CODE ON)
 
 # The simulated stations served on a real link; the simulated card and the Z21 and XpressNet
 # simulators come with the codecs.

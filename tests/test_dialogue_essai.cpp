@@ -2,9 +2,16 @@
 // card's motors as the window shows them, greys those worked by lever, and shows the number to type
 // on the chosen station, in the numbering of its kind or the one chosen and remembered for it.
 
+#include "app/configuration_fenetre.h"
 #include "app/menu.h"
+#include "configuration/cvs.h"
+#include "configuration/fichier.h"
 #include "fenetre.h"
+#include "feuille_enregistree.h"
+#include "reseau/fenetre_reseau.h"
+#include "reseau/plan.h"
 #include "station/simulation/station.h"
+#include "toolkit/controls.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -12,7 +19,10 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScrollBar>
 #include <QSettings>
 #include <QTableWidget>
@@ -76,6 +86,10 @@ private slots:
     void numerotation_data();
     void numerotation();
     void numerotationRetenue();
+    void memeNumeroPartout_data();
+    void memeNumeroPartout();
+    void numerotationsEnDesaccord();
+    void aLEnversPuisProgrammeeDeNouveau();
     void memeCommandeQuelleQueSoitLaNumerotation();
     void voieHorsTension();
     void toutEssayerPuisArreter();
@@ -139,10 +153,10 @@ void TestDialogueEssai::numerotation_data()
     QTest::addColumn<QString>("nom");
     QTest::addColumn<QString>("premier");
     QTest::newRow("DCC-EX") << "dcc-ex:/dev/ttyACM0"
-                            << "Standard"
+                            << "RCN-213"
                             << "300";
     QTest::newRow("XpressNet") << "xpressnet://192.0.2.7:5550"
-                               << "Standard"
+                               << "RCN-213"
                                << "300";
     QTest::newRow("Z21") << "z21://192.0.2.8"
                          << "Roco"
@@ -191,8 +205,241 @@ void TestDialogueEssai::numerotationRetenue()
         vus = numeros(d);
     });
     QVERIFY2(retenue.startsWith(QStringLiteral("Roco")), qPrintable(retenue));
-    QVERIFY2(autre.startsWith(QStringLiteral("Standard")), qPrintable(autre));
+    QVERIFY2(autre.startsWith(QStringLiteral("RCN-213")), qPrintable(autre));
     QCOMPARE(vus.first(), QStringLiteral("304"));
+}
+
+// For a card of the layout, the number to type for M1 (address 300) as the plan prints it, as the « Réseau »
+// window shows it, as « Essayer les moteurs… » opened from there shows it, and as --throw prints it
+// afterwards: the same, for each kind of station and each numbering.
+void TestDialogueEssai::memeNumeroPartout_data()
+{
+    QTest::addColumn<QString>("centrale");
+    QTest::addColumn<QString>("numerotation"); // chosen in the « Réseau » window; empty: that of the kind
+    QTest::addColumn<QString>("numero");
+    QTest::newRow("DCC-EX, its own") << "dcc-ex:/dev/kzr-absente"
+                                     << ""
+                                     << "300";
+    QTest::newRow("DCC-EX, Roco") << "dcc-ex:/dev/kzr-absente"
+                                  << "roco"
+                                  << "304";
+    QTest::newRow("Z21, its own") << "z21://127.0.0.1:9"
+                                  << ""
+                                  << "304";
+    QTest::newRow("Z21, RCN-213") << "z21://127.0.0.1:9"
+                                  << "rcn213"
+                                  << "300";
+    QTest::newRow("XpressNet, its own") << "xpressnet://127.0.0.1:9"
+                                        << ""
+                                        << "300";
+    QTest::newRow("XpressNet, Roco") << "xpressnet://127.0.0.1:9"
+                                     << "roco"
+                                     << "304";
+}
+
+void TestDialogueEssai::memeNumeroPartout()
+{
+    QFETCH(QString, centrale);
+    QFETCH(QString, numerotation);
+    QFETCH(QString, numero);
+    toolkit::userSettings().remove(QStringLiteral("essai/numerotations"));
+
+    Fenetre f;
+    configureExemple(f); // a KZR-300 from 300
+    MenuFenetre menu(*f);
+    reseau::FenetreReseau& fenetre = menu.fenetreReseau();
+    fenetre.ajoute("Gare nord", configurationDeLaFenetre(*f, "test"));
+    auto* edition = fenetre.widget()->findChild<QLineEdit*>(QStringLiteral("centrale"));
+    QVERIFY(edition);
+    edition->selectAll();
+    QTest::keyClicks(edition, centrale);
+    if (!numerotation.isEmpty())
+        fenetre.widget()->findChild<QRadioButton*>(numerotation)->click();
+
+    // The plan: the text in the « À taper » column on M1's line.
+    FeuilleEnregistree page;
+    reseau::Plan(fenetre.reseau(), "vendredi 1 janvier 2027").dessinePage(page, 1);
+    QString surLePlan;
+    const auto m1 = std::find_if(page.textes.begin(), page.textes.end(),
+                                 [](const Texte& t) { return t.text == QStringLiteral("M1") && t.x == 200; });
+    QVERIFY(m1 != page.textes.end());
+    for (const Texte& t : page.textes) {
+        if (t.y == m1->y && t.x == 1850)
+            surLePlan = t.text;
+    }
+    // Its head names the station and the numbering.
+    const QString centraleDuPlan = QString::fromStdString(reseau::centraleEtNumerotation(fenetre.reseau()));
+    QVERIFY(std::any_of(page.textes.begin(), page.textes.end(),
+                        [&](const Texte& t) { return t.text.endsWith(centraleDuPlan); }));
+    QVERIFY2(centraleDuPlan.contains(numero == "304" ? "numérotation Roco (+4)" : "numérotation RCN-213"),
+             qPrintable(centraleDuPlan));
+    const QString fenetreReseau = QString::fromStdString(fenetre.table()->cell(0, 6));
+
+    QStringList dansLeDialogue;
+    QTimer::singleShot(0, [&dansLeDialogue] {
+        QDialog* d = dialogue();
+        if (!d)
+            return;
+        dansLeDialogue = numeros(d);
+        QTest::mouseClick(dans<QPushButton>(d, QStringLiteral("fermer")), Qt::LeftButton);
+    });
+    fenetre.widget()->findChild<QPushButton*>(QStringLiteral("essayer"))->click();
+    QCOMPARE(f.reports, QStringList{});
+
+    // --throw on the same station, once the dialog has tried there.
+    QTemporaryDir dossier;
+    const QString fichier = dossier.filePath(QStringLiteral("gare-nord.kzr"));
+    configuration::enregistre(fenetre.reseau().cartes.front().configuration, fichier.toStdString());
+    QProcess programme;
+    programme.start(QStringLiteral(KZR_PROGRAMME), {"--throw", fichier, "--motor", "1", "--route", "Droite",
+                                                    "--station", centrale, "--connect-timeout", "1"});
+    QVERIFY(programme.waitForFinished(30000));
+    const QStringList lignes = QString::fromUtf8(programme.readAllStandardOutput()).split('\n');
+    QVERIFY2(lignes.size() > 1, qPrintable(lignes.join('\n')));
+
+    QCOMPARE(surLePlan, numero);
+    QVERIFY2(fenetreReseau.startsWith(numero + " à "), qPrintable(fenetreReseau));
+    QCOMPARE(dansLeDialogue.value(0), numero);
+    QCOMPARE(lignes[1].section('\t', 3, 3), numero);
+}
+
+// A layout whose numbering differs from the one chosen before for its station: asked once, when its card is
+// tried; the choice then holds for the layout, the dialog and the remembered setting.
+void TestDialogueEssai::numerotationsEnDesaccord()
+{
+    Fenetre f;
+    configureExemple(f);
+    MenuFenetre menu(*f);
+    reseau::FenetreReseau& fenetre = menu.fenetreReseau();
+    fenetre.ajoute("Gare nord", configurationDeLaFenetre(*f, "test"));
+    fenetre.choisisCentrale("z21://127.0.0.1:21105");
+    fenetre.choisisNumerotation(station::Numerotation::roco);
+    // As if the layout came from another computer, or the dialog was told otherwise for the same station.
+    toolkit::userSettings().setValue(QStringLiteral("essai/numerotations"),
+                                     QVariantMap{{QStringLiteral("z21://127.0.0.1:21105"), QStringLiteral("RCN-213")}});
+
+    int questions = 0;
+    QStringList vus;
+    const auto essaie = [&](const QString& reponse) {
+        QTimer::singleShot(0, [&, reponse] {
+            auto* question = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (question) {
+                ++questions;
+                for (QAbstractButton* bouton : question->buttons()) {
+                    if (bouton->text().remove('&').startsWith(reponse))
+                        bouton->click();
+                }
+            }
+            QTimer::singleShot(0, [&] {
+                QDialog* d = dialogue();
+                if (!d)
+                    return;
+                vus = numeros(d);
+                QTest::mouseClick(dans<QPushButton>(d, QStringLiteral("fermer")), Qt::LeftButton);
+            });
+        });
+        fenetre.widget()->findChild<QPushButton*>(QStringLiteral("essayer"))->click();
+    };
+    // The setting chosen before for the station wins here: the layout follows it.
+    essaie(QStringLiteral("RCN-213"));
+    QCOMPARE(questions, 1);
+    QCOMPARE(vus.value(0), QStringLiteral("300"));
+    QCOMPARE(fenetre.reseau().numerotation, station::Numerotation::rcn213);
+    QCOMPARE(QString::fromStdString(fenetre.table()->cell(0, 6)), QStringLiteral("300 à 311"));
+    // Both agree now: not asked again.
+    essaie(QStringLiteral("RCN-213"));
+    QCOMPARE(questions, 1);
+    QCOMPARE(vus.value(0), QStringLiteral("300"));
+}
+
+// From the « Réseau » window, on a simulated station: M1 thrown, the person says it moved the wrong way, ticks
+// its « Inversion Mouvement » and programs the card again; the card on the station then holds the CVs of the
+// layout's card with M1 inverted, and the layout records the programming.
+void TestDialogueEssai::aLEnversPuisProgrammeeDeNouveau()
+{
+    station::simulation::StationOptions options;
+    options.dccex.powerOn = true;
+    station::simulation::SimulatedStation simulee(options);
+    QString erreur;
+    QVERIFY2(simulee.start(&erreur), qPrintable(erreur));
+    Fenetre f;
+    configureExemple(f);
+    MenuFenetre menu(*f);
+    reseau::FenetreReseau& fenetre = menu.fenetreReseau();
+    fenetre.ajoute("Gare nord", configurationDeLaFenetre(*f, "test"));
+    fenetre.choisisCentrale(simulee.url().toStdString());
+    QVERIFY(!fenetre.reseau().cartes[0].configuration.moteurs[0].inversion);
+
+    // What the person does in each window as it comes, in turn. Each press is queued: a press that opens a
+    // dialog returns once it closes, and the timer does not tick inside its own call.
+    QStringList vus;
+    bool lance = false, inversion = false, ecrit = false, programmationFermee = false;
+    QTimer pas;
+    QObject::connect(&pas, &QTimer::timeout, [&] {
+        QWidget* active = QApplication::activeModalWidget();
+        if (!active)
+            return;
+        const auto clique = [&](const QString& texte) {
+            for (QAbstractButton* bouton : active->findChildren<QAbstractButton*>()) {
+                if (bouton->text().remove('&') == texte && bouton->isEnabled()) {
+                    vus << active->objectName() + " : " + texte;
+                    QMetaObject::invokeMethod(bouton, &QAbstractButton::click, Qt::QueuedConnection);
+                    return;
+                }
+            }
+        };
+        const auto appuie = [](QWidget* fenetre, const char* bouton) {
+            QMetaObject::invokeMethod(fenetre->findChild<QPushButton*>(QLatin1String(bouton)), &QAbstractButton::click,
+                                      Qt::QueuedConnection);
+        };
+        const QString nom = active->objectName();
+        if (nom == "DialogueEssai" && !lance) {
+            lance = true;
+            QTest::mouseClick(dans<QPushButton>(static_cast<QDialog*>(active), QStringLiteral("droite_M1")),
+                              Qt::LeftButton);
+        } else if (nom == "constat") {
+            clique(QStringLiteral("A bougé à l’envers"));
+        } else if (nom == "question_choix") {
+            inversion = true;
+            clique(QStringLiteral("Cocher et programmer…"));
+        } else if (nom == "DialogueEssai" && inversion && !ecrit) {
+            // The trial closed: the programming opens.
+            appuie(active, "fermer");
+        } else if (nom == "DialogueProgrammation" && !ecrit) {
+            ecrit = true;
+            appuie(active, "ecrire");
+        } else if (active->findChild<QPushButton*>(QStringLiteral("ecrireAverti"))) {
+            appuie(active, "ecrireAverti");
+        } else if (nom == "DialogueProgrammation" && ecrit &&
+                   !active->findChild<QLabel*>(QStringLiteral("message"))->text().isEmpty() &&
+                   active->findChild<QPushButton*>(QStringLiteral("fermer"))->isEnabled()) {
+            vus << active->findChild<QLabel*>(QStringLiteral("message"))->text();
+            programmationFermee = true;
+            appuie(active, "fermer");
+        }
+    });
+    pas.start(20);
+    fenetre.choisis("Gare nord");
+    fenetre.widget()->findChild<QPushButton*>(QStringLiteral("essayer"))->click();
+    pas.stop();
+
+    QVERIFY2(programmationFermee, qPrintable(vus.join('\n')));
+    QCOMPARE(f.reports, QStringList{});
+    const reseau::CarteDuReseau& carte = fenetre.reseau().cartes[0];
+    QVERIFY(carte.configuration.moteurs[0].inversion);
+    QCOMPARE(carte.suivi.programmeeSur, simulee.url().toStdString());
+    QVERIFY(!carte.suivi.programmeeLe.empty());
+    QVERIFY(carte.suivi.essais.empty()); // M1 is to be tried again
+    for (const auto& [cv, valeur] : configuration::valeursDesCvs(carte.configuration))
+        QVERIFY2(
+            int(simulee.card().cv(cv)) == valeur,
+            qPrintable(
+                QStringLiteral("CV%1 = %2 sur la carte, %3 voulu ; ").arg(cv).arg(simulee.card().cv(cv)).arg(valeur) +
+                vus.join('\n')));
+    QCOMPARE(simulee.accessoryCommands().size(), std::size_t{1});
+    QCOMPARE(simulee.accessoryCommands().front().address, 300);
+    QVERIFY2(QString::fromStdString(fenetre.table()->cell(0, 9)).startsWith("programmée le "),
+             qPrintable(QString::fromStdString(fenetre.table()->cell(0, 9))));
 }
 
 // The number shown follows the numbering chosen; what reaches the rails for M1 does not.

@@ -4,13 +4,15 @@
 
 #include "essai/essai.h"
 #include "essai/moteurs.h"
+#include "station/address.h"
+#include "station/numerotation.h"
 
 #include <QSignalSpy>
 #include <QTest>
 
 #include <functional>
 
-Q_DECLARE_METATYPE(essai::Numerotation)
+Q_DECLARE_METATYPE(station::Numerotation)
 Q_DECLARE_METATYPE(station::Protocol)
 
 namespace {
@@ -134,32 +136,36 @@ void TestEssai::lignesDeLaCarte()
 void TestEssai::numeroATaper_data()
 {
     QTest::addColumn<int>("adresse");
-    QTest::addColumn<essai::Numerotation>("numerotation");
+    QTest::addColumn<station::Numerotation>("numerotation");
     QTest::addColumn<int>("numero");
-    QTest::newRow("M1 à 1, standard") << 1 << essai::Numerotation::standard << 1;
-    QTest::newRow("M1 à 1, Roco") << 1 << essai::Numerotation::roco << 5;
-    QTest::newRow("adresse 300, standard") << 300 << essai::Numerotation::standard << 300;
-    QTest::newRow("adresse 300, Roco") << 300 << essai::Numerotation::roco << 304;
-    QTest::newRow("dernière adresse, Roco") << 1023 << essai::Numerotation::roco << 1027;
+    QTest::newRow("M1 à 1, RCN-213") << 1 << station::Numerotation::rcn213 << 1;
+    QTest::newRow("M1 à 1, Roco") << 1 << station::Numerotation::roco << 5;
+    QTest::newRow("adresse 300, RCN-213") << 300 << station::Numerotation::rcn213 << 300;
+    QTest::newRow("adresse 300, Roco") << 300 << station::Numerotation::roco << 304;
+    QTest::newRow("dernière adresse, Roco") << 1023 << station::Numerotation::roco << 1027;
 }
 
 void TestEssai::numeroATaper()
 {
     QFETCH(int, adresse);
-    QFETCH(essai::Numerotation, numerotation);
+    QFETCH(station::Numerotation, numerotation);
     QFETCH(int, numero);
-    QCOMPARE(essai::numeroATaper(adresse, numerotation), numero);
+    QCOMPARE(station::numeroATaper(adresse, numerotation), numero);
 }
 
 void TestEssai::numerotationDesProtocoles()
 {
-    QCOMPARE(essai::numerotationParDefaut(station::Protocol::DccEx), essai::Numerotation::standard);
-    QCOMPARE(essai::numerotationParDefaut(station::Protocol::XpressNet), essai::Numerotation::standard);
-    QCOMPARE(essai::numerotationParDefaut(station::Protocol::Z21), essai::Numerotation::roco);
-    // What a setting keeps comes back as it was; anything else is no numbering.
-    for (const auto n : {essai::Numerotation::standard, essai::Numerotation::roco})
-        QCOMPARE(essai::numerotationDeCle(essai::cleNumerotation(n)), n);
-    QCOMPARE(essai::numerotationDeCle(QStringLiteral("Roco")), std::nullopt);
+    QCOMPARE(station::numerotationParDefaut(station::Protocol::DccEx), station::Numerotation::rcn213);
+    QCOMPARE(station::numerotationParDefaut(station::Protocol::XpressNet), station::Numerotation::rcn213);
+    QCOMPARE(station::numerotationParDefaut(station::Protocol::Z21), station::Numerotation::roco);
+    // What a file or a setting keeps comes back as it was, and the words of older settings still read;
+    // anything else is no numbering.
+    for (const auto n : {station::Numerotation::rcn213, station::Numerotation::roco})
+        QCOMPARE(station::numerotationNommee(station::nomNumerotation(n)), n);
+    QCOMPARE(station::numerotationNommee("standard"), station::Numerotation::rcn213);
+    QCOMPARE(station::numerotationNommee("roco"), station::Numerotation::roco);
+    QCOMPARE(station::numerotationNommee("ROCO"), std::nullopt);
+    QCOMPARE(station::numerotationNommee(""), std::nullopt);
 }
 
 void TestEssai::unMoteur()

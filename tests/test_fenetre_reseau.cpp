@@ -8,6 +8,7 @@
 #include "reseau/fenetre_reseau.h"
 #include "toolkit/controls.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -15,11 +16,13 @@
 #include <QFileDialog>
 #include <QImage>
 #include <QInputDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -84,6 +87,20 @@ std::function<void(QWidget*)> repond(QMessageBox::StandardButton bouton)
     };
 }
 
+// Presses the button of a question that says that text, its letter left out (« Donner l’adresse 312 »).
+std::function<void(QWidget*)> appuie(const QString& texte)
+{
+    return [texte](QWidget* dialog) {
+        for (QAbstractButton* bouton : dialog->findChildren<QAbstractButton*>()) {
+            if (bouton->text().remove(QLatin1Char('&')) == texte) {
+                bouton->click();
+                return;
+            }
+        }
+        QFAIL(qPrintable("aucun bouton « " + texte + " » dans la question"));
+    };
+}
+
 // Chooses files of one folder in the file dialog, typed into its name box.
 std::function<void(QWidget*)> choisit(const QString& dossier, const QStringList& noms)
 {
@@ -112,7 +129,7 @@ QStringList lignes(const reseau::FenetreReseau& fenetre)
     const toolkit::TStringGrid* table = fenetre.table();
     for (int row = 0; row < table->rowCount(); ++row)
         result << QString::fromStdString(table->cell(row, 0) + " " + table->cell(row, 4) + "–" + table->cell(row, 5) +
-                                         " " + table->cell(row, 7));
+                                         " " + table->cell(row, 8));
     return result;
 }
 
@@ -157,11 +174,15 @@ private slots:
     void nouvellesCartes();
     void modifierPuisEnregistrerDansLeReseau();
     void retirer();
+    void enregistrerLaCarteSeule();
     void essayerLaCarteChoisie();
     void fermerAvecUnReseauModifie();
     void importer();
     void bandeDessinee();
     void planEnPdf();
+    void lettresEtRaccourcis();
+    void identifierUneCarte_data();
+    void identifierUneCarte();
     void ouvrirUnReseauEtExporterUneCarte();
     void exporterVersJmri();
 
@@ -186,28 +207,36 @@ void TestFenetreReseau::nouvellesCartes()
     }
     QCOMPARE(lignes(b.reseau), QStringList{"Gare nord 300–311 —"});
     QCOMPARE(b.reseau.table()->cell(0, 1), "sous la gare");
-    QCOMPARE(b.reseau.table()->cell(0, 6), "10"); // DCC motors
+    QCOMPARE(b.reseau.table()->cell(0, 6), "300 à 311"); // to type on an RCN-213 station
+    QCOMPARE(b.reseau.table()->cell(0, 7), "10");        // DCC motors
 
-    // The same card again: its addresses are taken, the lowest free address, 1, is offered and taken.
+    // The same card again: its addresses are taken, the address just after Gare nord is offered and given.
     {
-        Dialogues d({nomme("Dépôt"), nomme(""), repond(QMessageBox::Yes)});
+        Dialogues d({nomme("Dépôt"), nomme(""), appuie("Donner l’adresse 312")});
         bouton(b.reseau, "nouvelleCarte")->click();
         QCOMPARE(d.vus, 3);
     }
-    // Declined, the card keeps the main window's address and the clash shows.
+    // Cancelled, no card is added; kept, the card keeps the main window's address and the clash shows.
     {
-        Dialogues d({nomme("Triage"), nomme(""), repond(QMessageBox::No)});
+        Dialogues d({nomme("Triage"), nomme(""), appuie("Annuler")});
+        bouton(b.reseau, "nouvelleCarte")->click();
+        QCOMPARE(d.vus, 3);
+    }
+    QCOMPARE(b.reseau.reseau().cartes.size(), std::size_t(2));
+    {
+        Dialogues d({nomme("Triage"), nomme(""), appuie("Garder l’adresse 300")});
         bouton(b.reseau, "nouvelleCarte")->click();
         QCOMPARE(d.vus, 3);
     }
     // The three cards share the turnout numbers « 12a » and « 5 » too.
-    QCOMPARE(lignes(b.reseau), (QStringList{"Dépôt 1–12 Aiguille en double", "Gare nord 300–311 Conflit d’adresses",
-                                            "Triage 300–311 Conflit d’adresses"}));
+    QCOMPARE(lignes(b.reseau),
+             (QStringList{"Gare nord 300–311 Conflit d’adresses (M1 à M12)",
+                          "Triage 300–311 Conflit d’adresses (M1 à M12)", "Dépôt 312–323 Aiguille en double"}));
     QVERIFY(b.reseau.table()->marked(0) && b.reseau.table()->marked(1));
     QCOMPARE(b.reseau.conflits()->rowCount(), 3);
     QCOMPARE(b.reseau.conflits()->cell(0, 0), "Gare nord (300–311) et Triage (300–311) : adresses 300 à 311");
     QCOMPARE(b.reseau.conflits()->cell(1, 0),
-             "Attention : Aiguille « 12a » en double : Dépôt M1, Gare nord M1 et Triage M1");
+             "Attention : Aiguille « 12a » en double : Gare nord M1, Triage M1 et Dépôt M1");
 
     // A name already taken is refused, and nothing is added.
     {
@@ -227,8 +256,8 @@ void TestFenetreReseau::nouvellesCartes()
         bouton(b.reseau, "nommer")->click();
         QCOMPARE(d.vus, 2);
     }
-    QCOMPARE(b.reseau.table()->cell(2, 0), "Triage est");
-    QCOMPARE(b.reseau.table()->cell(2, 1), "sous le pont");
+    QCOMPARE(b.reseau.table()->cell(1, 0), "Triage est");
+    QCOMPARE(b.reseau.table()->cell(1, 1), "sous le pont");
     QCOMPARE(b.reseau.conflits()->cell(0, 0), "Gare nord (300–311) et Triage est (300–311) : adresses 300 à 311");
 }
 
@@ -271,11 +300,16 @@ void TestFenetreReseau::modifierPuisEnregistrerDansLeReseau()
     QCOMPARE(b.menu.fichier(), std::string());
     QCOMPARE(b.rapports, QStringList{});
 
-    // Renamed meanwhile, the card is still the one saved back; removed, it is refused, and the
-    // layout is as it was.
+    // Renamed meanwhile, the card is still the one saved back, with the renaming once the person says so;
+    // removed, it is refused, and the layout is as it was.
     b.reseau.renomme(b.reseau.carteChoisie().value(), "Gare du nord", "");
     typeInto(edit(*b.f, "saisie_adresse"), "330");
-    enregistre();
+    {
+        Dialogues d({appuie("Enregistrer tout le réseau")});
+        enregistre();
+        QCOMPARE(d.vus, 1);
+    }
+    QCOMPARE(reseau::carteNommee(reseau::ouvre(chemin.toStdString()), "Gare du nord")->configuration.adresse_base, 330);
     QCOMPARE(reseau::carteNommee(b.reseau.reseau(), "Gare du nord")->configuration.adresse_base, 330);
     b.reseau.choisis("Gare du nord");
     {
@@ -295,12 +329,74 @@ void TestFenetreReseau::modifierPuisEnregistrerDansLeReseau()
     QCOMPARE(lignes(b.reseau), QStringList{"Dépôt 500–511 —"});
 }
 
+// A card saved from the main window while the layout has other changes pending (a new name, a card removed):
+// asked about; « Seulement la carte » writes that card alone into the file, the rest stays pending.
+void TestFenetreReseau::enregistrerLaCarteSeule()
+{
+    QTemporaryDir dossier;
+    Bureau b;
+    configureExemple(b.f);
+    b.reseau.ajoute("Gare nord", configurationDeLaFenetre(*b.f, "test"));
+    typeInto(edit(*b.f, "saisie_adresse"), "500");
+    b.reseau.ajoute("Dépôt", configurationDeLaFenetre(*b.f, "test"));
+    const QString chemin = dossier.filePath("club.kzrr");
+    b.reseau.enregistreDans(chemin.toStdString());
+
+    b.reseau.choisis("Dépôt");
+    bouton(b.reseau, "modifier")->click();
+    // Pending: the layout renamed, Gare nord removed.
+    b.reseau.widget()->findChild<QLineEdit*>("nom")->setText("Club renommé");
+    b.reseau.choisis("Gare nord");
+    {
+        Dialogues d({repond(QMessageBox::Yes)});
+        bouton(b.reseau, "retirer")->click();
+    }
+    typeInto(edit(*b.f, "saisie_adresse"), "600");
+    const auto enregistre = [&b] {
+        for (QAction* action : b.menu.menu().widget()->actions()) {
+            if (action->text().remove(QLatin1Char('&')) == "Enregistrer la configuration")
+                action->trigger();
+        }
+    };
+    // Cancelled: nothing written, and the main window says so.
+    QStringList rapportsDeLaFenetre;
+    b.f->setFailureReport([&rapportsDeLaFenetre](const std::string&, const std::string& message) {
+        rapportsDeLaFenetre << QString::fromStdString(message);
+    });
+    {
+        Dialogues d({appuie("Annuler")});
+        enregistre();
+        QCOMPARE(d.vus, 1);
+    }
+    QTRY_COMPARE(rapportsDeLaFenetre.size(), 1);
+    QVERIFY2(rapportsDeLaFenetre.first().startsWith("La carte « Dépôt » n’a pas été enregistrée : rien n’a changé"),
+             qPrintable(rapportsDeLaFenetre.first()));
+    reseau::Reseau relu = reseau::ouvre(chemin.toStdString());
+    QCOMPARE(reseau::carteNommee(relu, "Dépôt")->configuration.adresse_base, 500);
+    {
+        Dialogues d({appuie("Seulement la carte « Dépôt »")});
+        enregistre();
+        QCOMPARE(d.vus, 1);
+    }
+    relu = reseau::ouvre(chemin.toStdString());
+    QCOMPARE(relu.nom, std::string());
+    QCOMPARE(relu.cartes.size(), std::size_t(2));
+    QCOMPARE(reseau::carteNommee(relu, "Dépôt")->configuration.adresse_base, 600);
+    QCOMPARE(reseau::carteNommee(relu, "Gare nord")->configuration.adresse_base, 300);
+    // The window still holds the pending changes, and says so.
+    QCOMPARE(b.reseau.reseau().nom, "Club renommé");
+    QCOMPARE(b.reseau.reseau().cartes.size(), std::size_t(1));
+    QVERIFY(b.reseau.widget()->findChild<QLabel*>("etat")->text().contains("(modifié)"));
+}
+
 // « Essayer les moteurs… » takes the chosen card to the main window's dialog, or says that none is chosen.
 void TestFenetreReseau::essayerLaCarteChoisie()
 {
     std::vector<int> essayees;
     reseau::LienAvecLaFenetre lien;
-    lien.essaie = [&essayees](const configuration::Configuration& carte) { essayees.push_back(carte.adresse_base); };
+    lien.essaie = [&essayees](const configuration::Configuration& carte, const essai::DuReseau&) {
+        essayees.push_back(carte.adresse_base);
+    };
     reseau::FenetreReseau fenetre(std::move(lien), {1280, 800});
     QStringList rapports;
     fenetre.setFailureReport(
@@ -389,7 +485,7 @@ void TestFenetreReseau::importer()
         bouton(b.reseau, "importer")->click();
         QCOMPARE(d.vus, 1);
     }
-    QCOMPARE(lignes(b.reseau), (QStringList{"a 1–8 Conflit d’adresses", "b 8–15 Conflit d’adresses"}));
+    QCOMPARE(lignes(b.reseau), (QStringList{"a 1–8 Conflit d’adresses (M8)", "b 8–15 Conflit d’adresses (M1)"}));
     // All or nothing: « a » is there already, so « c » is not imported either.
     {
         Dialogues d({choisit(dossier.path(), {"c.kzr", "a.kzr"})});
@@ -444,6 +540,152 @@ void TestFenetreReseau::planEnPdf()
     QCOMPARE(b.rapports, QStringList{});
 }
 
+// As a screen reader and the keyboard find them: every button of the window says its own Alt+letter
+// through the accessibility interface, no letter twice; the desktop's usual keys do what they say.
+void TestFenetreReseau::lettresEtRaccourcis()
+{
+    QTemporaryDir dossier;
+    Bureau b;
+    // The keys go to the window that has them: the layout's, brought to the front as a person would.
+    const auto touche = [](reseau::FenetreReseau& fenetre, Qt::Key cle, Qt::KeyboardModifiers avec) {
+        fenetre.bringToFront();
+        QVERIFY(QTest::qWaitForWindowActive(fenetre.widget()));
+        QTest::keyClick(fenetre.widget(), cle, avec);
+    };
+    QStringList lettres;
+    QList<QAbstractButton*> boutons = b.reseau.widget()->findChildren<QAbstractButton*>();
+    // The tables' own corner buttons are no buttons of the window.
+    boutons.removeIf([](const QAbstractButton* bouton) { return bouton->objectName().isEmpty(); });
+    QVERIFY(boutons.size() >= 16); // 14 buttons and the two numberings
+    for (QAbstractButton* bouton : boutons) {
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(bouton);
+        QVERIFY(accessible && accessible->actionInterface());
+        const QString action = accessible->role() == QAccessible::RadioButton
+                                   ? QAccessibleActionInterface::toggleAction()
+                                   : QAccessibleActionInterface::pressAction();
+        const QStringList touches = accessible->actionInterface()->keyBindingsForAction(action);
+        QVERIFY2(touches.size() == 1 && touches.first().startsWith("Alt+"),
+                 qPrintable(accessible->text(QAccessible::Name) + " : " + touches.join(", ")));
+        QVERIFY2(!accessible->text(QAccessible::Name).contains('&'), qPrintable(accessible->text(QAccessible::Name)));
+        lettres << touches.first().toLower();
+    }
+    lettres.sort();
+    QCOMPARE(QSet<QString>(lettres.begin(), lettres.end()).size(), lettres.size());
+
+    // Ctrl+S saves the layout into its file; Ctrl+Maj+S asks for another, offering the layout's name.
+    b.reseau.ajoute("Gare nord", configurationDeLaFenetre(*b.f, "test"));
+    b.reseau.widget()->findChild<QLineEdit*>("nom")->setText("Club de Cluny");
+    b.reseau.enregistreDans(dossier.filePath("club.kzrr").toStdString());
+    b.reseau.widget()->findChild<QLineEdit*>("nom")->setText("Club de Cluny, nord");
+    QVERIFY(b.reseau.widget()->findChild<QLabel*>("etat")->text().contains("(modifié)"));
+    touche(b.reseau, Qt::Key_S, Qt::ControlModifier);
+    QVERIFY(!b.reseau.widget()->findChild<QLabel*>("etat")->text().contains("(modifié)"));
+    QCOMPARE(reseau::ouvre(dossier.filePath("club.kzrr").toStdString()).nom, "Club de Cluny, nord");
+
+    QString propose;
+    const auto lit = [&propose](QWidget* dialog) {
+        if (auto* nom = dialog->findChild<QLineEdit*>("fileNameEdit"))
+            propose = nom->text();
+        dialog->close();
+    };
+    {
+        Dialogues d({lit});
+        touche(b.reseau, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(d.vus, 1);
+    }
+    QCOMPARE(propose, "club.kzrr");
+    // A layout never saved: its name is offered.
+    Bureau neuf;
+    neuf.reseau.widget()->findChild<QLineEdit*>("nom")->setText("Club de Cluny");
+    {
+        Dialogues d({lit});
+        touche(neuf.reseau, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(d.vus, 1);
+    }
+    QCOMPARE(propose, "Club de Cluny.kzrr");
+    {
+        Dialogues d({lit});
+        bouton(neuf.reseau, "exporterPlan")->click();
+        QCOMPARE(d.vus, 1);
+    }
+    QCOMPARE(propose, "Club de Cluny-plan.pdf");
+    // Ctrl+O asks for a layout to open; Échap closes the window.
+    {
+        Dialogues d({lit});
+        touche(b.reseau, Qt::Key_O, Qt::ControlModifier);
+        QCOMPARE(d.vus, 1);
+    }
+    QVERIFY(b.reseau.widget()->isVisible());
+    touche(b.reseau, Qt::Key_Escape, Qt::NoModifier);
+    QVERIFY(!b.reseau.widget()->isVisible());
+}
+
+// « Identifier une carte »: the card read from the programming track (its CV1 and CV9 as the dialog gives
+// them back) is one of the layout's, chosen in its table; or none, which may be added; or no card was read, and
+// nothing is said beyond the programming dialog's own report.
+void TestFenetreReseau::identifierUneCarte_data()
+{
+    QTest::addColumn<int>("lue"); // the base address read; 0: no card read
+    QTest::addColumn<QString>("reponse");
+    QTest::addColumn<QString>("dit");
+    QTest::addColumn<int>("cartes");
+    QTest::newRow("a card of the layout") << 500 << ""
+                                          << "C’est la carte « Dépôt » du réseau" << 2;
+    QTest::newRow("none of them, added") << 700 << "Ajouter au réseau…"
+                                         << "n’est aucune des cartes du réseau" << 3;
+    QTest::newRow("none of them, not added") << 700 << "Annuler"
+                                             << "n’est aucune des cartes du réseau" << 2;
+    QTest::newRow("no card read") << 0 << ""
+                                  << "" << 2;
+}
+
+void TestFenetreReseau::identifierUneCarte()
+{
+    QFETCH(int, lue);
+    QFETCH(QString, reponse);
+    QFETCH(QString, dit);
+    QFETCH(int, cartes);
+    reseau::LienAvecLaFenetre lien;
+    lien.programme = [lue](const configuration::Configuration&,
+                           std::function<void(const configuration::Configuration&)> applique,
+                           std::function<void(const std::string&)>) {
+        if (lue == 0)
+            return; // the dialog closed without a card read
+        configuration::Configuration carte;
+        carte.carte = configuration::Carte::kzr300_8;
+        carte.adresse_base = lue;
+        carte.moteurs.resize(8);
+        applique(carte);
+    };
+    reseau::FenetreReseau fenetre(std::move(lien), {1280, 800});
+    for (const auto& [nom, adresse] : {std::pair("Gare nord", 300), std::pair("Dépôt", 500)}) {
+        configuration::Configuration carte;
+        carte.carte = configuration::Carte::kzr300_8;
+        carte.adresse_base = adresse;
+        carte.moteurs.resize(8);
+        fenetre.ajoute(nom, carte);
+    }
+    QString texte;
+    std::deque<std::function<void(QWidget*)>> actions{[](QWidget* d) { d->close(); }}; // what to do first
+    actions.push_back([&](QWidget* d) {
+        if (auto* boite = qobject_cast<QMessageBox*>(d))
+            texte = boite->text();
+        if (reponse.isEmpty())
+            d->close();
+        else
+            appuie(reponse)(d);
+    });
+    if (reponse == "Ajouter au réseau…")
+        actions.push_back(nomme("Voie de garage"));
+    Dialogues d(actions);
+    bouton(fenetre, "identifier")->click();
+    QVERIFY2(texte.contains(dit), qPrintable(texte));
+    QCOMPARE(dit.isEmpty(), texte.isEmpty());
+    QCOMPARE(fenetre.reseau().cartes.size(), std::size_t(cartes));
+    if (lue == 500)
+        QCOMPARE(fenetre.reseau().cartes[fenetre.carteChoisie().value()].nom, "Dépôt");
+}
+
 // A .kzrr file given to the program (its command line, a file manager) opens in the « Réseau »
 // window; a card exported from there is a .kzr file with its CVs.
 void TestFenetreReseau::ouvrirUnReseauEtExporterUneCarte()
@@ -455,7 +697,7 @@ void TestFenetreReseau::ouvrirUnReseauEtExporterUneCarte()
         configuration::Configuration carte;
         carte.adresse_base = adresse;
         carte.moteurs.resize(8);
-        club.cartes.push_back({nom, "sous la gare", carte});
+        club.cartes.push_back({nom, "sous la gare", carte, {}});
     }
     const QString chemin = dossier.filePath("club.kzrr");
     reseau::enregistre(club, chemin.toStdString());
@@ -493,7 +735,7 @@ void TestFenetreReseau::exporterVersJmri()
         configuration::Configuration carte;
         carte.adresse_base = adresse;
         carte.moteurs.resize(8);
-        club.cartes.push_back({nom, "", carte});
+        club.cartes.push_back({nom, "", carte, {}});
     }
     club.cartes[0].configuration.moteurs[1].inversion = true;
     const QString chemin = dossier.filePath("club.kzrr");

@@ -45,15 +45,15 @@ Configuration exemple()
     return result;
 }
 
-reseau::Reseau club(reseau::Numerotation numerotation)
+reseau::Reseau club(station::Numerotation numerotation)
 {
     reseau::Reseau result;
     result.nom = "Club";
     result.numerotation = numerotation;
-    result.cartes.push_back({"Gare nord", "sous la gare", exemple()});
+    result.cartes.push_back({"Gare nord", "sous la gare", exemple(), {}});
     Configuration depot = carte(Carte::kzr300_8, 1);
     depot.moteurs[2].inversion = true;
-    result.cartes.push_back({"Dépôt", "", depot});
+    result.cartes.push_back({"Dépôt", "", depot, {}});
     return result;
 }
 
@@ -388,38 +388,53 @@ void TestJmri::entreeEcriteParDecoderPro()
 
 void TestJmri::tableDesAiguilles_data()
 {
+    QTest::addColumn<QString>("centrale"); // the layout's station, or none
     QTest::addColumn<int>("numerotation");
     QTest::addColumn<QString>("classe");
     QTest::addColumn<QStringList>("aiguilles"); // system name, inverted, user name: one row each
 
     const QStringList gare{"Aiguille 12 (Gare nord, M1)", "Gare nord, M3", "Gare nord, M4"};
     // The Z21 numbers as Roco's stations do, four more than the address: the number a person types on it.
-    QTest::newRow("Roco numbering: a Z21")
-        << int(reseau::Numerotation::roco) << "jmri.jmrix.roco.z21.configurexml.Z21XNetTurnoutManagerXml"
+    QTest::newRow("no station, Roco numbering: a Z21")
+        << "" << int(station::Numerotation::roco) << "jmri.jmrix.roco.z21.configurexml.Z21XNetTurnoutManagerXml"
         << QStringList{"ZT304 true Aiguille 12 (Gare nord, M1)",
                        "ZT306 false Gare nord, M3",
                        "ZT315 false Aiguille 99&#9;fin&#10;ligne (Gare nord, M12)",
                        "ZT5 false Dépôt, M1",
                        "ZT7 true Dépôt, M3",
                        "ZT12 false Dépôt, M8"};
-    QTest::newRow("RCN-213 numbering: a DCC-EX station")
-        << int(reseau::Numerotation::rcn213) << "jmri.jmrix.dccpp.configurexml.DCCppTurnoutManagerXml"
+    QTest::newRow("no station, RCN-213 numbering: a DCC-EX station")
+        << "" << int(station::Numerotation::rcn213) << "jmri.jmrix.dccpp.configurexml.DCCppTurnoutManagerXml"
         << QStringList{"DT300 true Aiguille 12 (Gare nord, M1)",
                        "DT302 false Gare nord, M3",
                        "DT311 false Aiguille 99&#9;fin&#10;ligne (Gare nord, M12)",
                        "DT1 false Dépôt, M1",
                        "DT3 true Dépôt, M3",
                        "DT8 false Dépôt, M8"};
+    // The layout's station named: its connection, in the numbering the layout gives it.
+    QTest::newRow("an XpressNet station")
+        << "xpressnet:/dev/ttyUSB0" << int(station::Numerotation::rcn213)
+        << "jmri.jmrix.lenz.configurexml.XNetTurnoutManagerXml"
+        << QStringList{"XT300 true Aiguille 12 (Gare nord, M1)", "XT8 false Dépôt, M8"};
+    QTest::newRow("a Z21 numbered as RCN-213") << "z21://192.168.0.111" << int(station::Numerotation::rcn213)
+                                               << "jmri.jmrix.roco.z21.configurexml.Z21XNetTurnoutManagerXml"
+                                               << QStringList{"ZT300 true Aiguille 12 (Gare nord, M1)"};
+    QTest::newRow("a DCC-EX station on the network")
+        << "dcc-ex://192.168.4.1:2560" << int(station::Numerotation::rcn213)
+        << "jmri.jmrix.dccpp.configurexml.DCCppTurnoutManagerXml" << QStringList{"DT302 false Gare nord, M3"};
 }
 
 // One turnout per motor obeying DCC, in the station's prefix and numbering, named after its turnout
 // number and its card, inverted where the card inverts the motor.
 void TestJmri::tableDesAiguilles()
 {
+    QFETCH(QString, centrale);
     QFETCH(int, numerotation);
     QFETCH(QString, classe);
     QFETCH(QStringList, aiguilles);
-    const std::string table = jmri::tableDesAiguilles(club(reseau::Numerotation(numerotation)));
+    reseau::Reseau reseau = club(station::Numerotation(numerotation));
+    reseau.centrale = centrale.toStdString();
+    const std::string table = jmri::tableDesAiguilles(reseau);
     QXmlStreamReader xml(QByteArray::fromStdString(table));
     QStringList lues;
     QString classeLue;
@@ -447,7 +462,7 @@ void TestJmri::tableDesAiguilles()
 // JMRI keeps one turnout per system name: two motors on one address are refused, named.
 void TestJmri::tableRefuseeSurUnConflit()
 {
-    reseau::Reseau reseau = club(reseau::Numerotation::rcn213);
+    reseau::Reseau reseau = club(station::Numerotation::rcn213);
     reseau.cartes[1].configuration.adresse_base = 308;
     try {
         jmri::tableDesAiguilles(reseau);
@@ -462,7 +477,7 @@ void TestJmri::tableRefuseeSurUnConflit()
 // A control character, which XML cannot hold, is refused with the text named and nothing written.
 void TestJmri::caractereDeControle()
 {
-    reseau::Reseau reseau = club(reseau::Numerotation::rcn213);
+    reseau::Reseau reseau = club(station::Numerotation::rcn213);
     reseau.cartes[0].nom = "Gare\x01nord";
     QTemporaryDir dossier;
     const auto refus = [](const std::function<void()>& action) {
@@ -523,10 +538,10 @@ void TestJmri::connexionsDeJmri()
 void TestJmri::entreesDansUnDossier()
 {
     QTemporaryDir dossier;
-    reseau::Reseau reseau = club(reseau::Numerotation::roco);
+    reseau::Reseau reseau = club(station::Numerotation::roco);
     // Two names written alike in a file name.
-    reseau.cartes.push_back({"Dépôt?", "", carte(Carte::kzr300_8, 100)});
-    reseau.cartes.push_back({"Dépôt!", "", carte(Carte::kzr300, 200)});
+    reseau.cartes.push_back({"Dépôt?", "", carte(Carte::kzr300_8, 100), {}});
+    reseau.cartes.push_back({"Dépôt!", "", carte(Carte::kzr300, 200), {}});
     const std::vector<std::string> ecrites = jmri::ecritLesEntrees(reseau, dossier.path().toStdString());
     QStringList fichiers = QDir(dossier.path()).entryList(QDir::Files);
     fichiers.sort();
@@ -542,7 +557,7 @@ void TestJmri::entreesDansUnDossierBloque()
     QTemporaryDir dossier;
     QVERIFY(QDir(dossier.path()).mkdir("Dépôt.xml"));
     try {
-        jmri::ecritLesEntrees(club(reseau::Numerotation::roco), dossier.path().toStdString());
+        jmri::ecritLesEntrees(club(station::Numerotation::roco), dossier.path().toStdString());
         QFAIL("written");
     } catch (const configuration::Refus& refus) {
         QVERIFY2(QString::fromStdString(refus.what()).contains("c’est un dossier"), refus.what());
@@ -561,9 +576,9 @@ void TestJmri::schemasDeJmri()
     jmri::ecritLaDefinition(definition.toStdString());
     QCOMPARE(invalide("decoder", definition), QString());
     for (const std::string& entree :
-         jmri::ecritLesEntrees(club(reseau::Numerotation::roco), dossier.filePath("").toStdString()))
+         jmri::ecritLesEntrees(club(station::Numerotation::roco), dossier.filePath("").toStdString()))
         QCOMPARE(invalide("roster", QString::fromStdString(entree)), QString());
-    for (const auto numerotation : {reseau::Numerotation::roco, reseau::Numerotation::rcn213}) {
+    for (const auto numerotation : {station::Numerotation::roco, station::Numerotation::rcn213}) {
         const QString table = dossier.filePath("aiguilles.xml");
         jmri::ecritLaTable(club(numerotation), table.toStdString());
         QCOMPARE(invalide("panel", table), QString());

@@ -154,7 +154,7 @@ void TestLigneEssai::centraleInjoignable()
     QVERIFY2(sortie.erreurs.contains(QStringLiteral("Aucune commande n’a été envoyée : impossible de joindre")),
              qPrintable(sortie.erreurs));
     // The motors tried and the number to type on a DCC-EX station's own numbering, M3 left out.
-    QVERIFY2(sortie.sortie.startsWith(QStringLiteral("moteur\taiguille\tadresse\tà taper (numérotation standard)\n"
+    QVERIFY2(sortie.sortie.startsWith(QStringLiteral("moteur\taiguille\tadresse\tà taper (numérotation RCN-213)\n"
                                                      "M1\t12a\t300\t300\nM2\t\t301\t301\nM4\t\t303\t303\n")),
              qPrintable(sortie.sortie));
 }

@@ -25,7 +25,7 @@ reseau::Reseau exemple(int cartes)
 {
     reseau::Reseau result;
     result.nom = "Club";
-    result.numerotation = reseau::Numerotation::roco;
+    result.numerotation = station::Numerotation::roco;
     int adresse = 1;
     for (int i = 0; i < cartes; ++i) {
         reseau::CarteDuReseau carte;
@@ -74,6 +74,7 @@ class TestPlan : public QObject
 
 private slots:
     void planLuDansSonPdf();
+    void cochesEtConflitsDesMoteurs();
 };
 
 void TestPlan::planLuDansSonPdf()
@@ -165,6 +166,45 @@ void TestPlan::planLuDansSonPdf()
     for (const Mot& mot : pdf.mots)
         parLevier |= mot.page == levier->page && std::abs(mot.y - levier->y) < tolerance && mot.text == "levier";
     QVERIFY(parLevier);
+}
+
+// Each card's state and, on each DCC motor's line, a box to tick by hand with what was seen when it was
+// tried; the motors of a clash marked on their own lines, in bold.
+void TestPlan::cochesEtConflitsDesMoteurs()
+{
+    reseau::Reseau reseau = exemple(3); // cards 0 (1–12) and 1 (5–12) share 5 to 12; card 2 has M2 by lever
+    reseau.cartes[2].suivi.programmeeLe = "2027-01-01T10:00:00";
+    reseau.cartes[2].suivi.programmeeSur = "z21://192.168.0.111:21105";
+    reseau.cartes[2].suivi.essais[1] = {"2027-01-01T10:05:00", essai::Constat::commePrevu};
+    reseau.cartes[2].suivi.essais[3] = {"2027-01-01T10:06:00", essai::Constat::aLEnvers};
+    FeuilleEnregistree page;
+    const reseau::Plan plan(reseau, "vendredi 1 janvier 2027");
+    for (int p = 1; p <= plan.pages(); ++p)
+        plan.dessinePage(page, p);
+    QStringList etats, commandes;
+    for (const Texte& t : page.textes) {
+        if (t.text.startsWith("État : "))
+            etats << t.text;
+        if (t.x == 2400 && t.text.startsWith("CONFLIT"))
+            commandes << t.text + (t.bold ? " (gras)" : "");
+    }
+    QCOMPARE(etats,
+             (QStringList{"État : à programmer", "État : à programmer",
+                          "État : programmée le " + QString::fromStdString(reseau::dateDuSuivi("2027-01-01T10:00:00")) +
+                              ", moteurs essayés 1/11, 1 à revoir sur z21://192.168.0.111:21105"}));
+    // Card 0's M5 to M12 and card 1's eight motors.
+    QCOMPARE(commandes, QStringList(16, "CONFLIT adresse (gras)"));
+    QStringList vus;
+    for (const Texte& t : page.textes) {
+        if (t.x == 3630 && !t.text.isEmpty())
+            vus << t.text;
+    }
+    QCOMPARE(vus, (QStringList{"comme prévu", "à l’envers"}));
+    // One box of four strokes per DCC motor: 12 + 8 + 11.
+    const auto traits =
+        std::count_if(page.rectangles.begin(), page.rectangles.end(),
+                      [](const FeuilleEnregistree::Rectangle& r) { return r.width == 70 || r.height == 70; });
+    QCOMPARE(traits, 4 * 31);
 }
 
 QTEST_MAIN(TestPlan)

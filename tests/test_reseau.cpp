@@ -37,8 +37,9 @@ CarteDuReseau carte(const std::string& nom, Carte type, int adresse, const QStri
 Reseau exemple()
 {
     Reseau result;
-    result.nom = "Club « La Vapeur »";
-    result.numerotation = reseau::Numerotation::roco;
+    result.nom = "Club « La Vapeur »";
+    result.centrale = "z21://192.168.0.111:21105";
+    result.numerotation = station::Numerotation::roco;
     result.cartes.push_back(carte("Gare nord", Carte::kzr300, 300, {"12", "14a"}));
     auto& moteurs = result.cartes[0].configuration.moteurs;
     moteurs[1].inversion = true;
@@ -90,9 +91,10 @@ private slots:
     void refusSansRienChanger();
     void conflits_data();
     void conflits();
+    void conflitsCartesEtMoteurs();
+    void conflitsDUnGrandReseau();
     void adresseLibre_data();
     void adresseLibre();
-    void numeroSurLaCentrale();
 };
 
 void TestReseau::allerRetour()
@@ -103,6 +105,7 @@ void TestReseau::allerRetour()
     reseau::enregistre(avant, chemin);
     const Reseau apres = reseau::ouvre(chemin);
     QCOMPARE(apres.nom, avant.nom);
+    QCOMPARE(apres.centrale, avant.centrale);
     QCOMPARE(apres.numerotation, avant.numerotation);
     QCOMPARE(apres.cartes.size(), avant.cartes.size());
     for (std::size_t i = 0; i < avant.cartes.size(); ++i) {
@@ -117,6 +120,15 @@ void TestReseau::allerRetour()
     const std::string texte = reseau::texte(avant);
     QVERIFY(texte.find(R"("CV1": 44, "CV9": 1, "CV35": 251, "CV36": 15, "CV37": 2, "CV38": 0, "CV39": 8)") !=
             std::string::npos);
+    // A file written before the layout named its station reads without one; the plan's head says so.
+    const Reseau ancien = reseau::lu(avec(R"("centrale": "z21://192.168.0.111:21105",)"
+                                          "\n  ",
+                                          ""),
+                                     "ancien.kzrr");
+    QCOMPARE(ancien.centrale, std::string());
+    QCOMPARE(ancien.cartes.size(), std::size_t(2));
+    QCOMPARE(reseau::centraleEtNumerotation(ancien), "centrale non choisie, numérotation Roco (+4)");
+    QCOMPARE(reseau::centraleEtNumerotation(avant), "centrale Z21 z21://192.168.0.111:21105, numérotation Roco (+4)");
     // An empty layout is a layout too.
     QCOMPARE(reseau::lu(reseau::texte(Reseau{}), "vide.kzrr").cartes.size(), std::size_t(0));
 }
@@ -136,7 +148,7 @@ void TestReseau::refuse_data()
                                    << R"("version": 2)"
                                    << debut + "le fichier vient d’un KZRcalcul plus récent (version 2 du format ; "
                                               "celui-ci lit la version 1). Rien n’a été modifié.";
-    QTest::newRow("no name") << R"("nom": "Club « La Vapeur »",)"
+    QTest::newRow("no name") << R"("nom": "Club « La Vapeur »",)"
                              << "" << debut + "le champ « nom » manque. Rien n’a été modifié.";
     QTest::newRow("unknown numbering") << R"("numerotation": "Roco")"
                                        << R"("numerotation": "Lenz")"
@@ -174,6 +186,10 @@ void TestReseau::refuse_data()
                                      << ""
                                      << debut + "la carte « Gare nord » : le champ « moteurs » compte 11 moteurs, la "
                                                 "KZR-300 en a 12. Rien n’a été modifié.";
+    QTest::newRow("a station of no protocol")
+        << R"("centrale": "z21:)"
+        << R"("centrale": "dcc:)"
+        << debut + "le champ « centrale » vaut « dcc://192.168.0.111:21105 », attendu l’adresse d’une centrale";
     QTest::newRow("too large") << R"("nom": "Club)"
                                << R"("nom": ")" + QString(1024 * 1024, 'x') + "Club"
                                << debut + "le fichier dépasse 1 Mio, ce n’est pas un réseau KZRcalcul. Rien n’a été "
@@ -223,10 +239,27 @@ void TestReseau::conflits_data()
     QTest::newRow("the two card types, listed by address")
         << QList<int>{308, -300} << QList<QStringList>{}
         << QStringList{"B (300–311) et A (308–315) : adresses 308 à 311"};
-    QTest::newRow("three cards on one place") << QList<int>{100, 100, 104} << QList<QStringList>{}
-                                              << QStringList{"A (100–107) et B (100–107) : adresses 100 à 107",
-                                                             "A (100–107) et C (104–111) : adresses 104 à 107",
-                                                             "B (100–107) et C (104–111) : adresses 104 à 107"};
+    // One clash per run of addresses that several cards claim, naming every card in it.
+    QTest::newRow("three cards on one place")
+        << QList<int>{100, 100, 104} << QList<QStringList>{}
+        << QStringList{"A (100–107), B (100–107) et C (104–111) : adresses 100 à 107"};
+    QTest::newRow("a chain of cards, two runs")
+        << QList<int>{1, 5, 10} << QList<QStringList>{}
+        << QStringList{"A (1–8) et B (5–12) : adresses 5 à 8", "B (5–12) et C (10–17) : adresses 10 à 12"};
+    QTest::newRow("a card inside a long one, on both sides of a third")
+        << QList<int>{-1, 2, 8} << QList<QStringList>{}
+        << QStringList{"A (1–12), B (2–9) et C (8–15) : adresses 2 à 12"};
+    // A card that begins just where a run ends is not in it.
+    QTest::newRow("a card just after two on one place")
+        << QList<int>{300, 308, 300} << QList<QStringList>{}
+        << QStringList{"A (300–307) et C (300–307) : adresses 300 à 307"};
+    QTest::newRow("a card in two runs of a long one")
+        << QList<int>{-10, 4, 19} << QList<QStringList>{}
+        << QStringList{"B (4–11) et A (10–21) : adresses 10 à 11", "A (10–21) et C (19–26) : adresses 19 à 21"};
+    QTest::newRow("twelve cards on one place, the last two counted")
+        << QList<int>(12, 50) << QList<QStringList>{}
+        << QStringList{"A (50–57), B (50–57), C (50–57), D (50–57), E (50–57), F (50–57), G (50–57), H (50–57), "
+                       "I (50–57), J (50–57) et 2 autres cartes : adresses 50 à 57"};
     QTest::newRow("a turnout number given twice")
         << QList<int>{1, 9} << QList<QStringList>{{"12", "13"}, {"", "", "12"}}
         << QStringList{"Aiguille « 12 » en double : A M1 et B M3"};
@@ -249,6 +282,48 @@ void TestReseau::conflits()
                                       i < aiguilles.size() ? aiguilles[i] : QStringList{}));
     }
     QCOMPARE(textes(reseau::conflits(reseau)), attendus);
+}
+
+// What the card's table marks: each clash names its cards and the motors concerned.
+void TestReseau::conflitsCartesEtMoteurs()
+{
+    using reseau::MoteurDuReseau;
+    Reseau reseau;
+    reseau.cartes.push_back(carte("A", Carte::kzr300, 10, {"5"}));      // 10–21
+    reseau.cartes.push_back(carte("B", Carte::kzr300_8, 4, {"", "5"})); // 4–11
+    reseau.cartes.push_back(carte("C", Carte::kzr300_8, 20));           // 20–27
+    const std::vector<reseau::Conflit> tous = reseau::conflits(reseau);
+    QCOMPARE(tous.size(), std::size_t(3));
+    QCOMPARE(tous[0].communes, (reseau::Plage{10, 11}));
+    QCOMPARE(tous[0].cartes, (std::vector<std::size_t>{1, 0}));
+    QCOMPARE(tous[0].moteurs, (std::vector<MoteurDuReseau>{{1, 6}, {1, 7}, {0, 0}, {0, 1}}));
+    QCOMPARE(tous[1].communes, (reseau::Plage{20, 21}));
+    QCOMPARE(tous[1].cartes, (std::vector<std::size_t>{0, 2}));
+    QCOMPARE(tous[1].moteurs, (std::vector<MoteurDuReseau>{{0, 10}, {0, 11}, {2, 0}, {2, 1}}));
+    QCOMPARE(tous[2].genre, reseau::Conflit::Genre::aiguille);
+    QCOMPARE(tous[2].aiguille, std::string("5"));
+    QCOMPARE(tous[2].cartes, (std::vector<std::size_t>{1, 0}));
+    QCOMPARE(tous[2].moteurs, (std::vector<MoteurDuReseau>{{1, 1}, {0, 0}}));
+    QCOMPARE(reseau::conflitsParCarte(reseau, tous), (std::vector<std::vector<std::size_t>>{{0, 1, 2}, {0, 2}, {1}}));
+}
+
+// A file received from someone else: hundreds of cards on one address, every turnout numbered
+// « 1 ». One clash for the addresses and one for the number, each naming a few cards and counting
+// the rest, not one per pair of cards.
+void TestReseau::conflitsDUnGrandReseau()
+{
+    Reseau reseau;
+    for (int i = 0; i < 400; ++i)
+        reseau.cartes.push_back(carte("carte " + std::to_string(i), Carte::kzr300_8, 1, QStringList(8, "1")));
+    const std::vector<reseau::Conflit> tous = reseau::conflits(reseau);
+    QCOMPARE(tous.size(), std::size_t(2));
+    QCOMPARE(tous[0].cartes.size(), std::size_t(400));
+    QCOMPARE(tous[0].moteurs.size(), std::size_t(3200));
+    QVERIFY2(QString::fromStdString(tous[0].texte).endsWith("et 390 autres cartes\u00a0: adresses 1 à 8"),
+             tous[0].texte.c_str());
+    QCOMPARE(tous[1].cartes.size(), std::size_t(400));
+    QCOMPARE(tous[1].moteurs.size(), std::size_t(3200));
+    QVERIFY2(QString::fromStdString(tous[1].texte).endsWith("et 3190 autres moteurs"), tous[1].texte.c_str());
 }
 
 void TestReseau::adresseLibre_data()
@@ -288,12 +363,6 @@ void TestReseau::adresseLibre()
         reseau.cartes.push_back(carte("Nouvelle", douze ? Carte::kzr300 : Carte::kzr300_8, *libre));
         QCOMPARE(textes(reseau::conflits(reseau)), QStringList{});
     }
-}
-
-void TestReseau::numeroSurLaCentrale()
-{
-    QCOMPARE(reseau::numeroSurLaCentrale(300, reseau::Numerotation::rcn213), 300);
-    QCOMPARE(reseau::numeroSurLaCentrale(300, reseau::Numerotation::roco), 304);
 }
 
 QTEST_GUILESS_MAIN(TestReseau)

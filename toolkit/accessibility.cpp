@@ -3,6 +3,7 @@
 #include <QAccessible>
 #include <QAccessibleObject>
 #include <QAccessibleWidget>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QWindow>
@@ -125,9 +126,21 @@ public:
 
     QString text(QAccessible::Text kind) const override
     {
+        // The letter after « & » is underlined, not read: « &Roco » is « Roco », reached by Alt+R.
         if (kind == QAccessible::Name && button()->accessibleName().isEmpty())
-            return button()->text();
+            return QString(button()->text())
+                .replace(QLatin1String("&&"), QLatin1String("\x01"))
+                .remove('&')
+                .replace(QLatin1Char('\x01'), QLatin1Char('&'));
         return QAccessibleWidget::text(kind);
+    }
+
+    QStringList keyBindingsForAction(const QString& action) const override
+    {
+        const QKeySequence lettre = QKeySequence::mnemonic(button()->text());
+        if (action == toggleAction() && !lettre.isEmpty())
+            return {lettre.toString(QKeySequence::NativeText)};
+        return QAccessibleWidget::keyBindingsForAction(action);
     }
 
     QAccessible::State state() const override

@@ -14,6 +14,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include <algorithm>
+
 namespace toolkit {
 
 namespace {
@@ -279,6 +281,28 @@ bool askYesNo(TForm& owner, const std::string& title, const std::string& text)
     box.setText(toQString(text));
     box.setDefaultButton(QMessageBox::Yes);
     return box.exec() == QMessageBox::Yes;
+}
+
+std::optional<std::size_t> askChoice(TForm& owner, const std::string& title, const std::string& text,
+                                     const std::vector<std::string>& buttons)
+{
+    QMessageBox box(QMessageBox::Question, toQString(title), {}, QMessageBox::NoButton, owner.widget());
+    box.setObjectName(QStringLiteral("question_choix"));
+    box.setTextFormat(Qt::PlainText);
+    box.setText(toQString(text));
+    std::vector<QPushButton*> pressed;
+    for (std::size_t i = 0; i < buttons.size(); ++i)
+        pressed.push_back(box.addButton(toQString(buttons[i]),
+                                        i + 1 < buttons.size() ? QMessageBox::AcceptRole : QMessageBox::RejectRole));
+    if (!pressed.empty()) {
+        box.setDefaultButton(pressed.front());
+        box.setEscapeButton(pressed.back());
+    }
+    box.exec();
+    const auto chosen = std::find(pressed.begin(), pressed.end(), box.clickedButton());
+    if (chosen == pressed.end() || chosen + 1 == pressed.end())
+        return std::nullopt;
+    return static_cast<std::size_t>(chosen - pressed.begin());
 }
 
 std::optional<std::string> askText(TForm& owner, const std::string& title, const std::string& label,

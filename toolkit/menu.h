@@ -64,6 +64,11 @@ std::optional<std::string> askFolder(TForm& owner, const std::string& title, con
 void showInformation(TForm& owner, const std::string& title, const std::string& text);
 // A question with « Oui » and « Non »: true for « Oui ».
 bool askYesNo(TForm& owner, const std::string& title, const std::string& text);
+// A question whose buttons say what each does (« Donner l’adresse 312 », « Garder l’adresse 308 »,
+// « Annuler »), the first the default; the place of the button pressed, or nothing for the last one, which
+// Escape and the box's close button press too.
+std::optional<std::size_t> askChoice(TForm& owner, const std::string& title, const std::string& text,
+                                     const std::vector<std::string>& buttons);
 // A line of text to type, starting with `text`; nothing when the user cancels.
 std::optional<std::string> askText(TForm& owner, const std::string& title, const std::string& label,
                                    const std::string& text);

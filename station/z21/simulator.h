@@ -76,7 +76,7 @@ struct Behaviour
     // Every n-th answer to a CV request is lost on its way back (0: none).
     int loseAnswerEvery = 0;
     // And these answers to CV requests (1 for the first), whatever their operation.
-    std::vector<int> lostAnswers;
+    std::vector<int> lostAnswers = {};
 };
 
 class Simulator

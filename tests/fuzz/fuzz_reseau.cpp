@@ -7,6 +7,7 @@
 #include "reseau/conflits.h"
 #include "reseau/reseau.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <set>
@@ -60,8 +61,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const reseau::Conflit& conflit : reseau::conflits(lu)) {
         // A turnout number given twice may be given twice on one card.
         verifie(!conflit.cartes.empty() && !conflit.texte.empty());
-        if (conflit.genre == reseau::Conflit::Genre::adresses)
-            verifie(conflit.cartes.size() == 2 && conflit.communes.premiere <= conflit.communes.derniere);
+        verifie(conflit.texte.find_first_of("\n\r\x1b") == std::string::npos);
+        if (conflit.genre == reseau::Conflit::Genre::adresses) {
+            verifie(conflit.cartes.size() >= 2 && conflit.communes.premiere <= conflit.communes.derniere);
+            // Every motor named lies in the shared run, on a card of the clash.
+            for (const reseau::MoteurDuReseau& moteur : conflit.moteurs) {
+                const int adresse = lu.cartes.at(moteur.carte).configuration.adresse_base + moteur.moteur;
+                verifie(adresse >= conflit.communes.premiere && adresse <= conflit.communes.derniere);
+                verifie(std::find(conflit.cartes.begin(), conflit.cartes.end(), moteur.carte) != conflit.cartes.end());
+            }
+        } else {
+            verifie(conflit.moteurs.size() >= 2);
+        }
     }
     for (const configuration::Carte type : {configuration::Carte::kzr300, configuration::Carte::kzr300_8}) {
         if (const auto libre = reseau::adresseLibre(lu, type))
