@@ -7,6 +7,7 @@
 #include "jmri/sans_fenetre.h"
 #include "reseau/sans_fenetre.h"
 #include "toolkit/application.h"
+#include "toolkit/end_signals.h"
 #include "window/convertisseur.h"
 
 #include <algorithm>
@@ -29,6 +30,18 @@ int lanceFenetre(toolkit::Application& application, const std::string& fichier,
             montree(window);
     });
 }
+
+namespace {
+
+// A run without an event loop (--check, --plan) ends at once on an end signal, save for a file being
+// saved, which is finished first. The signal that came before, as the program started: its number.
+int finSurSignal()
+{
+    configuration::endAtOnceOnSignals();
+    return toolkit::endSignalNumber();
+}
+
+} // namespace
 
 int kzrcalcul(int argc, char** argv)
 {
@@ -59,9 +72,13 @@ int kzrcalcul(int argc, char** argv)
         return programme(&ligne, argc, argv);
     }
     case LigneDeCommande::Action::verifier:
+        if (const int signal = finSurSignal())
+            return 128 + signal;
         return reseau::verifie(ligne.fichiers, stdout, stderr);
     case LigneDeCommande::Action::plan: {
         const toolkit::OffscreenApplication application(argc > 0 ? argv[0] : nullptr);
+        if (const int signal = finSurSignal())
+            return 128 + signal;
         return reseau::ecritLePlan(ligne.fichier, ligne.sortie, stderr);
     }
     case LigneDeCommande::Action::jmriDecodeur:

@@ -82,7 +82,7 @@ int essaieSansFenetre(const LigneDeCommande& ligne, int argc, char** argv, int s
     for (const essai::Moteur& moteur : essayes)
         ecrit(stdout, QStringLiteral("M%1\t%2\t%3\t%4\n")
                           .arg(moteur.numero)
-                          .arg(QString::fromStdString(moteur.aiguille))
+                          .arg(QString::fromStdString(configuration::nomAffiche(moteur.aiguille)))
                           .arg(moteur.adresse)
                           .arg(station::numeroATaper(moteur.adresse, numerotation)));
 

@@ -401,13 +401,14 @@ void MenuFenetre::ouvre(const std::string& chemin)
 
 void MenuFenetre::enregistreDans(const std::string& chemin)
 {
-    configuration::enregistre(configurationDeLaFenetre(m_form, nonEnregistree), chemin);
+    const std::string remarque = configuration::enregistre(configurationDeLaFenetre(m_form, nonEnregistree), chemin);
     m_fichier = chemin;
     retiensEtat();
     m_carteDuReseau = nullptr;
     retiensDossier(chemin);
     retiensRecent(chemin);
-    m_form.showNotice("Configuration enregistrée dans " + configuration::nomAffiche(chemin) + ".");
+    m_form.showNotice("Configuration enregistrée dans " + configuration::nomAffiche(chemin) + "." +
+                      (remarque.empty() ? "" : " " + remarque));
 }
 
 void MenuFenetre::exporteVersJmriDans(const std::string& chemin)
@@ -441,7 +442,8 @@ void MenuFenetre::exporteDans(const std::string& chemin)
     document.beginDoc();
     dessine_feuille(document.canvas(), m_form, toolkit::formatDateTime("dddd d mmmm yyyy", toolkit::today()));
     document.endDoc();
-    configuration::ecritAtomiquement(chemin, document.content(), "La feuille");
+    const std::string remarque = configuration::ecritAtomiquement(chemin, document.content(), "La feuille");
     retiensDossier(chemin);
-    m_form.showNotice("Feuille exportée en PDF dans " + configuration::nomAffiche(chemin) + ".");
+    m_form.showNotice("Feuille exportée en PDF dans " + configuration::nomAffiche(chemin) + "." +
+                      (remarque.empty() ? "" : " " + remarque));
 }

@@ -247,13 +247,15 @@ extern "C" int kzr_programme_sans_fenetre(const LigneDeCommande* ligneDonnee, in
         ecrit(stderr, QStringLiteral("KZRcalcul : %1. Aucun fichier n’a été écrit.\n").arg(refus.what()));
         return 1;
     }
+    std::string remarque;
     try {
-        configuration::enregistre(lue, ligne.sortie);
+        remarque = configuration::enregistre(lue, ligne.sortie);
     } catch (const configuration::Refus& refus) {
         ecrit(stderr, QStringLiteral("KZRcalcul : %1\n").arg(refus.what()));
         return 2;
     }
-    ecrit(stderr, QStringLiteral("Configuration enregistrée dans %1.\n")
-                      .arg(QString::fromStdString(configuration::nomAffiche(ligne.sortie))));
+    ecrit(stderr, QStringLiteral("Configuration enregistrée dans %1.%2\n")
+                      .arg(QString::fromStdString(configuration::nomAffiche(ligne.sortie)),
+                           QString::fromStdString(remarque.empty() ? "" : " " + remarque)));
     return 0;
 }

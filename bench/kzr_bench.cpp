@@ -29,6 +29,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <map>
 #include <memory>
 #include <spawn.h>
@@ -221,13 +222,13 @@ void BM_ExporterPdf(benchmark::State& state)
 }
 BENCHMARK(BM_ExporterPdf)->Unit(benchmark::kMillisecond);
 
-// A club layout of 200 cards, KZR-300 and KZR-300-8 in turn: more than the 1023 addresses hold, so
-// that many of them clash, each motor with a turnout number.
-reseau::Reseau reseauDe200Cartes()
+// A club layout of `cartes` cards, KZR-300 and KZR-300-8 in turn: from 200 on, more than the 1023
+// addresses hold, so that many of them clash, each motor with a turnout number of its own.
+reseau::Reseau reseauDuClub(int cartes)
 {
     reseau::Reseau result;
     result.nom = "Club";
-    for (int i = 0; i < 200; ++i) {
+    for (int i = 0; i < cartes; ++i) {
         reseau::CarteDuReseau carte;
         carte.nom = "Carte " + std::to_string(i + 1);
         carte.emplacement = "sous la gare, côté fenêtre";
@@ -244,24 +245,64 @@ reseau::Reseau reseauDe200Cartes()
     return result;
 }
 
-// Opening a 200-card layout file and finding its clashes.
+// The worst a file within the size limit can hold: as many KZR-300-8 as fit, all at address 1, every
+// motor by lever with the turnout number « 1 ». Each card clashes with every other one.
+std::string fichierSurUneAdresse(const std::string& dossier)
+{
+    std::string cartes;
+    const std::string moteurs = [] {
+        std::string result;
+        for (int m = 0; m < 8; ++m)
+            result += std::string(m == 0 ? "" : ",") + R"({"aiguille":"1","dcc":false})";
+        return result;
+    }();
+    int nombre = 0;
+    for (;; ++nombre) {
+        const std::string carte = std::string(nombre == 0 ? "" : ",") + R"({"nom":"c)" + std::to_string(nombre) +
+                                  R"(","emplacement":"","carte":"KZR-300-8","numero_carte":"1","adresse_base":1,)" +
+                                  R"("moteurs":[)" + moteurs + "]}";
+        if (cartes.size() + carte.size() + 200 > configuration::tailleMaximale)
+            break;
+        cartes += carte;
+    }
+    const std::string chemin = dossier + "/sur-une-adresse.kzrr";
+    configuration::ecritAtomiquement(chemin,
+                                     R"({"format":"KZRcalcul-reseau","version":1,"nom":"Sur une adresse",)"
+                                     R"("numerotation":"RCN-213","cartes":[)" +
+                                         cartes + "]}",
+                                     "Le réseau");
+    std::printf("layout on one address: %d cards\n", nombre);
+    return chemin;
+}
+
+// Opening a layout file of 200 cards and finding its clashes (a file of a thousand such cards would
+// pass the size limit).
 void BM_OuvrirEtVerifierReseau(benchmark::State& state)
 {
     const std::string path = QDir::temp().filePath("kzrcalcul-bench-reseau.kzrr").toStdString();
-    reseau::enregistre(reseauDe200Cartes(), path);
+    reseau::enregistre(reseauDuClub(static_cast<int>(state.range(0))), path);
     for (auto _ : state) {
         const reseau::Reseau lu = reseau::ouvre(path);
         benchmark::DoNotOptimize(reseau::conflits(lu).size());
     }
     std::remove(path.c_str());
 }
-BENCHMARK(BM_OuvrirEtVerifierReseau)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OuvrirEtVerifierReseau)->Unit(benchmark::kMillisecond)->Arg(200);
+
+// Finding the clashes of a layout of 200, 1,000 or 3,000 cards.
+void BM_VerifierReseau(benchmark::State& state)
+{
+    const reseau::Reseau grand = reseauDuClub(static_cast<int>(state.range(0)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(reseau::conflits(grand).size());
+}
+BENCHMARK(BM_VerifierReseau)->Unit(benchmark::kMillisecond)->Arg(200)->Arg(1000)->Arg(3000);
 
 // The « Réseau » window's address band of a 200-card layout, drawn as the screen draws it.
 void BM_DessinerBande(benchmark::State& state)
 {
     reseau::FenetreReseau fenetre({}, toolkit::Screen{1024, 768});
-    const reseau::Reseau grand = reseauDe200Cartes();
+    const reseau::Reseau grand = reseauDuClub(200);
     for (const reseau::CarteDuReseau& carte : grand.cartes)
         fenetre.ajoute(carte.nom, carte.configuration);
     QWidget* bande = fenetre.bande()->widget();
@@ -271,10 +312,35 @@ void BM_DessinerBande(benchmark::State& state)
 }
 BENCHMARK(BM_DessinerBande)->Unit(benchmark::kMillisecond);
 
-// The plan of a 200-card layout written as a PDF file.
+// The « Réseau » window opening a layout file of 200 cards, its table, its list of clashes and its
+// band filled; the largest file it can open is BM_FenetreReseauSurUneAdresse's.
+void BM_FenetreReseauOuvre(benchmark::State& state)
+{
+    const std::string path = QDir::temp().filePath("kzrcalcul-bench-fenetre.kzrr").toStdString();
+    reseau::enregistre(reseauDuClub(static_cast<int>(state.range(0))), path);
+    for (auto _ : state) {
+        reseau::FenetreReseau fenetre({}, toolkit::Screen{1024, 768});
+        fenetre.ouvre(path);
+        benchmark::DoNotOptimize(fenetre.table()->rowCount());
+    }
+    std::remove(path.c_str());
+}
+BENCHMARK(BM_FenetreReseauOuvre)->Unit(benchmark::kMillisecond)->Arg(200);
+
+// The « Réseau » window opening the file of cards all on one address.
+void BM_FenetreReseauSurUneAdresse(benchmark::State& state, std::string path)
+{
+    for (auto _ : state) {
+        reseau::FenetreReseau fenetre({}, toolkit::Screen{1024, 768});
+        fenetre.ouvre(path);
+        benchmark::DoNotOptimize(fenetre.table()->rowCount());
+    }
+}
+
+// The plan of a layout of 200, 1,000 or 3,000 cards written as a PDF file.
 void BM_PlanPdf(benchmark::State& state)
 {
-    const reseau::Reseau grand = reseauDe200Cartes();
+    const reseau::Reseau grand = reseauDuClub(static_cast<int>(state.range(0)));
     const std::string path = QDir::temp().filePath("kzrcalcul-bench-plan.pdf").toStdString();
     for (auto _ : state) {
         const reseau::Plan plan(grand, "mercredi 16 décembre 2026");
@@ -284,7 +350,7 @@ void BM_PlanPdf(benchmark::State& state)
     }
     std::remove(path.c_str());
 }
-BENCHMARK(BM_PlanPdf)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_PlanPdf)->Unit(benchmark::kMillisecond)->Iterations(1)->Arg(200)->Arg(1000)->Arg(3000);
 
 struct ProcessRun
 {
@@ -359,6 +425,69 @@ ProcessRun runProcess(const char* program, const char* platform, const char* arg
     return {std::chrono::duration<double, std::milli>(end - start).count(), peakKiB / 1024.0, printed};
 }
 
+// The program run with `arguments`, its output thrown away: its time and its peak memory. The peak
+// is the one GNU time reads of its own child: a child of the benchmark itself would count the
+// benchmark's memory too, which it shares until it starts the program.
+struct CommandRun
+{
+    double milliseconds = -1;
+    double peakMiB = -1;
+    int exitStatus = -1;
+};
+CommandRun runCommand(std::vector<std::string> arguments, const std::string& peakFile)
+{
+    arguments.insert(arguments.begin(), {"/usr/bin/time", "-f", "%M", "-o", peakFile});
+    std::vector<char*> argv;
+    for (std::string& argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    const auto start = std::chrono::steady_clock::now();
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
+        return {};
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
+        return {};
+    const auto end = std::chrono::steady_clock::now();
+    std::FILE* peak = std::fopen(peakFile.c_str(), "r");
+    long kib = -1;
+    if (peak != nullptr) {
+        // GNU time writes « Command exited with non-zero status 1 » first when the program ends so.
+        char line[256];
+        while (std::fgets(line, sizeof line, peak) != nullptr)
+            kib = std::strtol(line, nullptr, 10);
+        std::fclose(peak);
+    }
+    return {std::chrono::duration<double, std::milli>(end - start).count(), kib / 1024.0, WEXITSTATUS(status)};
+}
+
+std::map<std::string, double> commandPeaks;
+
+// --check or --plan on the file of cards all on one address: the program as a person runs it.
+void BM_LigneDeCommandeSurUneAdresse(benchmark::State& state, std::vector<std::string> arguments)
+{
+    double peak = 0;
+    const QTemporaryDir scratch;
+    for (auto _ : state) {
+        const CommandRun run = runCommand(arguments, scratch.filePath("peak").toStdString());
+        // --check ends on 1: the layout has clashes.
+        if (run.milliseconds < 0 || run.exitStatus > 1 || run.peakMiB <= 0) {
+            state.SkipWithError("the program did not run to its end");
+            return;
+        }
+        peak = std::max(peak, run.peakMiB);
+        state.SetIterationTime(run.milliseconds / 1000.0);
+    }
+    state.counters["peak_MiB"] = peak;
+    commandPeaks[arguments[1]] = peak;
+}
+
 double median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
@@ -405,7 +534,8 @@ public:
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
             if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
-                medians[run.run_name.function_name] = run.GetAdjustedRealTime() * unitToMs(run.time_unit);
+                medians[run.run_name.function_name + (run.run_name.args.empty() ? "" : "/" + run.run_name.args)] =
+                    run.GetAdjustedRealTime() * unitToMs(run.time_unit);
         }
     }
     static double unitToMs(benchmark::TimeUnit unit)
@@ -440,6 +570,19 @@ int main(int argc, char** argv)
             ->Unit(benchmark::kMillisecond);
     }
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    const QTemporaryDir layouts;
+    const std::string surUneAdresse = fichierSurUneAdresse(layouts.path().toStdString());
+    const std::string plan = layouts.filePath("plan.pdf").toStdString();
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{KZR_PROGRAMME, "--check", surUneAdresse},
+          std::vector<std::string>{KZR_PROGRAMME, "--plan", surUneAdresse, "--output", plan}})
+        benchmark::RegisterBenchmark(("BM_LigneDeCommandeSurUneAdresse/" + arguments[1].substr(2)).c_str(),
+                                     BM_LigneDeCommandeSurUneAdresse, arguments)
+            ->UseManualTime()
+            ->Iterations(1)
+            ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_FenetreReseauSurUneAdresse", BM_FenetreReseauSurUneAdresse, surUneAdresse)
+        ->Unit(benchmark::kMillisecond);
     // Opening and saving remember their folder in the user's settings: here, in a folder of the
     // benchmark's own.
     const QTemporaryDir settings;
@@ -466,12 +609,19 @@ int main(int argc, char** argv)
         met = met && ok;
         std::printf("  %-24s median %8.3f ms   target < 1 ms            %s\n", action, ms, ok ? "met" : "MISSED");
     }
-    for (const auto& [file, label, bound] : {std::tuple{"BM_OuvrirConfiguration", "opening a 12-motor file", 10.0},
-                                             std::tuple{"BM_EnregistrerConfiguration", "saving a 12-motor file", 10.0},
-                                             std::tuple{"BM_ExporterPdf", "exporting the PDF sheet", 50.0},
-                                             std::tuple{"BM_OuvrirEtVerifierReseau", "200 cards opened, checked", 50.0},
-                                             std::tuple{"BM_DessinerBande", "their address band drawn", 16.0},
-                                             std::tuple{"BM_PlanPdf", "their plan written as PDF", 3000.0}}) {
+    for (const auto& [file, label, bound] :
+         {std::tuple{"BM_OuvrirConfiguration", "opening a 12-motor file", 10.0},
+          std::tuple{"BM_EnregistrerConfiguration", "saving a 12-motor file", 10.0},
+          std::tuple{"BM_ExporterPdf", "exporting the PDF sheet", 50.0},
+          std::tuple{"BM_OuvrirEtVerifierReseau/200", "200 cards opened, checked", 50.0},
+          std::tuple{"BM_VerifierReseau/3000", "3000 cards checked", 500.0},
+          std::tuple{"BM_DessinerBande", "200 cards' band drawn", 16.0},
+          std::tuple{"BM_FenetreReseauOuvre/200", "200 cards in the window", 1000.0},
+          std::tuple{"BM_FenetreReseauSurUneAdresse", "one address in the window", 3000.0},
+          std::tuple{"BM_PlanPdf/200", "200 cards' plan as PDF", 3000.0},
+          std::tuple{"BM_PlanPdf/3000", "3000 cards' plan as PDF", 10000.0},
+          std::tuple{"BM_LigneDeCommandeSurUneAdresse/check", "--check, one address", 5000.0},
+          std::tuple{"BM_LigneDeCommandeSurUneAdresse/plan", "--plan, one address", 10000.0}}) {
         const auto found = summary.medians.find(file);
         if (found == summary.medians.end()) {
             std::printf("  %-24s not run\n", label);
@@ -480,6 +630,12 @@ int main(int argc, char** argv)
         const bool ok = found->second < bound;
         met = met && ok;
         std::printf("  %-24s median %8.3f ms   target < %2.0f ms           %s\n", label, found->second, bound,
+                    ok ? "met" : "MISSED");
+    }
+    for (const auto& [option, peak] : commandPeaks) {
+        const bool ok = peak < 200.0;
+        met = met && ok;
+        std::printf("  peak memory, %-10s  %8.1f MiB  target < 200 MiB          %s\n", option.c_str(), peak,
                     ok ? "met" : "MISSED");
     }
     if (const auto found = summary.medians.find("BM_FeuilleAccepteeParCups"); found != summary.medians.end()) {

@@ -201,7 +201,8 @@ Configuration champsDeLaCarte(const Lecteur& lecteur, const QJsonObject& racine)
     else if (carte == "KZR-300-8")
         configuration.carte = Carte::kzr300_8;
     else
-        lecteur.refuse("le champ « carte » vaut " + guillemets(carte) + ", attendu « KZR-300 » ou « KZR-300-8 »");
+        lecteur.refuse("le champ « carte » vaut " + guillemets(nomAffiche(carte)) +
+                       ", attendu « KZR-300 » ou « KZR-300-8 »");
     configuration.numero_carte = lecteur.chaine(racine, "numero_carte");
     const int maximum = adresseMaximale(configuration.carte);
     configuration.adresse_base =
@@ -231,7 +232,7 @@ Configuration champsDeLaCarte(const Lecteur& lecteur, const QJsonObject& racine)
             if (itineraire == "Gauche")
                 moteur.itineraire = Itineraire::gauche;
             else if (itineraire != "Droite")
-                lecteur.refuse("le champ « itineraire »" + ou + " vaut " + guillemets(itineraire) +
+                lecteur.refuse("le champ « itineraire »" + ou + " vaut " + guillemets(nomAffiche(itineraire)) +
                                ", attendu « Droite » ou « Gauche »");
         } else if (objet.contains(QLatin1String("inversion")) || objet.contains(QLatin1String("itineraire"))) {
             lecteur.refuse("le moteur M" + std::to_string(i + 1) +
@@ -271,9 +272,9 @@ Configuration ouvre(const std::string& chemin, std::optional<std::string>* nomJm
     return result;
 }
 
-void enregistre(const Configuration& configuration, const std::string& chemin)
+std::string enregistre(const Configuration& configuration, const std::string& chemin)
 {
-    ecritAtomiquement(chemin, texte(configuration), "La configuration");
+    return ecritAtomiquement(chemin, texte(configuration), "La configuration");
 }
 
 } // namespace configuration

@@ -71,7 +71,8 @@ Configuration lue(const std::string& contenu, const std::string& fichier);
 Configuration ouvre(const std::string& chemin, std::optional<std::string>* nomJmri = nullptr);
 
 // Writes the configuration to its file atomically: the file holds either its former content or
-// the whole new one. Raises Refus with the cause (permission, disk full, folder gone...).
-void enregistre(const Configuration& configuration, const std::string& chemin);
+// the whole new one. Raises Refus with the cause (permission, disk full, folder gone...). Returns what
+// ecritAtomiquement says beyond the save (other names of the file), or nothing.
+std::string enregistre(const Configuration& configuration, const std::string& chemin);
 
 } // namespace configuration

@@ -1,12 +1,16 @@
 #include "configuration/fichier.h"
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <random>
 
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -132,6 +136,25 @@ public:
                 throw Refus(cause(ecrit < 0 ? errno : EIO));
             fait += static_cast<std::size_t>(ecrit);
         }
+    }
+    // The replaced file's owner and group; refused, saying whose the file is, where this user may not
+    // give them (only root gives a file away; a user gives it one of their own groups).
+    void proprietaire(uid_t utilisateur, gid_t groupe)
+    {
+        if ((utilisateur == ::geteuid() && groupe == ::getegid()) || ::fchown(m_fd, utilisateur, groupe) == 0)
+            return;
+        const int erreur = errno;
+        if (erreur != EPERM)
+            throw Refus(cause(erreur));
+        const auto nom = [](const char* quoi, const char* nom, unsigned numero) {
+            return std::string(quoi) + " " + (nom != nullptr ? nomAffiche(nom) : "n° " + std::to_string(numero));
+        };
+        const passwd* compte = ::getpwuid(utilisateur);
+        const group* leGroupe = ::getgrgid(groupe);
+        throw Refus("le fichier appartient à " + nom("l’utilisateur", compte ? compte->pw_name : nullptr, utilisateur) +
+                    " et " + nom("au groupe", leGroupe ? leGroupe->gr_name : nullptr, groupe) +
+                    ", que ce programme ne peut pas lui garder en le remplaçant ; enregistrez-le sous un autre nom, "
+                    "ou en tant que son propriétaire");
     }
     void permissions(mode_t mode)
     {
@@ -310,21 +333,101 @@ void verifieDestination(const std::string& chemin, const std::string& quoi)
     }
 }
 
-void ecritAtomiquement(const std::string& chemin, const std::string& contenu, const std::string& quoi)
+namespace {
+
+// The saves under way, or -1 once an end signal is ending the program: a signal never cuts a save in
+// the middle, and no save begins once the program is ending.
+std::atomic<int> savesUnderWay{0};
+static_assert(std::atomic<int>::is_always_lock_free, "read and changed by a signal handler");
+// A signal that came during a save, obeyed when the last save ends.
+volatile std::sig_atomic_t deferredSignal = 0;
+
+bool endsNow()
 {
+    int none = 0;
+    return savesUnderWay.compare_exchange_strong(none, -1);
+}
+
+extern "C" void onEndSignalAtOnce(int signal)
+{
+    if (endsNow())
+        _exit(128 + signal);
+    deferredSignal = signal;
+    // The save may have ended between the two.
+    if (endsNow())
+        _exit(128 + signal);
+}
+
+class SaveUnderWay
+{
+public:
+    SaveUnderWay()
+    {
+        int saves = savesUnderWay.load();
+        while (saves < 0 || !savesUnderWay.compare_exchange_weak(saves, saves + 1)) {
+            // Another thread is ending the program.
+            if (saves < 0)
+                for (;;)
+                    ::pause();
+        }
+    }
+    ~SaveUnderWay()
+    {
+        if (savesUnderWay.fetch_sub(1) == 1 && deferredSignal != 0 && endsNow())
+            _exit(128 + deferredSignal);
+    }
+    SaveUnderWay(const SaveUnderWay&) = delete;
+    SaveUnderWay& operator=(const SaveUnderWay&) = delete;
+};
+
+} // namespace
+
+void endAtOnceOnSignals()
+{
+    struct sigaction action = {};
+    action.sa_handler = onEndSignalAtOnce;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigset_t signaux;
+    sigemptyset(&signaux);
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        struct sigaction inherited = {};
+        if (::sigaction(signal, nullptr, &inherited) == 0 && inherited.sa_handler == SIG_IGN)
+            continue;
+        ::sigaction(signal, &action, nullptr);
+        sigaddset(&signaux, signal);
+    }
+    ::pthread_sigmask(SIG_UNBLOCK, &signaux, nullptr);
+}
+
+std::string ecritAtomiquement(const std::string& chemin, const std::string& contenu, const std::string& quoi)
+{
+    const SaveUnderWay saving;
     std::string dossier;
+    std::string remarque;
     try {
         const std::string cible = destination(chemin);
         dossier = dossierDe(cible);
         struct stat etat;
         const bool existe = ::stat(cible.c_str(), &etat) == 0;
-        // A new file gets the usual permissions less the umask; a replaced one keeps its own.
+        // A new file gets the usual permissions less the umask; a replaced one keeps its own, and its
+        // owner and group: the new file is made by this program's user, and would take the place of a
+        // file someone else owns (a save as root). Where they cannot be kept, nothing is replaced.
         FichierTemporaire temporaire(cible, existe ? etat.st_mode & 07777 : 0666);
-        if (existe)
+        if (existe) {
+            temporaire.proprietaire(etat.st_uid, etat.st_gid);
             temporaire.permissions(etat.st_mode & 07777);
+        }
         temporaire.ecrit(contenu);
         temporaire.termine();
         temporaire.remplace();
+        // The file's other names (hard links) still lead to the old content: the person is told.
+        if (existe && etat.st_nlink > 1)
+            remarque = guillemets(nomAffiche(chemin)) + " avait " +
+                       (etat.st_nlink == 2 ? std::string("un autre nom")
+                                           : std::to_string(etat.st_nlink - 1) + " autres noms") +
+                       " (lien physique) : le nouveau contenu n’est que sous celui-ci, l’ancien reste sous " +
+                       (etat.st_nlink == 2 ? "l’autre." : "les autres.");
     } catch (const Refus& refus) {
         throw nonEnregistree(quoi, chemin, refus.what());
     }
@@ -335,6 +438,7 @@ void ecritAtomiquement(const std::string& chemin, const std::string& contenu, co
         ::fsync(fd);
         ::close(fd);
     }
+    return remarque;
 }
 
 } // namespace configuration

@@ -41,7 +41,16 @@ void verifieDestination(const std::string& chemin, const std::string& quoi);
 // Writes a file atomically: a temporary file beside it, every write, the flush to the disk and the close
 // checked, then renamed over the file. Either the file holds the whole new content, on the disk, or it
 // is exactly as it was, with nothing left beside it. A symbolic link is followed: its target is
-// replaced, the link stays. Raises Refus with the cause (permission, disk full, folder gone...).
-void ecritAtomiquement(const std::string& chemin, const std::string& contenu, const std::string& quoi);
+// replaced, the link stays. A replaced file keeps its permissions, its owner and its group; where this
+// user may not give it its owner or group, nothing is replaced. Raises Refus with the cause (permission,
+// disk full, folder gone, owner that cannot be kept...). Returns what the person should know beyond
+// « enregistré », or nothing: the file had other names (hard links), which keep the old content.
+std::string ecritAtomiquement(const std::string& chemin, const std::string& contenu, const std::string& quoi);
+
+// From now on SIGTERM, SIGINT and SIGHUP end the program at once with 128 + the signal's number, as a
+// run without a window ends, except while ecritAtomiquement saves a file: that save runs to its end
+// (the file whole, or as it was with nothing beside it), then the program ends. A signal that the
+// program was started to ignore (nohup) stays ignored.
+void endAtOnceOnSignals();
 
 } // namespace configuration

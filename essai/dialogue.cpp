@@ -1,6 +1,7 @@
 #include "essai/dialogue.h"
 
 #include "app/module_station.h"
+#include "configuration/fichier.h"
 #include "programmation/centrale_retenue.h"
 #include "station/address.h"
 #include "station/numerotation.h"
@@ -72,7 +73,8 @@ Dialogue::Dialogue(QWidget* parent, const configuration::Configuration& fenetre,
     m_table->setFocusPolicy(Qt::NoFocus);
     for (int ligne = 0; ligne < static_cast<int>(m_moteurs.size()); ++ligne) {
         const Moteur& moteur = m_moteurs[static_cast<std::size_t>(ligne)];
-        const QString cases[] = {texteDuMoteur(moteur, false), QString::fromStdString(moteur.aiguille),
+        const QString cases[] = {texteDuMoteur(moteur, false),
+                                 QString::fromStdString(configuration::nomAffiche(moteur.aiguille)),
                                  QString::number(moteur.adresse)};
         for (int colonne = colonneMoteur; colonne <= colonneAdresse; ++colonne)
             m_table->setItem(ligne, colonne, new QTableWidgetItem(cases[colonne]));

@@ -1,5 +1,7 @@
 #include "essai/essai.h"
 
+#include "configuration/fichier.h"
+
 #include <utility>
 
 namespace essai {
@@ -22,7 +24,7 @@ QString nomDuMoteur(const Moteur& moteur)
         return QStringLiteral("M%1 (adresse %2)").arg(moteur.numero).arg(moteur.adresse);
     return QStringLiteral("M%1 (aiguille %2, adresse %3)")
         .arg(moteur.numero)
-        .arg(QString::fromStdString(moteur.aiguille))
+        .arg(QString::fromStdString(configuration::nomAffiche(moteur.aiguille)))
         .arg(moteur.adresse);
 }
 

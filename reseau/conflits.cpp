@@ -67,8 +67,9 @@ Conflit conflitDAdresses(const Reseau& reseau, std::vector<std::size_t> cartes, 
 
 // Every run of addresses claimed by more than one card, by a sweep over the addresses: each card
 // enters the set of claimants at its first address and leaves it after its last; a run begins where
-// the set reaches two cards and ends where it falls below. A card's span is at most twelve addresses,
-// so a card is in a handful of runs at most, and the whole is n log n.
+// the set reaches two cards and ends where it falls below, or where every card of it has left (the
+// cards that come then clash among themselves, not with those). A card's span is at most twelve
+// addresses, so a card is in a handful of runs at most, and the whole is n log n.
 void conflitsDAdresses(const Reseau& reseau, const std::vector<std::size_t>& ordre, std::vector<Conflit>& result)
 {
     struct Evenement
@@ -96,22 +97,30 @@ void conflitsDAdresses(const Reseau& reseau, const std::vector<std::size_t>& ord
     for (std::size_t e = 0; e < evenements.size();) {
         const int adresse = evenements[e].adresse;
         const bool suivie = presentes.size() >= 2;
+        const std::size_t avant = presentes.size();
+        std::size_t parties = 0;
+        std::vector<std::size_t> arrivees;
         for (; e < evenements.size() && evenements[e].adresse == adresse; ++e) {
             const Evenement& evenement = evenements[e];
-            if (!evenement.arrivee) {
+            if (evenement.arrivee) {
+                presentes.insert(evenement.rang);
+                arrivees.push_back(ordre[evenement.rang]);
+            } else {
                 presentes.erase(evenement.rang);
-                continue;
+                ++parties;
             }
-            presentes.insert(evenement.rang);
-            // A card that comes while the run goes on belongs to it; the cards that leave at this address
-            // have left already, so one that begins just after the run is not in it.
-            if (suivie && presentes.size() >= 2)
-                dansLaSuite.push_back(ordre[evenement.rang]);
         }
-        if (suivie && presentes.size() < 2) {
+        // The run goes on while a card of it stays: cards that only meet end to end are two clashes.
+        const bool continue_ = suivie && presentes.size() >= 2 && parties < avant;
+        if (continue_) {
+            dansLaSuite.insert(dansLaSuite.end(), arrivees.begin(), arrivees.end());
+            continue;
+        }
+        if (suivie) {
             result.push_back(conflitDAdresses(reseau, std::move(dansLaSuite), {debut, adresse - 1}));
             dansLaSuite.clear();
-        } else if (!suivie && presentes.size() >= 2) {
+        }
+        if (presentes.size() >= 2) {
             debut = adresse;
             for (const std::size_t rang : presentes)
                 dansLaSuite.push_back(ordre[rang]);

@@ -414,13 +414,16 @@ void FenetreReseau::enregistreDans(const std::string& chemin)
     // A clash never stops the saving: the user may be in the middle of moving a card. A station that the
     // file could not be read back with does.
     if (!m_reseau.centrale.empty() && !station::protocolOfUrl(m_reseau.centrale))
-        throw configuration::Refus("Le réseau n’a pas été enregistré : la centrale " + guillemets(m_reseau.centrale) +
-                                   " n’est pas une adresse de centrale. Tapez-la comme « z21://192.168.0.111 » ou "
+        throw configuration::Refus("Le réseau n’a pas été enregistré : la centrale " +
+                                   guillemets(nomAffiche(m_reseau.centrale)) +
+                                   " n’est pas une adresse de centrale. Tapez-la comme « z21://192.168.0.111 » ou "
                                    "« dcc-ex:/dev/ttyACM0 », ou videz la case.");
-    reseau::enregistre(m_reseau, chemin);
+    const std::string remarque = reseau::enregistre(m_reseau, chemin);
     m_fichier = chemin;
     m_modifie = false;
     montre();
+    if (!remarque.empty())
+        showNotice(remarque);
 }
 
 void FenetreReseau::verifieNom(const std::string& nom) const
@@ -429,7 +432,7 @@ void FenetreReseau::verifieNom(const std::string& nom) const
     if (nom.empty())
         throw configuration::Refus(debut + "son nom est vide. Donnez-lui un nom, par exemple « Gare nord ».");
     if (carteNommee(m_reseau, nom) != nullptr)
-        throw configuration::Refus(debut + "le réseau a déjà une carte " + guillemets(nom) +
+        throw configuration::Refus(debut + "le réseau a déjà une carte " + guillemets(nomAffiche(nom)) +
                                    ". Donnez-lui un autre nom.");
 }
 
@@ -620,7 +623,7 @@ void FenetreReseau::retirer()
 {
     const std::size_t place = carteObligatoire("Aucune carte n’a été retirée");
     if (!toolkit::askYesNo(*this, "Retirer",
-                           "Retirer la carte " + guillemets(m_reseau.cartes[place].nom) + " du réseau ?"))
+                           "Retirer la carte " + guillemets(nomAffiche(m_reseau.cartes[place].nom)) + " du réseau ?"))
         return;
     if (m_reseau.cartes[place].nom == m_enModification)
         m_enModification.clear();
@@ -639,8 +642,9 @@ void FenetreReseau::importe(const std::vector<std::string>& chemins)
         const std::string nom = nomJmri && !nomJmri->empty() ? *nomJmri : std::filesystem::path(chemin).stem().string();
         const auto deja = [&nom](const CarteDuReseau& carte) { return carte.nom == nom; };
         if (carteNommee(m_reseau, nom) != nullptr || std::any_of(lues.begin(), lues.end(), deja))
-            throw configuration::Refus("Aucune carte n’a été importée : le réseau a déjà une carte " + guillemets(nom) +
-                                       " (" + chemin + "). Renommez le fichier ou retirez cette carte.");
+            throw configuration::Refus("Aucune carte n’a été importée : le réseau a déjà une carte " +
+                                       guillemets(nomAffiche(nom)) + " (" + nomAffiche(chemin) +
+                                       "). Renommez le fichier ou retirez cette carte.");
         lues.push_back({nom, {}, lue, {}});
     }
     m_reseau.cartes.insert(m_reseau.cartes.end(), lues.begin(), lues.end());
@@ -656,7 +660,10 @@ void FenetreReseau::importer()
 void FenetreReseau::exporteCarteDans(const std::string& chemin)
 {
     const std::size_t place = carteObligatoire("La carte n’a pas été exportée");
-    configuration::enregistre(avecSesCvs(m_reseau.cartes[place].configuration), chemin);
+    if (const std::string remarque =
+            configuration::enregistre(avecSesCvs(m_reseau.cartes[place].configuration), chemin);
+        !remarque.empty())
+        showNotice(remarque);
 }
 
 void FenetreReseau::exporterCarte()
@@ -861,7 +868,10 @@ void FenetreReseau::exportePlanDans(const std::string& chemin)
     const Plan plan(m_reseau, date());
     toolkit::PdfDocument document;
     plan.imprime(document);
-    configuration::ecritAtomiquement(chemin, document.content(), "La version PDF du plan");
+    if (const std::string remarque =
+            configuration::ecritAtomiquement(chemin, document.content(), "La version PDF du plan");
+        !remarque.empty())
+        showNotice(remarque);
 }
 
 void FenetreReseau::exporterPlan()

@@ -15,6 +15,7 @@
 namespace reseau {
 
 using configuration::guillemets;
+using configuration::nomAffiche;
 
 namespace {
 
@@ -22,7 +23,7 @@ const char* const format = "KZRcalcul-reseau";
 
 std::string debutDuRefus(const std::string& fichier)
 {
-    return "Le réseau " + guillemets(fichier) + " n’a pas été ouvert : ";
+    return "Le réseau " + guillemets(nomAffiche(fichier)) + " n’a pas été ouvert : ";
 }
 
 const std::string finDuRefus = ". Rien n’a été modifié.";
@@ -236,7 +237,7 @@ Reseau lu(const std::string& contenu, const std::string& fichier)
     if (numerotation == "Roco")
         reseau.numerotation = station::Numerotation::roco;
     else if (numerotation != "RCN-213")
-        lecteur.refuse("le champ « numerotation » vaut " + guillemets(numerotation) +
+        lecteur.refuse("le champ « numerotation » vaut " + guillemets(nomAffiche(numerotation)) +
                        ", attendu « RCN-213 » ou « Roco »");
     const QJsonValue cartes = lecteur.champ(racine, "cartes", {});
     if (!cartes.isArray())
@@ -258,10 +259,10 @@ Reseau lu(const std::string& contenu, const std::string& fichier)
             parPlace.refuse("le champ « nom » est vide ; chaque carte a un nom");
         if (const auto [premiere, nouveau] = places.emplace(carte.nom, place); !nouveau)
             lecteur.refuse("les cartes n° " + std::to_string(premiere->second) + " et " + std::to_string(place) +
-                           " s’appellent toutes deux " + guillemets(carte.nom) +
+                           " s’appellent toutes deux " + guillemets(nomAffiche(carte.nom)) +
                            " ; chaque carte du réseau a son propre nom");
-        const configuration::Lecteur parNom(debutDuRefus(fichier) + "la carte " + guillemets(carte.nom) + " : ",
-                                            finDuRefus);
+        const configuration::Lecteur parNom(
+            debutDuRefus(fichier) + "la carte " + guillemets(nomAffiche(carte.nom)) + " : ", finDuRefus);
         carte.emplacement = parNom.chaine(objet, "emplacement");
         carte.configuration = configuration::champsDeLaCarte(parNom, objet);
         // Files written before the layout kept its checklist have none.
@@ -277,9 +278,9 @@ Reseau ouvre(const std::string& chemin)
     return lu(configuration::contenuDuFichier(lecteur, chemin), chemin);
 }
 
-void enregistre(const Reseau& reseau, const std::string& chemin)
+std::string enregistre(const Reseau& reseau, const std::string& chemin)
 {
-    configuration::ecritAtomiquement(chemin, texte(reseau), "La configuration du réseau");
+    return configuration::ecritAtomiquement(chemin, texte(reseau), "La configuration du réseau");
 }
 
 const CarteDuReseau* carteNommee(const Reseau& reseau, const std::string& nom)

@@ -82,8 +82,9 @@ Reseau lu(const std::string& contenu, const std::string& fichier);
 // configuration::tailleMaximale bytes). Raises configuration::Refus.
 Reseau ouvre(const std::string& chemin);
 
-// Writes the layout atomically. Raises configuration::Refus with the cause.
-void enregistre(const Reseau& reseau, const std::string& chemin);
+// Writes the layout atomically. Raises configuration::Refus with the cause. Returns what
+// configuration::ecritAtomiquement says beyond the save, or nothing.
+std::string enregistre(const Reseau& reseau, const std::string& chemin);
 
 // The card with that name, or nullptr.
 const CarteDuReseau* carteNommee(const Reseau& reseau, const std::string& nom);

@@ -85,9 +85,10 @@ int ecritLePlan(const std::string& fichier, const std::string& pdf, std::FILE* e
         const Plan plan(reseau, toolkit::formatDateTime("dddd d mmmm yyyy", toolkit::today()));
         toolkit::PdfDocument document;
         plan.imprime(document);
-        configuration::ecritAtomiquement(pdf, document.content(), "La version PDF du plan");
-        std::fprintf(erreurs, "Plan du réseau (%s) enregistré en PDF dans %s.\n", cartesEtMoteurs(reseau).c_str(),
-                     configuration::nomAffiche(pdf).c_str());
+        const std::string remarque =
+            configuration::ecritAtomiquement(pdf, document.content(), "La version PDF du plan");
+        std::fprintf(erreurs, "Plan du réseau (%s) enregistré en PDF dans %s.%s\n", cartesEtMoteurs(reseau).c_str(),
+                     configuration::nomAffiche(pdf).c_str(), remarque.empty() ? "" : (" " + remarque).c_str());
         return 0;
     } catch (const std::exception& echec) {
         std::fprintf(erreurs, "KZRcalcul : %s\n", echec.what());

@@ -3,7 +3,7 @@
 # each target is met (exit status 1 when one is missed). The print system is started with its PDF
 # test printer (scripts/cups.sh), and an X server (Xvfb) for the start-up figures under X. The
 # stations' kernel tables (tests/station/test_kernels.cpp) are timed whole: on the clock they move,
-# they take under a second in all.
+# they take under a second in all. Then runs the fuzz targets for longer than the tests do.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh bench
@@ -31,4 +31,7 @@ cases="$(build-bench/test_kernels --gtest_list_tests | grep -c '^  ')"
 met=met
 if [ "$best" -ge 1000 ]; then met=missed; status=1; fi
 printf '  the kernel tables, %d cases                  %8d ms (target 1000 ms: %s)\n' "$cases" "$best" "$met"
+# Then each fuzz target for five minutes of processor time (KZR_BENCH_FUZZ_SECONDS), longer than the
+# test run's minute: some faults take hundreds of thousands of inputs to find.
+scripts/fuzz.sh "${KZR_BENCH_FUZZ_SECONDS:-300}" || status=$?
 exit "$status"

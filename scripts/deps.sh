@@ -32,7 +32,7 @@ test_packages=("${package_packages[@]}" libgtest-dev clang libclang-rt-14-dev ll
     python3 procps ninja-build ccache lld clang-format libxml2-utils xsltproc
     simavr libsimavr-dev libelf-dev gcc-avr avr-libc binutils-avr arduino-core-avr)
 
-bench_packages=("${run_packages[@]}" libbenchmark-dev libgtest-dev cups cups-client cups-filters xvfb)
+bench_packages=("${run_packages[@]}" libbenchmark-dev libgtest-dev cups cups-client cups-filters xvfb time)
 # scripts/first-window.sh looks at the window that the README's first command starts, on a virtual X
 # server; the first command itself needs neither.
 first_window_packages=(xvfb xdotool)

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang's libFuzzer and runs each for a bounded processor time from its
-# committed corpus: the window for the seconds given (default 60), each command station's frame parser
-# the configuration file's reader and the layout file's parser for a sixth of that. The window's target
-# runs on every core at once, for its time shared out among them; then the six parsers run together.
+# committed corpus: the window, each command station's frame parser, the configuration file's reader,
+# the JMRI roster entry's reader and the layout file's parser, each for the seconds given (default 60;
+# the benchmark gives 300). The window's target runs on every core at once, for its time shared out
+# among them; then the six parsers run together.
 # Installs clang and its libFuzzer runtime when they are missing.
 # scripts/fuzz.sh --build-only builds the targets and runs nothing (scripts/test.sh builds them while
 # the tests run).
@@ -82,9 +83,9 @@ for ((core = 1; core <= cores; core++)); do
 done
 finish kzr_fuzz "$seconds" "${windows[@]}"
 
-# The six parsers at once, each for a sixth of the seconds of processor time: on fewer than six
-# cores they run longer, each with its share of the processors.
-station=$((seconds / 6))
+# The six parsers at once, each for the seconds of processor time: on fewer than six cores they run
+# longer, each with its share of the processors.
+station="$seconds"
 parsers=6
 station_time=$(((station * parsers + cores - 1) / cores))
 [ "$station_time" -ge "$station" ] || station_time="$station"

@@ -1,5 +1,6 @@
 #include "station/address.h"
 
+#include "configuration/fichier.h"
 #include "station/dccex/kernel.h"
 #include "station/io/network.h"
 #include "station/io/serial.h"
@@ -74,6 +75,15 @@ quint16 defaultPort(Protocol protocol)
     return kindOf(protocol).port;
 }
 
+namespace {
+
+QString shownText(const QString& text)
+{
+    return QString::fromStdString(configuration::nomAffiche(text.toStdString()));
+}
+
+} // namespace
+
 QString Address::url() const
 {
     if (serial())
@@ -92,8 +102,10 @@ std::optional<Address> parseAddress(const QString& text, QString* error)
     const QString examples = QStringLiteral("dcc-ex:/dev/ttyACM0, dcc-ex://192.168.4.1:2560, z21://192.168.0.111, "
                                             "xpressnet:/dev/ttyUSB0, xpressnet://192.168.0.200:5550");
     const QUrl url(text.trimmed(), QUrl::StrictMode);
+    // What was typed goes into the messages with its control characters escaped.
+    const QString shown = shownText(text);
     if (!url.isValid() || url.scheme().isEmpty())
-        return refuse(QStringLiteral("adresse de centrale illisible : « %1 » (exemples : %2)").arg(text, examples));
+        return refuse(QStringLiteral("adresse de centrale illisible : « %1 » (exemples : %2)").arg(shown, examples));
     const Kind* kind = nullptr;
     // Whatever its case: « DCC-EX:/dev/ttyACM0 » as a station's manual may write it.
     for (const Kind& candidate : kinds) {
@@ -104,11 +116,12 @@ std::optional<Address> parseAddress(const QString& text, QString* error)
         if (const Kind* nearest = nearestKind(url.scheme()))
             return refuse(
                 QStringLiteral("protocole inconnu « %1 » : voulez-vous dire « %2 » ? (dcc-ex, z21 ou xpressnet)")
-                    .arg(url.scheme(), QLatin1String(nearest->scheme)));
-        return refuse(QStringLiteral("protocole inconnu « %1 » (dcc-ex, z21 ou xpressnet)").arg(url.scheme()));
+                    .arg(shownText(url.scheme()), QLatin1String(nearest->scheme)));
+        return refuse(
+            QStringLiteral("protocole inconnu « %1 » (dcc-ex, z21 ou xpressnet)").arg(shownText(url.scheme())));
     }
     if (!url.userInfo().isEmpty() || url.hasQuery() || url.hasFragment())
-        return refuse(QStringLiteral("adresse de centrale illisible : « %1 » (exemples : %2)").arg(text, examples));
+        return refuse(QStringLiteral("adresse de centrale illisible : « %1 » (exemples : %2)").arg(shown, examples));
     Address address;
     address.protocol = kind->protocol;
     if (url.host().isEmpty()) {
@@ -116,22 +129,23 @@ std::optional<Address> parseAddress(const QString& text, QString* error)
             return refuse(QStringLiteral("une centrale %1 se joint par le réseau : %1://adresse").arg(kind->scheme));
         if (!url.path().startsWith('/') || url.path().size() < 2 || url.port() != -1)
             return refuse(QStringLiteral("port série illisible dans « %1 » (exemple : %2:/dev/ttyACM0)")
-                              .arg(text, QString::fromLatin1(kind->scheme)));
+                              .arg(shown, QString::fromLatin1(kind->scheme)));
         address.device = url.path();
         return address;
     }
     if (!url.path().isEmpty() && url.path() != QLatin1String("/"))
-        return refuse(QStringLiteral("adresse de centrale illisible : « %1 » (exemples : %2)").arg(text, examples));
+        return refuse(QStringLiteral("adresse de centrale illisible : « %1 » (exemples : %2)").arg(shown, examples));
     address.host = url.host();
     address.port = url.port() == -1 ? kind->port : static_cast<quint16>(url.port());
     if (address.port == 0)
-        return refuse(QStringLiteral("port réseau 0 impossible dans « %1 »").arg(text));
+        return refuse(QStringLiteral("port réseau 0 impossible dans « %1 »").arg(shown));
     return address;
 }
 
 std::optional<Address> parseTypedAddress(Protocol protocol, const QString& text, QString* error)
 {
     const QString typed = text.trimmed();
+    const QString shown = shownText(typed);
     const Kind& kind = kindOf(protocol);
     const auto refuse = [&](const QString& why) -> std::optional<Address> {
         if (error)
@@ -160,14 +174,14 @@ std::optional<Address> parseTypedAddress(Protocol protocol, const QString& text,
         port = match.captured(2);
         ipv6 = true;
         if (match.capturedLength(2) == 0 && typed.endsWith(':'))
-            return refuse(QStringLiteral("numéro de port manquant après « %1 »").arg(typed));
+            return refuse(QStringLiteral("numéro de port manquant après « %1 »").arg(shown));
     } else if (typed.count(':') > 1) {
         ipv6 = true;
     } else if (typed.contains(':')) {
         host = typed.section(':', 0, 0);
         port = typed.section(':', 1);
         if (port.isEmpty())
-            return refuse(QStringLiteral("numéro de port manquant après « %1 »").arg(typed));
+            return refuse(QStringLiteral("numéro de port manquant après « %1 »").arg(shown));
     }
     Address address;
     address.protocol = protocol;
@@ -177,19 +191,19 @@ std::optional<Address> parseTypedAddress(Protocol protocol, const QString& text,
         bool number = false;
         const uint value = port.toUInt(&number);
         if (!digits || !number || value < 1 || value > 65535)
-            return refuse(QStringLiteral("port réseau illisible dans « %1 » (de 1 à 65535)").arg(typed));
+            return refuse(QStringLiteral("port réseau illisible dans « %1 » (de 1 à 65535)").arg(shown));
         address.port = static_cast<quint16>(value);
     }
     if (ipv6) {
         if (QHostAddress(host).protocol() != QAbstractSocket::IPv6Protocol)
-            return refuse(QStringLiteral("adresse IPv6 illisible : « %1 »").arg(typed));
+            return refuse(QStringLiteral("adresse IPv6 illisible : « %1 »").arg(shown));
         address.host = QHostAddress(host).toString();
         return address;
     }
     QUrl check;
     check.setHost(host, QUrl::StrictMode);
     if (host.isEmpty() || !check.isValid() || check.host().isEmpty())
-        return refuse(QStringLiteral("adresse de centrale illisible : « %1 »").arg(typed));
+        return refuse(QStringLiteral("adresse de centrale illisible : « %1 »").arg(shown));
     address.host = check.host();
     return address;
 }

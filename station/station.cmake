@@ -28,7 +28,9 @@ add_library(kzr_station STATIC
     ${CMAKE_CURRENT_LIST_DIR}/z21/kernel.cpp
 )
 target_include_directories(kzr_station PUBLIC ${PROJECT_SOURCE_DIR})
-target_link_libraries(kzr_station PUBLIC kzr_station_codecs kzr_numerotation Qt6::Core Qt6::Network Qt6::SerialPort)
+# The messages quote what was typed through configuration::nomAffiche.
+target_link_libraries(kzr_station PUBLIC kzr_station_codecs kzr_numerotation kzr_configuration Qt6::Core Qt6::Network
+                                         Qt6::SerialPort)
 # Linked into the module that the program loads on demand.
 set_target_properties(kzr_station kzr_station_codecs kzr_numerotation PROPERTIES POSITION_INDEPENDENT_CODE ON)
 

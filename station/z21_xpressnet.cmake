@@ -26,6 +26,7 @@ if(BUILD_TESTING)
         endif()
     endforeach()
     target_sources(test_z21_random_input PRIVATE ${kzr_station_tests}/fuzz_z21.cpp)
+    target_compile_definitions(test_z21_random_input PRIVATE KZR_Z21_CORPUS="${kzr_station_tests}/corpus_z21")
     target_sources(test_xpressnet_random_input PRIVATE ${kzr_station_tests}/fuzz_xpressnet.cpp)
     # GoogleTest's header, compiled once for the six.
     kzr_precompile_headers(test_z21_messages <gtest/gtest.h> <string> <vector> <functional>)

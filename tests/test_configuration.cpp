@@ -146,6 +146,9 @@ private slots:
     void destinationRefusee_data();
     void destinationRefusee();
     void lienSuiviJusquAuFichier();
+    void proprietaireGarde_data();
+    void proprietaireGarde();
+    void liensPhysiquesDits();
     void tubeOuvertSansAttendre_data();
     void tubeOuvertSansAttendre();
     void nomsAvecCaracteresDeControle_data();
@@ -483,6 +486,89 @@ void TestConfiguration::destinationRefusee()
     QCOMPARE(apres.st_ino, avant.st_ino);
     QCOMPARE(apres.st_mode, avant.st_mode);
     QCOMPARE(QDir(dossier.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System), entrees);
+}
+
+void TestConfiguration::proprietaireGarde_data()
+{
+    QTest::addColumn<bool>("peutDonner"); // root with the capability to give a file to another user
+    QTest::addColumn<bool>("parUnLien");  // saved through a symbolic link to the file
+
+    QTest::newRow("as root") << true << false;
+    QTest::newRow("as root, through a link") << true << true;
+    QTest::newRow("without the right to give it back") << false << false;
+    QTest::newRow("without the right to give it back, through a link") << false << true;
+}
+
+// Saving over another user's file (as root) gives it back to its owner and group with its permissions;
+// where the program may not, nothing is replaced and the message says whose the file is.
+void TestConfiguration::proprietaireGarde()
+{
+    QFETCH(bool, peutDonner);
+    QFETCH(bool, parUnLien);
+    if (::geteuid() != 0)
+        QSKIP("only root saves over another user's file");
+    QTemporaryDir dossier;
+    const QString fichier = dossier.filePath("carte.kzr");
+    ecrit(fichier, "ancien");
+    const QByteArray nom = QFile::encodeName(fichier);
+    QVERIFY(::chmod(nom.constData(), 0640) == 0);
+    constexpr uid_t autre = 65534; // nobody
+    constexpr gid_t autreGroupe = 65534;
+    QVERIFY(::chown(nom.constData(), autre, autreGroupe) == 0);
+    QString chemin = fichier;
+    if (parUnLien) {
+        chemin = dossier.filePath("lien.kzr");
+        QVERIFY(QFile::link("carte.kzr", chemin));
+    }
+
+    QString recu;
+    {
+        const SansPrivileges sansPrivileges =
+            peutDonner ? SansPrivileges(std::initializer_list<int>{}) : SansPrivileges({CAP_CHOWN});
+        recu = refus([&] { configuration::enregistre(lue(exemple), chemin.toStdString()); });
+    }
+    struct stat apres;
+    QCOMPARE(::stat(nom.constData(), &apres), 0);
+    QCOMPARE(apres.st_uid, autre);
+    QCOMPARE(apres.st_gid, autreGroupe);
+    QCOMPARE(apres.st_mode & 07777, mode_t(0640));
+    QFile relu(fichier);
+    QVERIFY(relu.open(QIODevice::ReadOnly));
+    if (peutDonner) {
+        QVERIFY2(recu.isEmpty(), qPrintable(recu));
+        QVERIFY(relu.readAll().startsWith("{"));
+    } else {
+        QVERIFY2(recu.startsWith("La configuration n’a pas été enregistrée dans «\u00a0" + chemin +
+                                 "\u00a0»\u00a0: le fichier appartient à l’utilisateur "),
+                 qPrintable(recu));
+        QVERIFY2(recu.endsWith("Aucun fichier n’a été modifié."), qPrintable(recu));
+        QCOMPARE(relu.readAll(), QByteArray("ancien"));
+    }
+    // Nothing left beside it.
+    QCOMPARE(QDir(dossier.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).size(),
+             parUnLien ? 2 : 1);
+}
+
+// A file with another name (a hard link) is replaced under the name given: the person is told that the
+// other name keeps the old content; a file with one name says nothing more.
+void TestConfiguration::liensPhysiquesDits()
+{
+    QTemporaryDir dossier;
+    const QString fichier = dossier.filePath("carte.kzr");
+    const QString autreNom = dossier.filePath("copie.kzr");
+    const QString seul = dossier.filePath("seule.kzr");
+    ecrit(seul, "ancien");
+    QCOMPARE(configuration::enregistre(lue(exemple), seul.toStdString()), std::string());
+    ecrit(fichier, "ancien");
+    QVERIFY(::link(QFile::encodeName(fichier).constData(), QFile::encodeName(autreNom).constData()) == 0);
+    const std::string remarque = configuration::enregistre(lue(exemple), fichier.toStdString());
+    QCOMPARE(QString::fromStdString(remarque),
+             "«\u00a0" + fichier +
+                 "\u00a0» avait un autre nom (lien physique)\u00a0: le nouveau contenu n’est que sous "
+                 "celui-ci, l’ancien reste sous l’autre.");
+    QFile autre(autreNom);
+    QVERIFY(autre.open(QIODevice::ReadOnly));
+    QCOMPARE(autre.readAll(), QByteArray("ancien"));
 }
 
 // A symbolic link to a regular file is followed: the file it names gets the new content and keeps its

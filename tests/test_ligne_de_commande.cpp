@@ -3,10 +3,14 @@
 #include "app/ligne_de_commande.h"
 #include "configuration/roster.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <csignal>
+#include <utility>
 
 namespace {
 
@@ -32,6 +36,42 @@ QByteArray reseau(const QStringList& cartes)
         .toUtf8();
 }
 
+// The most cards a layout file may hold, all at address 1, every motor by lever with the turnout
+// number « 1 »: each card clashes with every other one.
+// How many cards it holds.
+int cartesSurUneAdresse = 0;
+QByteArray surUneAdresse()
+{
+    const QString moteurs = QStringList(8, R"({"aiguille":"1","dcc":false})").join(",");
+    QStringList cartes;
+    qsizetype taille = 300; // the layout's fields around its cards
+    for (int i = 0;; ++i) {
+        const QString carte = QString(R"({"nom":"c%1","emplacement":"","carte":"KZR-300-8","numero_carte":"1",)"
+                                      R"("adresse_base":1,"moteurs":[%2]})")
+                                  .arg(i)
+                                  .arg(moteurs);
+        taille += carte.size() + 2; // ", " between two cards
+        if (taille > 1024 * 1024)
+            break;
+        cartes << carte;
+    }
+    cartesSurUneAdresse = static_cast<int>(cartes.size());
+    return reseau(cartes);
+}
+
+// Whether the process has its handler for the signal in place (/proc/PID/status, SigCgt).
+bool attrape(qint64 pid, int signal)
+{
+    QFile status(QString("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return false;
+    for (const QByteArray& ligne : status.readAll().split('\n')) {
+        if (ligne.startsWith("SigCgt:"))
+            return (ligne.mid(7).trimmed().toULongLong(nullptr, 16) >> (signal - 1) & 1) != 0;
+    }
+    return false;
+}
+
 // A .kzr file of the same card.
 QByteArray kzr(int adresse)
 {
@@ -53,6 +93,8 @@ private slots:
     void programme();
     void reseau_data();
     void reseau();
+    void signalDeFin_data();
+    void signalDeFin();
     void casse_data();
     void casse();
 };
@@ -268,6 +310,31 @@ void TestLigneDeCommande::reseau_data()
         << QStringList{"--jmri-turnouts", "@/a.kzr", "--output", "@/t.xml"} << 2 << ""
         << "KZRcalcul : La table des aiguilles n’a pas été écrite : « "
            "@/a.kzr » n’est pas un réseau .kzrr";
+    QString centPremiers;
+    for (int paire = 0; paire < 100; ++paire)
+        centPremiers += QString("P%1a (%2–%3) et P%1b (%2–%3)\u00a0: adresses %2 à %3\n")
+                            .arg(paire)
+                            .arg(1 + 8 * paire)
+                            .arg(8 + 8 * paire);
+    QTest::newRow("past a hundred clashes, the rest counted")
+        << QStringList{"--check", "@/cent_vingt.kzrr"} << 1 << centPremiers + "… et 20 autres conflits.\n"
+        << "Réseau vérifié (240 cartes, 1920 moteurs)\u00a0: 120 conflits d’adresses, 0 numéro d’aiguille en double.\n";
+    surUneAdresse();
+    QTest::newRow("the largest layout, all on one address")
+        << QStringList{"--check", "@/sur_une_adresse.kzrr"} << 1
+        << QString("c0 (1–8), c1 (1–8), c10 (1–8), c100 (1–8), c1000 (1–8), c1001 (1–8), c1002 (1–8), c1003 (1–8), "
+                   "c1004 (1–8), c1005 (1–8) et %1 autres cartes\u00a0: adresses 1 à 8\n"
+                   "Attention\u00a0: Aiguille «\u00a01\u00a0» en double\u00a0: c0 M1, c0 M2, c0 M3, c0 M4, c0 M5, "
+                   "c0 M6, c0 M7, c0 M8, c1 M1, c1 M2 et %2 autres moteurs\n")
+               .arg(cartesSurUneAdresse - 10)
+               .arg(8 * cartesSurUneAdresse - 10)
+        << QString(
+               "Réseau vérifié (%1 cartes, %2 moteurs)\u00a0: 1 conflit d’adresses, 1 numéro d’aiguille en double.\n")
+               .arg(cartesSurUneAdresse)
+               .arg(8 * cartesSurUneAdresse);
+    QTest::newRow("the plan of the largest layout")
+        << QStringList{"--plan", "@/sur_une_adresse.kzrr", "--output", "@/plan.pdf"} << 0 << ""
+        << "Plan du réseau (";
     // Where the plan went, and what it holds.
     QTest::newRow("the plan") << QStringList{"--plan", "@/conflit.kzrr", "--output", "@/plan.pdf"} << 0 << ""
                               << "Plan du réseau (2 cartes, 16 moteurs) enregistré en PDF dans @/plan.pdf.\n";
@@ -298,6 +365,12 @@ void TestLigneDeCommande::reseau()
     ecrit("conflit.kzrr", ::reseau({carte("Gare nord", 300, "12"), carte("Dépôt", 306, "12")}));
     ecrit("aiguilles.kzrr", ::reseau({carte("A", 1, "5"), carte("B", 9, "5")}));
     ecrit("refuse.kzrr", ::reseau({carte("A", 2000, "")}));
+    QStringList paires;
+    for (int paire = 0; paire < 120; ++paire)
+        paires << carte(QString("P%1a").arg(paire), 1 + 8 * paire, "")
+               << carte(QString("P%1b").arg(paire), 1 + 8 * paire, "");
+    ecrit("cent_vingt.kzrr", ::reseau(paires));
+    ecrit("sur_une_adresse.kzrr", surUneAdresse());
     ecrit("a.kzr", kzr(1));
     ecrit("b.kzr", kzr(8));
     ecrit("a.xml",
@@ -333,6 +406,74 @@ void TestLigneDeCommande::reseau()
             QVERIFY(plan.read(5) == "%PDF-");
         }
     }
+}
+
+void TestLigneDeCommande::signalDeFin_data()
+{
+    QTest::addColumn<QString>("option");
+    QTest::addColumn<int>("signal");
+    QTest::addColumn<bool>("auDemarrage"); // sent as the program starts, else while it works
+
+    for (const auto& [nom, signal] : {std::pair{"SIGTERM", SIGTERM}, {"SIGINT", SIGINT}, {"SIGHUP", SIGHUP}}) {
+        QTest::addRow("--check, %s as it starts", nom) << "--check" << signal << true;
+        QTest::addRow("--plan, %s as it starts", nom) << "--plan" << signal << true;
+        QTest::addRow("--plan, %s while it works", nom) << "--plan" << signal << false;
+    }
+}
+
+// An end signal ends a run without a window within its bound, with 128 + the signal's number, the
+// plan either not written or written whole, nothing left beside it. The layout is the largest the
+// file limit lets through, so that the plan is still being worked out when the signal comes.
+void TestLigneDeCommande::signalDeFin()
+{
+    QFETCH(QString, option);
+    QFETCH(int, signal);
+    QFETCH(bool, auDemarrage);
+
+    QTemporaryDir dossier;
+    QTemporaryDir sortie;
+    {
+        QFile fichier(dossier.filePath("club.kzrr"));
+        QVERIFY(fichier.open(QIODevice::WriteOnly));
+        fichier.write(surUneAdresse());
+    }
+    QStringList arguments{option, dossier.filePath("club.kzrr")};
+    if (option == "--plan")
+        arguments << "--output" << sortie.filePath("plan.pdf");
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove("DISPLAY");
+    environment.insert("XDG_RUNTIME_DIR", dossier.path());
+    process.setProcessEnvironment(environment);
+    // The test's own signals may be ignored (a shell without job control, nohup): not the program's.
+    QStringList env{"--default-signal=TERM,INT,HUP"};
+    if (auDemarrage) {
+        // The signal sent before the program's first instant, blocked until then: the shell sends it to
+        // itself, then becomes the program.
+        env << "--block-signal=TERM,INT,HUP"
+            << "sh"
+            << "-c" << QString("kill -s %1 $$ && exec \"$0\" \"$@\"").arg(QString(sigabbrev_np(signal)));
+        process.start("env", env + QStringList{KZR_PROGRAMME} + arguments);
+        QVERIFY(process.waitForStarted());
+    } else {
+        process.start("env", env + QStringList{KZR_PROGRAMME} + arguments);
+        QVERIFY(process.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(attrape(process.processId(), signal), 30000);
+        QCOMPARE(::kill(static_cast<pid_t>(process.processId()), signal), 0);
+    }
+    // A bound far beyond a second, for a loaded machine under the sanitizers.
+    QVERIFY2(process.waitForFinished(30000), "still running 30 s after the signal");
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 128 + signal);
+    const QStringList laisses = QDir(sortie.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries);
+    QVERIFY2(laisses.isEmpty() || laisses == QStringList{"plan.pdf"}, qPrintable(laisses.join(", ")));
+    if (!laisses.isEmpty()) {
+        QFile plan(sortie.filePath("plan.pdf"));
+        QVERIFY(plan.open(QIODevice::ReadOnly));
+        QVERIFY(plan.readAll().trimmed().endsWith("%%EOF"));
+    }
+    if (auDemarrage)
+        QVERIFY(laisses.isEmpty());
 }
 
 // The card's name and the route whatever their case, as a person types them.

@@ -246,6 +246,9 @@ void TestReseau::conflits_data()
     QTest::newRow("a chain of cards, two runs")
         << QList<int>{1, 5, 10} << QList<QStringList>{}
         << QStringList{"A (1–8) et B (5–12) : adresses 5 à 8", "B (5–12) et C (10–17) : adresses 10 à 12"};
+    QTest::newRow("two pairs end to end, two clashes")
+        << QList<int>{1, 1, 9, 9} << QList<QStringList>{}
+        << QStringList{"A (1–8) et B (1–8)\u00a0: adresses 1 à 8", "C (9–16) et D (9–16)\u00a0: adresses 9 à 16"};
     QTest::newRow("a card inside a long one, on both sides of a third")
         << QList<int>{-1, 2, 8} << QList<QStringList>{}
         << QStringList{"A (1–12), B (2–9) et C (8–15) : adresses 2 à 12"};

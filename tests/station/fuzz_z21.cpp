@@ -53,13 +53,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     behaviour.interferenceAt = 1;
     behaviour.loseAnswerEvery = (ways & 0x80) != 0 ? 2 : 0;
     Simulator simulator(card, behaviour);
-    // parse() leaves LAN_X_TURNOUT_INFO to turnoutInfos(), as Ignored: every other data set is known.
+    // A turnout's state comes as LAN_X_TURNOUT_INFO, which turnoutInfos reads and parse leaves aside (the
+    // kernel reads each with its own): every data set is one or the other.
     const auto check = [](const std::vector<Bytes>& answers) {
         for (const Bytes& answer : answers) {
             std::size_t ignored = 0;
             for (const Message& message : parse(answer))
                 ignored += std::holds_alternative<Ignored>(message) ? 1 : 0;
-            require(ignored <= turnoutInfos(answer).size(), "the simulated station sent a bad datagram");
+            require(ignored == turnoutInfos(answer).size(), "the simulated station sent a bad datagram");
         }
     };
     // The datagram twice, the second time half-way through the operations the first one began.

@@ -5,11 +5,27 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <random>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
 
 using namespace station::z21;
+
+// Every seed of the fuzzing corpus, and the inputs it once found a fault with, kept there.
+TEST(Z21RandomInput, CorpusPassesTheChecks)
+{
+    int seeds = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(KZR_Z21_CORPUS)) {
+        std::ifstream file(entry.path(), std::ios::binary);
+        const Bytes bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+        ASSERT_EQ(LLVMFuzzerTestOneInput(bytes.data(), bytes.size()), 0) << entry.path();
+        ++seeds;
+    }
+    EXPECT_GE(seeds, 10);
+}
 
 TEST(Z21RandomInput, NeverCrashesNorGivesABogusResult)
 {
@@ -29,7 +45,10 @@ TEST(Z21RandomInput, NeverCrashesNorGivesABogusResult)
                                   logoff(),
                                   reply::trackPowerOff(),
                                   reply::stopped(),
-                                  setTrackPowerOff()};
+                                  setTrackPowerOff(),
+                                  getTurnoutInfo(1),
+                                  setTurnout(5, true, true),
+                                  reply::turnoutInfo({4, 2})};
     std::mt19937 random(2026);
     for (int round = 0; round < 20000; ++round) {
         Bytes datagram;
