@@ -4,6 +4,7 @@
 #include "app/menu.h"
 #include "app/module_station.h"
 #include "configuration/fichier.h"
+#include "jmri/sans_fenetre.h"
 #include "reseau/sans_fenetre.h"
 #include "toolkit/application.h"
 #include "toolkit/end_signals.h"
@@ -80,6 +81,12 @@ int kzrcalcul(int argc, char** argv)
             return 128 + signal;
         return reseau::ecritLePlan(ligne.fichier, ligne.sortie, stderr);
     }
+    case LigneDeCommande::Action::jmriDecodeur:
+        return jmri::ecritSansFenetre(jmri::Fichier::definition, {}, ligne.sortie, stdout, stderr);
+    case LigneDeCommande::Action::jmriEntrees:
+        return jmri::ecritSansFenetre(jmri::Fichier::entrees, ligne.fichier, ligne.sortie, stdout, stderr);
+    case LigneDeCommande::Action::jmriAiguilles:
+        return jmri::ecritSansFenetre(jmri::Fichier::table, ligne.fichier, ligne.sortie, stdout, stderr);
     case LigneDeCommande::Action::fenetre:
         break;
     }

@@ -20,9 +20,16 @@ using configuration::nomAffiche;
 // or after "=".
 // Writing and reading a card through a command station.
 // A layout's plan written into a PDF file (with --output); a card's motors tried (--throw).
-constexpr std::array<std::string_view, 11> optionsDeCarte{
-    "write", "read",  "station", "card", "output", "connect-timeout", "operation-timeout",
-    "plan",  "throw", "motor",   "route"};
+// The JMRI files (--jmri-decoder, --jmri-roster, --jmri-turnouts, with --output).
+constexpr std::array<std::string_view, 14> optionsDeCarte{
+    "write", "read",  "station", "card",  "output",       "connect-timeout", "operation-timeout",
+    "plan",  "throw", "motor",   "route", "jmri-decoder", "jmri-roster",     "jmri-turnouts"};
+
+bool estJmri(LigneDeCommande::Action action)
+{
+    using Action = LigneDeCommande::Action;
+    return action == Action::jmriDecodeur || action == Action::jmriEntrees || action == Action::jmriAiguilles;
+}
 
 constexpr std::array<std::string_view, 9> optionsQt{"reverse", "widgetcount", "nograb",        "dograb",    "sync",
                                                     "cmap",    "testability", "qmljsdebugger", "no-sandbox"};
@@ -132,6 +139,16 @@ LigneDeCommande verifiee(LigneDeCommande ligne, bool optionsDeCarte, const std::
             return erreur("--check attend un réseau .kzrr ou des cartes .kzr");
         return ligne;
     }
+    if (estJmri(ligne.action)) {
+        if (!ligne.station.empty() || !ligne.carte.empty() || ligne.attenteConnexion != 0 ||
+            ligne.attenteOperation != 0 || !moteur.empty() || !itineraire.empty())
+            return erreur("--jmri-decoder, --jmri-roster et --jmri-turnouts ne prennent que --output");
+        if (ligne.sortie.empty())
+            return erreur(ligne.action == Action::jmriDecodeur  ? "--output KZR-310.xml manque"
+                          : ligne.action == Action::jmriEntrees ? "--output DOSSIER manque"
+                                                                : "--output TABLE.xml manque");
+        return ligne;
+    }
     if (ligne.action == Action::plan) {
         if (!ligne.station.empty() || !ligne.carte.empty() || ligne.attenteConnexion != 0 ||
             ligne.attenteOperation != 0)
@@ -210,37 +227,46 @@ LigneDeCommande lueLigneDeCommande(const std::vector<std::string>& arguments)
             nom.remove_prefix(nom.starts_with("--") ? 2 : 1);
             const std::size_t egal = nom.find('=');
             const std::string_view avantEgal = nom.substr(0, egal);
+            const bool sansValeur = avantEgal == "read" || avantEgal == "jmri-decoder";
             if (argument.starts_with("--") && parmi(optionsDeCarte, avantEgal)) {
                 // The option's value: after "=", or the next argument.
                 std::string valeur;
                 if (egal != std::string_view::npos)
                     valeur = std::string(nom.substr(egal + 1));
-                else if (avantEgal != "read" && i + 1 < arguments.size() && !arguments[i + 1].starts_with("--"))
+                else if (!sansValeur && i + 1 < arguments.size() && !arguments[i + 1].starts_with("--"))
                     valeur = arguments[++i];
-                else if (avantEgal != "read")
+                else if (!sansValeur)
                     return erreur("--" + std::string(avantEgal) + " attend une valeur");
-                if (avantEgal == "read" && egal != std::string_view::npos)
-                    return erreur("--read ne prend pas de valeur");
-                if (valeur.empty() && avantEgal != "read")
+                if (sansValeur && egal != std::string_view::npos)
+                    return erreur("--" + std::string(avantEgal) + " ne prend pas de valeur");
+                if (valeur.empty() && !sansValeur)
                     return erreur("--" + std::string(avantEgal) + " attend une valeur");
                 using Action = LigneDeCommande::Action;
-                const Action voulue = avantEgal == "write"   ? Action::ecrire
-                                      : avantEgal == "read"  ? Action::lire
-                                      : avantEgal == "plan"  ? Action::plan
-                                      : avantEgal == "throw" ? Action::essayer
-                                                             : result.action;
+                const Action voulue = avantEgal == "write"           ? Action::ecrire
+                                      : avantEgal == "read"          ? Action::lire
+                                      : avantEgal == "plan"          ? Action::plan
+                                      : avantEgal == "throw"         ? Action::essayer
+                                      : avantEgal == "jmri-decoder"  ? Action::jmriDecodeur
+                                      : avantEgal == "jmri-roster"   ? Action::jmriEntrees
+                                      : avantEgal == "jmri-turnouts" ? Action::jmriAiguilles
+                                                                     : result.action;
                 if (voulue != result.action && result.action != Action::fenetre)
-                    return erreur(result.action == Action::verifier ? "--check ne va pas avec --write, --read ou --plan"
+                    return erreur(estJmri(voulue) || estJmri(result.action)
+                                      ? "--jmri-decoder, --jmri-roster et --jmri-turnouts vont seuls, un à la fois, "
+                                        "avec --output"
+                                  : result.action == Action::verifier
+                                      ? "--check ne va pas avec --write, --read ou --plan"
                                   : voulue == Action::plan || result.action == Action::plan
                                       ? "--plan ne va pas avec --write, --read ou --check"
                                   : voulue == Action::essayer || result.action == Action::essayer
                                       ? "--throw ne va ni avec --write ni avec --read"
                                       : "--write et --read ne vont pas ensemble");
-                if (avantEgal == "write" || avantEgal == "read" || avantEgal == "plan" || avantEgal == "throw") {
+                if (avantEgal == "write" || avantEgal == "read" || avantEgal == "plan" || avantEgal == "throw" ||
+                    avantEgal.starts_with("jmri-")) {
                     if (result.action == voulue)
                         return erreur("--" + std::string(avantEgal) + " donné deux fois");
                     result.action = voulue;
-                    if (avantEgal != "read") {
+                    if (!sansValeur) {
                         if (!result.fichier.empty())
                             return erreur("un seul fichier à la fois : « " + nomAffiche(result.fichier) + " » et « " +
                                           nomAffiche(valeur) + " »");
@@ -283,7 +309,8 @@ LigneDeCommande lueLigneDeCommande(const std::vector<std::string>& arguments)
             return erreur("un seul fichier à la fois : « " + nomAffiche(result.fichier) + " » et « " +
                           nomAffiche(argument) + " »");
         if (result.action == LigneDeCommande::Action::ecrire || result.action == LigneDeCommande::Action::lire ||
-            result.action == LigneDeCommande::Action::plan || result.action == LigneDeCommande::Action::essayer)
+            result.action == LigneDeCommande::Action::plan || result.action == LigneDeCommande::Action::essayer ||
+            estJmri(result.action))
             return erreur("argument de trop : « " + nomAffiche(argument) + " »");
         result.fichier = argument;
     }
@@ -297,6 +324,7 @@ std::string aide(const std::string& programme)
            "Calcule les CV de la carte KZR-310 et imprime sa feuille de configuration.\n"
            "\n"
            "  FICHIER.kzr   ouvre la configuration d’une carte enregistrée dans ce fichier\n"
+           "  FICHIER.xml   ouvre une carte KZR-310 du roster JMRI (son entrée DecoderPro)\n"
            "  FICHIER.kzrr  ouvre un réseau (toutes ses cartes) dans la fenêtre « Réseau »\n"
            "  -h, --help    affiche cette aide et s’arrête\n"
            "  --version     affiche la version et s’arrête\n"
@@ -338,5 +366,20 @@ std::string aide(const std::string& programme)
            "  " +
            programme +
            " --plan FICHIER.kzrr --output PLAN.pdf\n"
-           "      écrit le plan du réseau en PDF. Sortie : 0 écrit, 2 fichier refusé ou erreur d’usage\n";
+           "      écrit le plan du réseau en PDF. Sortie : 0 écrit, 2 fichier refusé ou erreur d’usage\n"
+           "\n"
+           "Pour JMRI (DecoderPro, PanelPro), sans fenêtre. Sortie : 0 écrit, 2 fichier refusé ou erreur d’usage\n"
+           "  " +
+           programme +
+           " --jmri-decoder --output KZR-310.xml\n"
+           "      écrit la définition DecoderPro de la KZR-310, à mettre dans le dossier decoders de JMRI\n"
+           "  " +
+           programme +
+           " --jmri-roster FICHIER.kzr|FICHIER.kzrr --output DOSSIER\n"
+           "      écrit dans le dossier une entrée du roster DecoderPro par carte\n"
+           "  " +
+           programme +
+           " --jmri-turnouts FICHIER.kzrr --output TABLE.xml\n"
+           "      écrit les aiguilles du réseau en table PanelPro (« Charger un tableau »)\n"
+           "Une entrée du roster d’une KZR-310 (.xml) s’ouvre partout où s’ouvre une configuration .kzr.\n";
 }

@@ -7,13 +7,29 @@
 // --throw FICHIER.kzr --motor N|all --route Droite|Gauche --station URL tries the card's motors.
 // A layout: --check FICHIER.kzrr (or several .kzr) prints its clashes, --plan FICHIER.kzrr --output
 // PLAN.pdf writes its plan.
+// JMRI: --jmri-decoder --output KZR-310.xml writes the DecoderPro definition, --jmri-roster
+// FICHIER.kzr|FICHIER.kzrr --output DOSSIER one roster entry per card, --jmri-turnouts FICHIER.kzrr
+// --output TABLE.xml the layout's turnouts as a PanelPro table.
 
 #include <string>
 #include <vector>
 
 struct LigneDeCommande
 {
-    enum class Action { fenetre, aide, version, erreur, ecrire, lire, verifier, plan, essayer };
+    enum class Action {
+        fenetre,
+        aide,
+        version,
+        erreur,
+        ecrire,
+        lire,
+        verifier,
+        plan,
+        essayer,
+        jmriDecodeur,
+        jmriEntrees,
+        jmriAiguilles
+    };
     Action action = Action::fenetre;
     // The configuration or layout to open, to write into the card, to plan or whose motors to try, or nothing.
     std::string fichier;
@@ -22,7 +38,7 @@ struct LigneDeCommande
     // Writing or reading a card.
     std::string station;      // its URL
     std::string carte;        // for lire: "KZR-300", "KZR-300-8" or "KZR-300-ECO"
-    std::string sortie;       // for lire and plan: the file written
+    std::string sortie;       // for lire, plan and the JMRI files: the file (or folder) written
     int attenteConnexion = 0; // milliseconds; 0: the station's usual bound
     int attenteOperation = 0;
     // Trying the motors: the motor as the window numbers them, 0 for all; its route when only one.

@@ -4,6 +4,8 @@
 
 #include "app/configuration_fenetre.h"
 #include "configuration/configuration.h"
+#include "configuration/roster.h"
+#include "jmri/jmri.h"
 #include "print/feuille.h"
 #include "reseau/fenetre_reseau.h"
 #include "toolkit/printing.h"
@@ -16,6 +18,11 @@ namespace {
 
 const char* const filtreConfiguration = "Configurations KZRcalcul (*.kzr);;Tous les fichiers (*)";
 const char* const filtrePdf = "Documents PDF (*.pdf);;Tous les fichiers (*)";
+// A card is also opened from its JMRI roster entry.
+const char* const filtreOuverture =
+    "Configurations KZRcalcul et entrées JMRI (*.kzr *.xml);;Configurations KZRcalcul (*.kzr);;Entrées du roster JMRI "
+    "(*.xml);;Tous les fichiers (*)";
+const char* const filtreJmri = "Fichiers JMRI (*.xml);;Tous les fichiers (*)";
 // The folder last used to open, save or export, and the files last opened or saved, kept between runs.
 const char* const cleDossier = "dernier_dossier";
 const char* const cleRecents = "fichiers_recents";
@@ -79,6 +86,8 @@ MenuFenetre::MenuFenetre(TForm1& form) : m_form(form)
             {"Enregistrer la configuration &sous…", "Ctrl+Shift+S", [this] { enregistrerSous(); }},
             MenuEntry::separator(),
             {"E&xporter la feuille en PDF…", "Ctrl+E", [this] { exporterPdf(); }},
+            {"Exporter vers &JMRI…", "", [this] { exporterVersJmri(); }},
+            {"&Définition DecoderPro de la KZR-310…", "", [this] { exporterDefinitionJmri(); }},
             {"&Imprimer…", "Ctrl+P", [this] { imprimer(); }},
             MenuEntry::separator(),
             {"&Programmer la carte…", "", [this] { programmer(); }},
@@ -221,8 +230,7 @@ void MenuFenetre::ouvrir()
 {
     if (!peutRemplacer("Ouvrir une configuration"))
         return;
-    if (const auto chemin =
-            toolkit::askOpenFileName(m_form, "Ouvrir une configuration", dossier(), filtreConfiguration))
+    if (const auto chemin = toolkit::askOpenFileName(m_form, "Ouvrir une configuration", dossier(), filtreOuverture))
         ouvre(*chemin);
 }
 
@@ -261,6 +269,26 @@ void MenuFenetre::exporterPdf()
     if (const auto chemin =
             toolkit::askSaveFileName(m_form, "Exporter la feuille en PDF", nomPropose("pdf"), filtrePdf, "pdf"))
         exporteDans(*chemin);
+}
+
+void MenuFenetre::exporterVersJmri()
+{
+    // Refused before any question when the window's state cannot be exported.
+    configurationDeLaFenetre(m_form, "La carte n’a pas été exportée vers JMRI");
+    if (const auto chemin = toolkit::askSaveFileName(m_form, "Exporter vers JMRI (entrée du roster)", nomPropose("xml"),
+                                                     filtreJmri, "xml"))
+        exporteVersJmriDans(*chemin);
+}
+
+void MenuFenetre::exporterDefinitionJmri()
+{
+    const std::string depart =
+        (std::filesystem::path(dossier().empty() ? std::filesystem::current_path().string() : dossier()) /
+         jmri::fichierDeLaDefinition)
+            .string();
+    if (const auto chemin =
+            toolkit::askSaveFileName(m_form, "Définition DecoderPro de la KZR-310", depart, filtreJmri, "xml"))
+        exporteDefinitionJmriDans(*chemin);
 }
 
 void MenuFenetre::imprimer()
@@ -319,6 +347,12 @@ reseau::FenetreReseau& MenuFenetre::fenetreReseau()
     lien.essaie = [this](const configuration::Configuration& carte, const essai::DuReseau& reseau) {
         essaieLesMoteurs(m_reseau->widget(), carte, &reseau);
     };
+    lien.exporteVersJmri = [](const reseau::Reseau& reseau, const std::string& dossier) {
+        return jmri::ecritLesEntrees(reseau, dossier);
+    };
+    lien.exporteLesAiguilles = [](const reseau::Reseau& reseau, const std::string& chemin) {
+        jmri::ecritLaTable(reseau, chemin);
+    };
     m_reseau = std::make_unique<reseau::FenetreReseau>(std::move(lien));
     m_reseau->show();
     return *m_reseau;
@@ -350,13 +384,15 @@ void MenuFenetre::ouvre(const std::string& chemin)
         return;
     }
     configuration::Configuration lue;
+    std::optional<std::string> nomJmri;
     try {
-        lue = configuration::ouvre(chemin);
+        lue = configuration::ouvre(chemin, &nomJmri);
     } catch (const configuration::Refus& refus) {
         throw configuration::Refus(std::string(refus.what()) + " La fenêtre n’a pas changé.");
     }
     appliqueConfiguration(m_form, lue);
-    m_fichier = chemin;
+    // A roster entry is JMRI's file: « Enregistrer » asks for a .kzr rather than write over it.
+    m_fichier = nomJmri ? std::string() : chemin;
     retiensEtat();
     m_carteDuReseau = nullptr;
     retiensDossier(chemin);
@@ -373,6 +409,31 @@ void MenuFenetre::enregistreDans(const std::string& chemin)
     retiensRecent(chemin);
     m_form.showNotice("Configuration enregistrée dans " + configuration::nomAffiche(chemin) + "." +
                       (remarque.empty() ? "" : " " + remarque));
+}
+
+void MenuFenetre::exporteVersJmriDans(const std::string& chemin)
+{
+    const configuration::Configuration carte =
+        configurationDeLaFenetre(m_form, "La carte n’a pas été exportée vers JMRI");
+    const std::string nom = std::filesystem::path(chemin).stem().string();
+    std::string entree;
+    try {
+        entree = configuration::entreeJmri(carte, nom);
+    } catch (const configuration::Refus& refus) {
+        throw configuration::Refus("La carte n’a pas été exportée vers JMRI : " + std::string(refus.what()) +
+                                   ". Aucun fichier n’a été écrit.");
+    }
+    configuration::ecritAtomiquement(chemin, entree, "L’entrée JMRI");
+    retiensDossier(chemin);
+    m_form.showNotice("Carte exportée vers JMRI dans " + configuration::nomAffiche(chemin) +
+                      " ; DecoderPro l’ajoute à son roster par son menu Fichier, « Importer ».");
+}
+
+void MenuFenetre::exporteDefinitionJmriDans(const std::string& chemin)
+{
+    jmri::ecritLaDefinition(chemin);
+    retiensDossier(chemin);
+    m_form.showNotice("Définition DecoderPro écrite dans " + configuration::nomAffiche(chemin) + ".");
 }
 
 void MenuFenetre::exporteDans(const std::string& chemin)

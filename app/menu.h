@@ -1,8 +1,8 @@
 #pragma once
 
 // The window's menu: a card's configuration opened from and saved to a .kzr file, the sheet
-// exported as PDF, the print command, the layout's window and the program's version. It stands
-// beside the window and acts on it only through its controls, as a person would.
+// exported as PDF, the card and the decoder definition for JMRI's DecoderPro, the print command, the layout's window
+// and the program's version. It stands beside the window and acts on it only through its controls, as a person would.
 
 #include "configuration/configuration.h"
 #include "toolkit/menu.h"
@@ -30,6 +30,8 @@ public:
     void enregistrer();
     void enregistrerSous();
     void exporterPdf();
+    void exporterVersJmri();
+    void exporterDefinitionJmri();
     void imprimer();
     void programmer();
     void essayer();
@@ -50,6 +52,10 @@ public:
     void enregistreDans(const std::string& chemin);
     // Writes the sheet as « Imprimer » would print it, into a PDF file.
     void exporteDans(const std::string& chemin);
+    // Writes the window's card as a JMRI roster entry, named by the file's name without extension.
+    void exporteVersJmriDans(const std::string& chemin);
+    // Writes the program's DecoderPro definition of the KZR-310 into that file.
+    void exporteDefinitionJmriDans(const std::string& chemin);
 
     // What the window shows now is what it was when it was last opened, saved, or first shown.
     void retiensEtat();

@@ -1,5 +1,6 @@
 #include "configuration/configuration.h"
 #include "configuration/lecture.h"
+#include "configuration/roster.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -244,6 +245,9 @@ Configuration champsDeLaCarte(const Lecteur& lecteur, const QJsonObject& racine)
 
 Configuration lue(const std::string& contenu, const std::string& fichier)
 {
+    // A card kept by JMRI: its roster entry, which DecoderPro writes back as it read it.
+    if (estDuXml(contenu))
+        return entreeJmriLue(contenu, fichier);
     const Lecteur lecteur = lecteurDeConfiguration(fichier);
     return champsDeLaCarte(lecteur, racine(lecteur, contenu, "KZRcalcul", "une configuration KZRcalcul"));
 }
@@ -257,9 +261,15 @@ std::string contenuDuFichier(const Lecteur& lecteur, const std::string& chemin)
     }
 }
 
-Configuration ouvre(const std::string& chemin)
+Configuration ouvre(const std::string& chemin, std::optional<std::string>* nomJmri)
 {
-    return lue(contenuDuFichier(lecteurDeConfiguration(chemin), chemin), chemin);
+    const std::string contenu = contenuDuFichier(lecteurDeConfiguration(chemin), chemin);
+    if (nomJmri == nullptr || !estDuXml(contenu))
+        return lue(contenu, chemin);
+    std::string nom;
+    Configuration result = entreeJmriLue(contenu, chemin, &nom);
+    *nomJmri = nom;
+    return result;
 }
 
 std::string enregistre(const Configuration& configuration, const std::string& chemin)

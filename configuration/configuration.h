@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -58,15 +59,16 @@ inline constexpr int longueurMaximaleTexte = 32767;
 // The file's text, in the order a person reads it.
 std::string texte(const Configuration& configuration);
 
-// Reads a configuration from a file's text. `fichier` names the file in the messages. Raises
-// Refus naming the field that is missing, of the wrong type or out of its range. The message says
-// what was not opened and why; the window adds that it did not change, the command line that the
-// card was not written.
+// Reads a configuration from a file's text: a .kzr, or a card's JMRI roster entry (configuration/roster.h). `fichier`
+// names the file in the messages. Raises Refus naming the field that is missing, of the wrong type or out of its range.
+// The message says what was not opened and why; the window adds that it did not change, the command line that the card
+// was not written.
 Configuration lue(const std::string& contenu, const std::string& fichier);
 
 // Reads a configuration file: the file must exist, be a regular file, readable, hold at most
-// tailleMaximale bytes and a valid configuration. Raises Refus.
-Configuration ouvre(const std::string& chemin);
+// tailleMaximale bytes and a valid configuration. Raises Refus. `nomJmri`, when given, gets the card's
+// roster name when the file was a JMRI roster entry rather than a .kzr, and nothing otherwise.
+Configuration ouvre(const std::string& chemin, std::optional<std::string>* nomJmri = nullptr);
 
 // Writes the configuration to its file atomically: the file holds either its former content or
 // the whole new one. Raises Refus with the cause (permission, disk full, folder gone...). Returns what

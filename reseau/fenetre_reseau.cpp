@@ -22,6 +22,10 @@ namespace {
 
 const char* const filtreReseau = "Réseaux KZRcalcul (*.kzrr)";
 const char* const filtreConfiguration = "Configurations KZRcalcul (*.kzr)";
+// A card is also imported from its JMRI roster entry.
+const char* const filtreImport =
+    "Configurations KZRcalcul et entrées JMRI (*.kzr *.xml);;Configurations KZRcalcul (*.kzr);;Entrées du roster "
+    "JMRI (*.xml)";
 const char* const filtrePdf = "Documents PDF (*.pdf)";
 // Shared with the main window's menu: the folder last used, kept between runs.
 const char* const cleDossier = "dernier_dossier";
@@ -110,6 +114,12 @@ constexpr Bouton boutonsDesCartes[] = {
     {"identifier", "Identifier &une carte…", &FenetreReseau::identifier},
 };
 
+// Right of the layout's name: the cards and the layout for JMRI.
+constexpr Bouton boutonsJmri[] = {
+    {"exporterJmri", "Exporter vers &JMRI…", &FenetreReseau::exporterVersJmri},
+    {"exporterAiguilles", "Ai&guilles pour PanelPro…", &FenetreReseau::exporterLesAiguilles},
+};
+
 constexpr Bouton boutonsDuPlan[] = {
     {"programmer", "&Programmer la carte…", &FenetreReseau::programmer},
     {"essayer", "Ess&ayer les moteurs…", &FenetreReseau::essayer},
@@ -125,9 +135,8 @@ FenetreReseau::FenetreReseau(LienAvecLaFenetre lien, toolkit::Screen screen)
     : toolkit::TForm({"Reseau", "Réseau", largeur, hauteur, {240, 240, 240}, police()}, screen), m_lien(std::move(lien))
 {
     std::vector<toolkit::TControl*> ordre;
-    // A row of buttons from (8, top), each `largeurBouton` wide.
-    const auto rangee = [this, &ordre](const auto& boutons, int top, int largeurBouton) {
-        int x = 8;
+    // A row of buttons from (x, top), each `largeurBouton` wide.
+    const auto rangee = [this, &ordre](const auto& boutons, int top, int largeurBouton, int x = 8) {
         for (const Bouton& bouton : boutons) {
             auto* control = add<toolkit::TButton>(props(bouton.nom, x, top, largeurBouton, 26, bouton.texte));
             control->OnClick = [this, action = bouton.action](toolkit::TObject*) { (this->*action)(); };
@@ -165,6 +174,7 @@ FenetreReseau::FenetreReseau(LienAvecLaFenetre lien, toolkit::Screen screen)
             choisisCentrale(m_centrale->text());
     };
     ordre.push_back(m_centrale);
+    rangee(boutonsJmri, 8, 156, largeur - 8 - 2 * 156 - 6);
 
     auto table = props("cartes", 8, 70, largeur - 16, 240);
     table.accessibleName = "Cartes du réseau";
@@ -626,13 +636,16 @@ void FenetreReseau::importe(const std::vector<std::string>& chemins)
 {
     std::vector<CarteDuReseau> lues;
     for (const std::string& chemin : chemins) {
-        const std::string nom = std::filesystem::path(chemin).stem().string();
+        // A JMRI roster entry keeps the card's name of the layout it came from.
+        std::optional<std::string> nomJmri;
+        const configuration::Configuration lue = configuration::ouvre(chemin, &nomJmri);
+        const std::string nom = nomJmri && !nomJmri->empty() ? *nomJmri : std::filesystem::path(chemin).stem().string();
         const auto deja = [&nom](const CarteDuReseau& carte) { return carte.nom == nom; };
         if (carteNommee(m_reseau, nom) != nullptr || std::any_of(lues.begin(), lues.end(), deja))
             throw configuration::Refus("Aucune carte n’a été importée : le réseau a déjà une carte " +
                                        guillemets(nomAffiche(nom)) + " (" + nomAffiche(chemin) +
                                        "). Renommez le fichier ou retirez cette carte.");
-        lues.push_back({nom, {}, configuration::ouvre(chemin), {}});
+        lues.push_back({nom, {}, lue, {}});
     }
     m_reseau.cartes.insert(m_reseau.cartes.end(), lues.begin(), lues.end());
     modifie();
@@ -640,8 +653,7 @@ void FenetreReseau::importe(const std::vector<std::string>& chemins)
 
 void FenetreReseau::importer()
 {
-    if (const auto chemins =
-            toolkit::askOpenFileNames(*this, "Importer des fichiers .kzr", dossier(), filtreConfiguration))
+    if (const auto chemins = toolkit::askOpenFileNames(*this, "Importer des fichiers .kzr", dossier(), filtreImport))
         importe(*chemins);
 }
 
@@ -867,6 +879,48 @@ void FenetreReseau::exporterPlan()
     if (const auto chemin =
             toolkit::askSaveFileName(*this, "Exporter le plan en PDF", nomPropose("-plan", ".pdf"), filtrePdf, "pdf"))
         exportePlanDans(*chemin);
+}
+
+void FenetreReseau::exporteVersJmriDans(const std::string& dossier)
+{
+    if (!m_lien.exporteVersJmri)
+        throw configuration::Refus("Les cartes ne peuvent pas être exportées vers JMRI depuis cette fenêtre.");
+    const std::vector<std::string> ecrites = m_lien.exporteVersJmri(m_reseau, dossier);
+    const std::size_t nombre = ecrites.size();
+    toolkit::showInformation(
+        *this, "Exporter vers JMRI",
+        std::to_string(nombre) + (nombre > 1 ? " entrées du roster JMRI écrites" : " entrée du roster JMRI écrite") +
+            " dans " + configuration::guillemets(configuration::nomAffiche(dossier)) +
+            ", une par carte.\nDecoderPro ajoute chacune à son roster par son menu Fichier, « Importer » (Import).");
+}
+
+void FenetreReseau::exporterVersJmri()
+{
+    if (m_reseau.cartes.empty())
+        throw configuration::Refus("Aucune entrée JMRI n’a été écrite : le réseau n’a aucune carte.");
+    if (const auto choisi = toolkit::askFolder(*this, "Exporter vers JMRI : dossier des entrées du roster", dossier()))
+        exporteVersJmriDans(*choisi);
+}
+
+void FenetreReseau::exporteLesAiguillesDans(const std::string& chemin)
+{
+    if (!m_lien.exporteLesAiguilles)
+        throw configuration::Refus("Les aiguilles ne peuvent pas être exportées depuis cette fenêtre.");
+    m_lien.exporteLesAiguilles(m_reseau, chemin);
+    toolkit::showInformation(
+        *this, "Aiguilles pour PanelPro",
+        "Table des aiguilles écrite dans " + configuration::guillemets(configuration::nomAffiche(chemin)) +
+            ".\nPanelPro l’ajoute à vos tableaux, à côté de votre propre fichier, par son menu Fichier, "
+            "« Charger un tableau » (Load table).");
+}
+
+void FenetreReseau::exporterLesAiguilles()
+{
+    const std::string nom = m_reseau.nom.empty() ? std::string("aiguilles") : "aiguilles-" + m_reseau.nom;
+    const std::string depart = (std::filesystem::path(dossier()) / (nom + ".xml")).string();
+    if (const auto chemin =
+            toolkit::askSaveFileName(*this, "Aiguilles pour PanelPro", depart, "Tables PanelPro (*.xml)", "xml"))
+        exporteLesAiguillesDans(*chemin);
 }
 
 void FenetreReseau::imprimerPlan()

@@ -44,6 +44,10 @@ struct LienAvecLaFenetre
         programme;
     // « Essayer les moteurs… » for a card, on the layout's station. Empty where the program cannot try motors.
     std::function<void(const configuration::Configuration&, const essai::DuReseau&)> essaie;
+    // « Exporter vers JMRI… »: each card's roster entry into the folder; gives the files written.
+    std::function<std::vector<std::string>(const Reseau&, const std::string& dossier)> exporteVersJmri;
+    // « Aiguilles pour PanelPro… »: the layout's turnout table into that file.
+    std::function<void(const Reseau&, const std::string& chemin)> exporteLesAiguilles;
 };
 
 class FenetreReseau : public toolkit::TForm
@@ -75,6 +79,8 @@ public:
     void adresseLibre();
     void imprimerPlan();
     void exporterPlan();
+    void exporterVersJmri();
+    void exporterLesAiguilles();
 
     // The same without their file dialogs and questions.
     void ouvre(const std::string& chemin);
@@ -87,6 +93,8 @@ public:
     void importe(const std::vector<std::string>& chemins);
     void exporteCarteDans(const std::string& chemin);
     void exportePlanDans(const std::string& chemin);
+    void exporteVersJmriDans(const std::string& dossier);
+    void exporteLesAiguillesDans(const std::string& chemin);
     // What the person saw of a motor of the card named `nom`, thrown from « Essayer les moteurs… »: kept in
     // the layout's checklist; « à l’envers » offers to tick the motor's « Inversion Mouvement » and to
     // program the card again, « n’a pas bougé » says what to check.

@@ -25,10 +25,11 @@ fuzz_packages=("${run_packages[@]}" libgtest-dev clang libclang-rt-14-dev llvm l
 # (scripts/tree.sh); the sanitizer tree is compiled by clang, whose sanitizers need llvm-symbolizer
 # (above). clang-format checks that every C++ file is laid out as .clang-format says. The tests
 # against the DCC-EX firmware build it for an Arduino Mega with avr-gcc and the Arduino core, and run
-# it in simavr (../shared/dccex-station/README.md).
+# it in simavr (../shared/dccex-station/README.md). xmllint and xsltproc check the files written for
+# JMRI against JMRI's schemas (tests/test_jmri.cpp).
 test_packages=("${package_packages[@]}" libgtest-dev clang libclang-rt-14-dev llvm cups cups-client cups-filters poppler-utils
     weston xvfb xdotool x11-utils at-spi2-core dbus-bin dbus-daemon dbus-session-bus-common libglib2.0-bin strace
-    python3 procps ninja-build ccache lld clang-format
+    python3 procps ninja-build ccache lld clang-format libxml2-utils xsltproc
     simavr libsimavr-dev libelf-dev gcc-avr avr-libc binutils-avr arduino-core-avr)
 
 bench_packages=("${run_packages[@]}" libbenchmark-dev libgtest-dev cups cups-client cups-filters xvfb time)

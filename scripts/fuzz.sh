@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang's libFuzzer and runs each for a bounded processor time from its
-# committed corpus: the window, each command station's frame parser, the configuration file's reader
-# and the layout file's parser, each for the seconds given (default 60; the benchmark gives 300). The
-# window's target runs on every core at once, for its time shared out among them; then the five parsers
-# run together.
+# committed corpus: the window, each command station's frame parser, the configuration file's reader,
+# the JMRI roster entry's reader and the layout file's parser, each for the seconds given (default 60;
+# the benchmark gives 300). The window's target runs on every core at once, for its time shared out
+# among them; then the six parsers run together.
 # Installs clang and its libFuzzer runtime when they are missing.
 # scripts/fuzz.sh --build-only builds the targets and runs nothing (scripts/test.sh builds them while
 # the tests run).
@@ -21,7 +21,7 @@ scripts/deps.sh fuzz
 CC=clang CXX=clang++ configure_tree build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKZR_FUZZ=ON -DKZR_UNITY_LIBRARIES=ON \
     "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -gline-tables-only -DNDEBUG" "${lld_linked[@]}"
 cmake --build build-fuzz -j"$(nproc)" --target kzr_fuzz kzr_fuzz_z21 kzr_fuzz_xpressnet kzr_fuzz_dccex \
-    kzr_fuzz_configuration kzr_fuzz_reseau
+    kzr_fuzz_configuration kzr_fuzz_jmri kzr_fuzz_reseau
 "$build_only" && exit 0
 
 # New inputs go to a scratch folder; the committed corpus only seeds the run. A target still running
@@ -83,19 +83,21 @@ for ((core = 1; core <= cores; core++)); do
 done
 finish kzr_fuzz "$seconds" "${windows[@]}"
 
-# The five parsers at once, each for the seconds of processor time: on fewer than five cores they run
+# The six parsers at once, each for the seconds of processor time: on fewer than six cores they run
 # longer, each with its share of the processors.
 station="$seconds"
-parsers=5
+parsers=6
 station_time=$(((station * parsers + cores - 1) / cores))
 [ "$station_time" -ge "$station" ] || station_time="$station"
 start kzr_fuzz_z21 kzr_fuzz_z21 "$station_time" tests/station/corpus_z21
 start kzr_fuzz_xpressnet kzr_fuzz_xpressnet "$station_time" tests/station/corpus_xpressnet
 start kzr_fuzz_dccex kzr_fuzz_dccex "$station_time" tests/fuzz/corpus_dccex
 start kzr_fuzz_configuration kzr_fuzz_configuration "$station_time" tests/fuzz/corpus_configuration
+start kzr_fuzz_jmri kzr_fuzz_jmri "$station_time" tests/fuzz/corpus_jmri
 start kzr_fuzz_reseau kzr_fuzz_reseau "$station_time" tests/fuzz/corpus_reseau
 finish kzr_fuzz_z21 "$station" kzr_fuzz_z21
 finish kzr_fuzz_xpressnet "$station" kzr_fuzz_xpressnet
 finish kzr_fuzz_dccex "$station" kzr_fuzz_dccex
 finish kzr_fuzz_configuration "$station" kzr_fuzz_configuration
+finish kzr_fuzz_jmri "$station" kzr_fuzz_jmri
 finish kzr_fuzz_reseau "$station" kzr_fuzz_reseau

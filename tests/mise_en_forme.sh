@@ -4,7 +4,7 @@
 # Usage: tests/mise_en_forme.sh PROJECT_FOLDER
 set -euo pipefail
 cd "$1"
-mapfile -d '' files < <(find app bench configuration cv essai print programmation reseau station tests toolkit tools window \
+mapfile -d '' files < <(find app bench configuration cv essai jmri print programmation reseau station tests toolkit tools window \
     \( -name '*.cpp' -o -name '*.h' \) -type f -print0 2>/dev/null | sort -z)
 [ ${#files[@]} -gt 0 ] || { echo "no C++ file found under $PWD" >&2; exit 1; }
 clang-format --dry-run -Werror "${files[@]}"

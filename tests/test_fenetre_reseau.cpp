@@ -184,6 +184,7 @@ private slots:
     void identifierUneCarte_data();
     void identifierUneCarte();
     void ouvrirUnReseauEtExporterUneCarte();
+    void exporterVersJmri();
 
 private:
     QTemporaryDir m_reglages;
@@ -720,6 +721,77 @@ void TestFenetreReseau::ouvrirUnReseauEtExporterUneCarte()
     QFile exportee(dossier.filePath("gare.kzr"));
     QVERIFY(exportee.open(QIODevice::ReadOnly));
     QVERIFY(exportee.readAll().contains(R"("cv": {"CV1": 44, "CV9": 1, "CV35": 255)"));
+}
+
+// The layout's cards into a folder as roster entries, and its turnouts as a PanelPro table, through
+// the buttons and their dialogs; each says what it wrote.
+void TestFenetreReseau::exporterVersJmri()
+{
+    QTemporaryDir dossier;
+    QVERIFY(QDir(dossier.path()).mkdir("roster"));
+    reseau::Reseau club;
+    club.nom = "Club";
+    for (const auto& [nom, adresse] : {std::pair("Gare nord", 300), std::pair("Dépôt", 20)}) {
+        configuration::Configuration carte;
+        carte.adresse_base = adresse;
+        carte.moteurs.resize(8);
+        club.cartes.push_back({nom, "", carte, {}});
+    }
+    club.cartes[0].configuration.moteurs[1].inversion = true;
+    const QString chemin = dossier.filePath("club.kzrr");
+    reseau::enregistre(club, chemin.toStdString());
+    Bureau b;
+    b.reseau.ouvre(chemin.toStdString());
+
+    QString message;
+    const auto lit = [&message](QWidget* dialog) {
+        if (auto* boite = qobject_cast<QMessageBox*>(dialog))
+            message = boite->text();
+        dialog->close();
+    };
+    {
+        Dialogues d({choisit(dossier.path(), {"roster"}), lit});
+        bouton(b.reseau, "exporterJmri")->click();
+        QCOMPARE(d.vus, 2);
+    }
+    QCOMPARE(b.rapports, QStringList{});
+    QVERIFY2(message.startsWith("2 entrées du roster JMRI écrites dans"), qPrintable(message));
+    QCOMPARE(configuration::ouvre(dossier.filePath("roster/Gare_nord.xml").toStdString()),
+             club.cartes[0].configuration);
+    QCOMPARE(configuration::ouvre(dossier.filePath("roster/Dépôt.xml").toStdString()), club.cartes[1].configuration);
+    // Imported back into a layout, each card keeps its name.
+    {
+        Bureau autre;
+        autre.reseau.importe({dossier.filePath("roster/Gare_nord.xml").toStdString(),
+                              dossier.filePath("roster/Dépôt.xml").toStdString()});
+        QCOMPARE(lignes(autre.reseau), (QStringList{"Dépôt 20–27 —", "Gare nord 300–307 —"}));
+    }
+
+    {
+        Dialogues d({choisit(dossier.path(), {"aiguilles.xml"}), lit});
+        bouton(b.reseau, "exporterAiguilles")->click();
+        QCOMPARE(d.vus, 2);
+    }
+    QCOMPARE(b.rapports, QStringList{});
+    QVERIFY2(message.startsWith("Table des aiguilles écrite dans"), qPrintable(message));
+    QFile table(dossier.filePath("aiguilles.xml"));
+    QVERIFY(table.open(QIODevice::ReadOnly));
+    const QByteArray texte = table.readAll();
+    QVERIFY(texte.contains("<turnout feedback=\"DIRECT\" inverted=\"true\" automate=\"Default\">\n"
+                           "      <systemName>DT301</systemName>\n      <userName>Gare nord, M2</userName>"));
+    QCOMPARE(texte.count("<turnout "), 16);
+
+    // Two cards on one address: the table is refused, said through the window's report, no file written.
+    b.reseau.ajoute("Triage", club.cartes[0].configuration);
+    {
+        Dialogues d({choisit(dossier.path(), {"conflit.xml"}), lit});
+        bouton(b.reseau, "exporterAiguilles")->click();
+        QCOMPARE(d.vus, 1);
+    }
+    QTRY_COMPARE(b.rapports.size(), 1);
+    QVERIFY2(b.rapports.first().startsWith("La table des aiguilles n’a pas été écrite"),
+             qPrintable(b.rapports.first()));
+    QVERIFY(!QFile::exists(dossier.filePath("conflit.xml")));
 }
 
 QTEST_MAIN(TestFenetreReseau)

@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <cmath>
@@ -141,8 +142,10 @@ void TestFeuille::memesPlacesQuelleQueSoitLaResolution()
     click(checkBox(*f, 3));
     FeuilleEnregistree feuille;
     dessine_feuille(feuille, *f, "mercredi 16 décembre 2026");
-    const auto imprime = [&f](int resolution) {
-        const QString path = QDir::temp().filePath(QString("kzrcalcul-feuille-%1.pdf").arg(resolution));
+    // In a folder of the test's own: test runs of other trees at the same time write theirs beside it.
+    const QTemporaryDir dossier;
+    const auto imprime = [&f, &dossier](int resolution) {
+        const QString path = dossier.filePath(QString("kzrcalcul-feuille-%1.pdf").arg(resolution));
         toolkit::PdfPrinter printer(path.toStdString(), resolution);
         printer.beginDoc();
         dessine_feuille(printer.canvas(), *f, "mercredi 16 décembre 2026");
@@ -219,7 +222,8 @@ void TestFeuille::textesEntiersEtSeuls()
     Fenetre f;
     click(widget(*f, "RadioButton1")); // the 12-motor card: every row is printed
     pasteInto(edit(*f, box.toLatin1().constData()), text);
-    const QString path = QDir::temp().filePath("kzrcalcul-textes.pdf");
+    const QTemporaryDir dossier;
+    const QString path = dossier.filePath("kzrcalcul-textes.pdf");
     {
         toolkit::PdfPrinter printer(path.toStdString(), 600);
         printer.beginDoc();

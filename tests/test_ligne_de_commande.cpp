@@ -1,6 +1,7 @@
 // The command line: what is taken, what is refused, and what the program prints and returns.
 
 #include "app/ligne_de_commande.h"
+#include "configuration/roster.h"
 
 #include <QDir>
 #include <QFile>
@@ -149,6 +150,36 @@ void TestLigneDeCommande::lue_data()
                                              << "--output PLAN.pdf manque";
     QTest::newRow("--plan and --check") << QStringList{"--check", "a.kzrr", "--plan", "b.kzrr"} << erreur << ""
                                         << "--check ne va pas avec --write, --read ou --plan";
+    const int jmriDecodeur = int(LigneDeCommande::Action::jmriDecodeur);
+    const int jmriEntrees = int(LigneDeCommande::Action::jmriEntrees);
+    const int jmriAiguilles = int(LigneDeCommande::Action::jmriAiguilles);
+    QTest::newRow("--jmri-decoder") << QStringList{"--jmri-decoder", "--output", "KZR-310.xml"} << jmriDecodeur << ""
+                                    << "";
+    QTest::newRow("--jmri-roster of a card")
+        << QStringList{"--jmri-roster", "a.kzr", "--output", "roster"} << jmriEntrees << "a.kzr"
+        << "";
+    QTest::newRow("--jmri-turnouts=") << QStringList{"--jmri-turnouts=club.kzrr", "--output=t.xml"} << jmriAiguilles
+                                      << "club.kzrr"
+                                      << "";
+    QTest::newRow("--jmri-decoder with a value") << QStringList{"--jmri-decoder=x", "--output", "d.xml"} << erreur << ""
+                                                 << "--jmri-decoder ne prend pas de valeur";
+    QTest::newRow("--jmri-decoder with a file")
+        << QStringList{"--jmri-decoder", "a.kzr", "--output", "d.xml"} << erreur << ""
+        << "argument de trop : « a.kzr »";
+    QTest::newRow("--jmri-roster without --output") << QStringList{"--jmri-roster", "a.kzrr"} << erreur << ""
+                                                    << "--output DOSSIER manque";
+    QTest::newRow("--jmri-turnouts without its file")
+        << QStringList{"--jmri-turnouts", "--output", "t.xml"} << erreur << ""
+        << "--jmri-turnouts attend une valeur";
+    QTest::newRow("--jmri-roster with a station")
+        << QStringList{"--jmri-roster", "a.kzr", "--output", "r", "--station", "z21://x"} << erreur << ""
+        << "--jmri-decoder, --jmri-roster et --jmri-turnouts ne prennent que --output";
+    QTest::newRow("two JMRI files at once")
+        << QStringList{"--jmri-roster", "a.kzrr", "--jmri-turnouts", "a.kzrr", "--output", "r"} << erreur << ""
+        << "--jmri-decoder, --jmri-roster et --jmri-turnouts vont seuls, un à la fois, avec --output";
+    QTest::newRow("--jmri-decoder and --write") << QStringList{"--write", "a.kzr", "--jmri-decoder"} << erreur << ""
+                                                << "--jmri-decoder, --jmri-roster et --jmri-turnouts vont seuls, un à "
+                                                   "la fois, avec --output";
     QTest::newRow("--plan with a station")
         << QStringList{"--plan", "a.kzrr", "--output", "p.pdf", "--station", "z21://x"} << erreur << ""
         << "--plan ne prend que --output : --station, --card et les délais vont "
@@ -255,6 +286,30 @@ void TestLigneDeCommande::reseau_data()
     QTest::newRow("a missing card") << QStringList{"--check", "@/a.kzr", "@/absente.kzr"} << 2 << ""
                                     << "KZRcalcul : La configuration « @/absente.kzr » n’a pas été ouverte : ce "
                                        "fichier n’existe pas";
+    QTest::newRow("a JMRI roster entry checked beside a .kzr")
+        << QStringList{"--check", "@/a.xml", "@/b.kzr"} << 1 << "a.xml (1–8) et b.kzr (8–15) : adresse 8\n"
+        << "Réseau vérifié (2 cartes, 16 moteurs)";
+    QTest::newRow("the JMRI definition") << QStringList{"--jmri-decoder", "--output", "@/KZR-310.xml"} << 0 << ""
+                                         << "Définition DecoderPro de la KZR-310 écrite dans « @/KZR-310.xml "
+                                            "».\n";
+    QTest::newRow("a layout's roster entries")
+        << QStringList{"--jmri-roster", "@/conflit.kzrr", "--output", "@"} << 0 << "@/Gare_nord.xml\n@/Dépôt.xml\n"
+        << "2 entrées du roster JMRI écrites dans « @ ».\n";
+    QTest::newRow("a roster entry of a roster entry")
+        << QStringList{"--jmri-roster", "@/a.xml", "--output", "@/r"} << 2 << ""
+        << "KZRcalcul : Aucune entrée JMRI n’a été écrite "
+           ": le dossier « @/r » n’existe pas.\n";
+    QTest::newRow("the turnouts of a layout")
+        << QStringList{"--jmri-turnouts", "@/propre.kzrr", "--output", "@/t.xml"} << 0 << ""
+        << "Table des aiguilles PanelPro écrite dans « @/t.xml ».\n";
+    QTest::newRow("the turnouts of a layout with a clash")
+        << QStringList{"--jmri-turnouts", "@/conflit.kzrr", "--output", "@/t.xml"} << 2 << ""
+        << "KZRcalcul : La table des aiguilles n’a pas été écrite : l’adresse 306 sert à « Gare nord "
+           "» M7 et à « Dépôt » M1";
+    QTest::newRow("the turnouts of a card")
+        << QStringList{"--jmri-turnouts", "@/a.kzr", "--output", "@/t.xml"} << 2 << ""
+        << "KZRcalcul : La table des aiguilles n’a pas été écrite : « "
+           "@/a.kzr » n’est pas un réseau .kzrr";
     QString centPremiers;
     for (int paire = 0; paire < 100; ++paire)
         centPremiers += QString("P%1a (%2–%3) et P%1b (%2–%3)\u00a0: adresses %2 à %3\n")
@@ -318,9 +373,12 @@ void TestLigneDeCommande::reseau()
     ecrit("sur_une_adresse.kzrr", surUneAdresse());
     ecrit("a.kzr", kzr(1));
     ecrit("b.kzr", kzr(8));
+    ecrit("a.xml",
+          QByteArray::fromStdString(configuration::entreeJmri(configuration::lue(kzr(1).toStdString(), "a.kzr"), "a")));
     for (QString& argument : arguments)
         argument.replace("@", dossier.path());
     erreurs.replace("@", dossier.path());
+    sortie.replace("@", dossier.path());
 
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -337,6 +395,9 @@ void TestLigneDeCommande::reseau()
     QVERIFY2(process.exitCode() == statut, qPrintable(recues));
     QCOMPARE(ecrite, sortie);
     QVERIFY2(erreurs.isEmpty() ? recues.isEmpty() : recues.startsWith(erreurs), qPrintable(recues));
+    // What was written for JMRI reads back as the cards it came from.
+    if (arguments.first() == "--jmri-roster" && statut == 0)
+        QCOMPARE(configuration::ouvre(dossier.filePath("Dépôt.xml").toStdString()).adresse_base, 306);
     if (arguments.first() == "--plan") {
         QFile plan(dossier.filePath("plan.pdf"));
         QCOMPARE(plan.exists(), statut == 0);

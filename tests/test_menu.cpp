@@ -1,6 +1,7 @@
 // The window's menu: where it opens, its entries and shortcuts, what each does at the real window,
 // and what a screen reader is told of it.
 
+#include "app/configuration_fenetre.h"
 #include "app/menu.h"
 #include "disque_plein.h"
 #include "fenetre.h"
@@ -133,6 +134,7 @@ private slots:
     void ouvrirParLeDialogueEtDernierDossier();
     void enregistrerDemandeUnNomLaPremiereFois();
     void feuilleEnPdf();
+    void carteVersJmriEtRetour();
     void feuilleEnPdfEchoueSansRienLaisser();
     void feuilleEnPdfGardeLAncienne_data();
     void feuilleEnPdfGardeLAncienne();
@@ -167,13 +169,14 @@ void TestMenu::entrees()
     // Sections apart, each entry with its letter for the keyboard (after « & »), none twice.
     QCOMPARE(textes,
              (QStringList{"&Ouvrir une configuration…", "Fichiers ré&cents", "", "&Enregistrer la configuration",
-                          "Enregistrer la configuration &sous…", "", "E&xporter la feuille en PDF…", "&Imprimer…", "",
+                          "Enregistrer la configuration &sous…", "", "E&xporter la feuille en PDF…",
+                          "Exporter vers &JMRI…", "&Définition DecoderPro de la KZR-310…", "&Imprimer…", "",
                           "&Programmer la carte…", "Essayer les &moteurs…", "&Réseau…", "", "À propos de &KZRcalcul"}));
     QCOMPARE(raccourcis,
              (QList<QKeySequence>{QKeySequence("Ctrl+O"), QKeySequence(), QKeySequence(), QKeySequence("Ctrl+S"),
-                                  QKeySequence("Ctrl+Shift+S"), QKeySequence(), QKeySequence("Ctrl+E"),
-                                  QKeySequence("Ctrl+P"), QKeySequence(), QKeySequence(), QKeySequence(),
-                                  QKeySequence("Ctrl+R"), QKeySequence(), QKeySequence()}));
+                                  QKeySequence("Ctrl+Shift+S"), QKeySequence(), QKeySequence("Ctrl+E"), QKeySequence(),
+                                  QKeySequence(), QKeySequence("Ctrl+P"), QKeySequence(), QKeySequence(),
+                                  QKeySequence(), QKeySequence("Ctrl+R"), QKeySequence(), QKeySequence()}));
     QSet<QChar> lettres;
     for (const QString& texte : textes) {
         if (texte.isEmpty())
@@ -197,11 +200,11 @@ void TestMenu::accessible()
     QVERIFY(iface != nullptr);
     QCOMPARE(iface->role(), QAccessible::PopupMenu);
     QCOMPARE(iface->text(QAccessible::Name), "Menu de KZRcalcul");
-    QCOMPARE(iface->childCount(), 14);
+    QCOMPARE(iface->childCount(), 16);
     QCOMPARE(iface->child(0)->text(QAccessible::Name), "Ouvrir une configuration…");
     QCOMPARE(iface->child(0)->role(), QAccessible::MenuItem);
     QCOMPARE(iface->child(2)->role(), QAccessible::Separator);
-    QCOMPARE(iface->child(13)->text(QAccessible::Name), "À propos de KZRcalcul");
+    QCOMPARE(iface->child(15)->text(QAccessible::Name), "À propos de KZRcalcul");
 }
 
 void TestMenu::boutonDroit_data()
@@ -619,6 +622,35 @@ void TestMenu::feuilleEnPdfGardeLAncienne()
         QFile::remove(chemin);
     }
     QVERIFY(QDir(dossier).entryList(QDir::Files | QDir::Hidden).isEmpty());
+}
+
+// The window's card as a JMRI roster entry, opened again: the window shows the same card, and saving
+// it asks for a .kzr instead of writing over JMRI's file.
+void TestMenu::carteVersJmriEtRetour()
+{
+    QTemporaryDir dossier;
+    const QString chemin = dossier.filePath("gare.xml");
+    Fenetre f;
+    MenuFenetre menu(*f);
+    click(widget(*f, "RadioButton1"));
+    typeInto(edit(*f, "saisie_adresse"), "300");
+    click(checkBox(*f, 1));
+    click(checkBox(*f, 15));
+    // The CVs the window shows are worked out again from the card, never read back.
+    const auto sansCvs = [](configuration::Configuration carte) {
+        carte.cv.clear();
+        return carte;
+    };
+    const configuration::Configuration avant = sansCvs(configurationDeLaFenetre(*f, ""));
+    menu.exporteVersJmriDans(chemin.toStdString());
+    QCOMPARE(configuration::ouvre(chemin.toStdString()), avant);
+
+    Fenetre autre;
+    MenuFenetre menuAutre(*autre);
+    menuAutre.ouvre(chemin.toStdString());
+    QCOMPARE(sansCvs(configurationDeLaFenetre(*autre, "")), avant);
+    QCOMPARE(menuAutre.fichier(), std::string());
+    QVERIFY(!menuAutre.modifiee());
 }
 
 QTEST_MAIN(TestMenu)

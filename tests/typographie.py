@@ -15,7 +15,7 @@ import sys
 NBSP = "\u00a0"  # before « : », inside « »
 NNBSP = "\u202f"  # before « ; ? ! »
 
-FOLDERS = ["app", "configuration", "station", "programmation", "toolkit", "tools", "reseau", "essai"]
+FOLDERS = ["app", "configuration", "station", "programmation", "toolkit", "tools", "reseau", "essai", "jmri"]
 LEFT_AS_THEY_STAND = {"window", "cv", "print"}
 
 # A literal is French when it holds a letter or a sign of French, or one of its short words.

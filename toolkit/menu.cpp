@@ -254,6 +254,18 @@ std::optional<std::string> askSaveFileName(TForm& owner, const std::string& titl
     return toStdString(dialog.selectedFiles().first());
 }
 
+std::optional<std::string> askFolder(TForm& owner, const std::string& title, const std::string& folder)
+{
+    QFileDialog dialog(owner.widget(), toQString(title), toQString(folder));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::Directory);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return toStdString(dialog.selectedFiles().first());
+}
+
 void showInformation(TForm& owner, const std::string& title, const std::string& text)
 {
     QMessageBox box(QMessageBox::Information, toQString(title), {}, QMessageBox::Ok, owner.widget());

@@ -58,6 +58,8 @@ std::optional<std::vector<std::string>> askOpenFileNames(TForm& owner, const std
                                                          const std::string& folder, const std::string& filter);
 std::optional<std::string> askSaveFileName(TForm& owner, const std::string& title, const std::string& folder,
                                            const std::string& filter, const std::string& extension);
+// An existing folder, starting in `folder`; nothing when the user cancels.
+std::optional<std::string> askFolder(TForm& owner, const std::string& title, const std::string& folder);
 // A message with an information icon and an OK button.
 void showInformation(TForm& owner, const std::string& title, const std::string& text);
 // A question with « Oui » and « Non »: true for « Oui ».
