@@ -44,12 +44,16 @@ struct CompteDialogues
     int count = 0;
 };
 
-enum class Conduite { Muet, Ferme, Charabia, ErreurHttp, Lent, Goutte, Cale, Redirige, Enorme };
+// Fewer connections than this for one press or one hand-over, whatever the print system does.
+constexpr int connexionsAuPlus = 10;
+
+enum class Conduite { Muet, Ferme, Charabia, ErreurHttp, Lent, Goutte, Cale, Redirige, RedirigeEtFerme, Enorme };
 
 // A print server on a local port that misbehaves: it never answers, closes every connection at
 // once, answers garbage, answers with an HTTP error, answers every request 2 s late, trickles its
-// answer a byte at a time, stops after 200 bytes, redirects every request to itself, or answers
-// without end. It runs on a thread of its own, since the window waits for it on the main thread.
+// answer a byte at a time, stops after 200 bytes, redirects every request to itself (on the same
+// connection, or closing it after each redirection), or answers without end. It runs on a thread of its own, since the
+// window waits for it on the main thread.
 class FauxServeur
 {
 public:
@@ -70,6 +74,8 @@ public:
     FauxServeur& operator=(const FauxServeur&) = delete;
 
     QByteArray adresse() const { return "127.0.0.1:" + QByteArray::number(m_port); }
+    // The connections the server took so far.
+    int connexions() const { return m_connexions; }
 
 private:
     void serve()
@@ -78,6 +84,7 @@ private:
             const int client = accepte(m_socket);
             if (client < 0)
                 continue;
+            ++m_connexions;
             if (m_conduite != Conduite::Ferme)
                 answer(client);
             close(client);
@@ -128,6 +135,10 @@ private:
                 reply = "HTTP/1.1 307 Temporary Redirect\r\nLocation: http://" + adresse() +
                         "/\r\nContent-Length: 0\r\n\r\n";
                 break;
+            case Conduite::RedirigeEtFerme:
+                reply = "HTTP/1.1 307 Temporary Redirect\r\nLocation: http://" + adresse() +
+                        "/\r\nConnection: close\r\nContent-Length: 0\r\n\r\n";
+                break;
             case Conduite::Enorme: // as fast as it can be read
                 repondSansFin(client, m_stop);
                 return;
@@ -146,6 +157,7 @@ private:
     int m_socket = -1;
     quint16 m_port = 0;
     std::atomic<bool> m_stop = false;
+    std::atomic<int> m_connexions = 0;
     std::thread m_thread;
 };
 
@@ -194,6 +206,7 @@ void TestSansImprimante::systemeQuiRepondMal_data()
     const int auxBornes = 4 * static_cast<int>(toolkit::print_system::totalBound.count());
     const QString expire = "System error. Code: 110. Connection timed out.";
     const QString protocole = "System error. Code: 71. Protocol error.";
+    const QString redirige = "System error. Code: 71. Protocol error: the print server redirects every request.";
     QTest::newRow("never answers") << Conduite::Muet << QStringList{expire} << auxBornes;
     QTest::newRow("closes the connection")
         << Conduite::Ferme
@@ -207,7 +220,9 @@ void TestSansImprimante::systemeQuiRepondMal_data()
     QTest::newRow("trickles a byte every 500 ms") << Conduite::Goutte << QStringList{expire} << auxBornes;
     QTest::newRow("stops after 200 bytes")
         << Conduite::Cale << QStringList{expire, "System error. Code: 22. Invalid argument."} << auxBornes;
-    QTest::newRow("redirects every request to itself") << Conduite::Redirige << QStringList{protocole} << auxBornes;
+    QTest::newRow("redirects every request to itself") << Conduite::Redirige << QStringList{redirige} << auxBornes;
+    QTest::newRow("redirects every request and closes")
+        << Conduite::RedirigeEtFerme << QStringList{redirige} << auxBornes;
     QTest::newRow("answers without end") << Conduite::Enorme << QStringList{"System error. Code: 27. File too large."}
                                          << auxBornes;
 }
@@ -235,6 +250,9 @@ void TestSansImprimante::systemeQuiRepondMal()
     QCOMPARE(f.reports.size(), 1);
     QVERIFY2(messages.contains(f.reports.first()), qPrintable(f.reports.first()));
     QVERIFY2(duree < borne, qPrintable(QString("the window waited %1 ms").arg(duree)));
+    // However the print system fails, one press meets it a few times at most: neither Qt's
+    // questions nor libcups' own retries go back to it without end.
+    QVERIFY2(serveur.connexions() < connexionsAuPlus, qPrintable(QString::number(serveur.connexions())));
     QCOMPARE(dialogues.count, 0);
     QCOMPARE(etat(*f), avant);
 }
@@ -263,6 +281,7 @@ void TestSansImprimante::remiseSansReponse()
     }
     const qint64 duree = montre.elapsed();
     cupsSetServer(nullptr);
+    const int connexions = serveur.connexions();
 
     const QString prefix = "The sheet was not printed on KZR_PDF: ";
     QVERIFY2(message.startsWith(prefix), qPrintable(message));
@@ -270,6 +289,7 @@ void TestSansImprimante::remiseSansReponse()
                          [&](const QString& m) { return m.endsWith(message.mid(prefix.size()) + "."); }),
              qPrintable(message));
     QVERIFY2(duree < borne, qPrintable(QString("the hand-over waited %1 ms").arg(duree)));
+    QVERIFY2(connexions < connexionsAuPlus, qPrintable(QString::number(connexions)));
 }
 
 // A sheet that no printer was chosen for is not handed to the print system, and says so.

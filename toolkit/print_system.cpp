@@ -86,6 +86,7 @@ public:
     KZR_CUPS(httpGetRemaining);
     KZR_CUPS(httpGetStatus);
     KZR_CUPS(httpRead2);
+    KZR_CUPS(httpReconnect2);
     KZR_CUPS(httpSetTimeout);
     KZR_CUPS(httpUpdate);
     KZR_CUPS(ippAddInteger);
@@ -104,6 +105,26 @@ const Cups& cups()
 {
     static const Cups library;
     return library;
+}
+
+class Connection;
+
+// The connections open now, by libcups' connection, for httpReconnect2 below to find.
+struct OpenConnections
+{
+    std::mutex mutex;
+    std::map<const http_t*, Connection*> byHttp;
+};
+
+OpenConnections& openConnections()
+{
+    static OpenConnections* open = new OpenConnections; // never destroyed: libcups may call at exit
+    return *open;
+}
+
+bool isRedirection(int status)
+{
+    return status >= HTTP_STATUS_MULTIPLE_CHOICES && status < HTTP_STATUS_BAD_REQUEST;
 }
 
 // A connection to the print system whose every wait ends within the bound, and whose exchanges
@@ -132,6 +153,11 @@ public:
                 ::setsockopt(socket, SOL_SOCKET, SO_RCVBUF, &held, sizeof held);
             }
             cups().httpSetTimeout(m_http, std::chrono::duration<double>(checkEvery).count(), goOnWaiting, this);
+            {
+                OpenConnections& open = openConnections();
+                const std::lock_guard lock(open.mutex);
+                open.byHttp[m_http] = this;
+            }
             m_watchdog = std::thread([this] { watch(); });
         }
         // libcups leaves no reliable error code here: a connection refused at once (nothing
@@ -148,6 +174,9 @@ public:
             }
             m_ended.notify_all();
             m_watchdog.join();
+            OpenConnections& open = openConnections();
+            const std::lock_guard lock(open.mutex);
+            open.byHttp.erase(m_http);
         }
         if (m_http != nullptr)
             cups().httpClose(m_http);
@@ -159,6 +188,23 @@ public:
     // Why the connection failed: refused (no print system listens) or timed out.
     int connectError() const { return m_connectError; }
     Clock::time_point deadline() const { return m_deadline; }
+    // Whether the print system answered with a redirection, which ends the exchange.
+    bool redirected() const { return m_redirected; }
+
+    // Whether libcups may connect again for the exchange: not once it has been given up, for a
+    // redirection (libcups would send the same request again, to be redirected again, without
+    // end), a timeout or an answer far too long; nor past a few times, for a print system that
+    // closes every connection it takes. The exchange then ends with its first cause.
+    bool mayReconnect()
+    {
+        if (isRedirection(cups().httpGetStatus(m_http)))
+            redirect();
+        else if (++m_reconnections > reconnectionsAllowed) {
+            const int error = cups().httpError(m_http);
+            cutOff(error != 0 ? error : ECONNRESET);
+        }
+        return !m_cutOff;
+    }
 
     // Why the last exchange failed, as a system error code: what the connection met (a timeout,
     // a reset, a closed pipe), or a protocol error for an answer that is not the print system's
@@ -211,6 +257,13 @@ private:
         m_cutOff = true;
     }
 
+    void redirect()
+    {
+        if (!m_cutOff)
+            m_redirected = true;
+        cutOff(EPROTO);
+    }
+
     // An answer whose announced length is far beyond any printer's. libcups counts an answer of no
     // announced length, read until the print system closes it, as 2^31 - 1 bytes: that one is read,
     // within the bounds.
@@ -223,7 +276,7 @@ private:
     // silence. libcups follows no redirection: it sends the same request again for as long as it is
     // redirected, so the first redirection ends the exchange; an answer that announces far more than
     // any printer's ends it too; and past the total bound, whatever happens. The connection is shut
-    // down under libcups, again on each new connection it opens, until the exchange has given up.
+    // down under libcups, which is not let connect again (httpReconnect2 below).
     void watch()
     {
         std::unique_lock lock(m_mutex);
@@ -232,8 +285,8 @@ private:
             const int status = cups().httpGetStatus(m_http);
             if (Clock::now() >= m_deadline)
                 cutOff(ETIMEDOUT);
-            else if (status >= HTTP_STATUS_MULTIPLE_CHOICES && status < HTTP_STATUS_BAD_REQUEST)
-                cutOff(EPROTO);
+            else if (isRedirection(status))
+                redirect();
             else if (announcedTooMuch(cups().httpGetRemaining(m_http)))
                 cutOff(EFBIG);
             if (m_cutOff && socket >= 0)
@@ -244,12 +297,16 @@ private:
 
     static constexpr std::chrono::milliseconds checkEvery{250};
     static constexpr int heldBytes = 8 * 1024;
+    // A connection that the print system or a proxy closed while idle is opened again once or twice.
+    static constexpr int reconnectionsAllowed = 2;
+    int m_reconnections = 0;
     http_t* m_http = nullptr;
     std::thread m_watchdog;
     std::mutex m_mutex;
     std::condition_variable m_ended;
     bool m_done = false;
     std::atomic<bool> m_cutOff = false;
+    std::atomic<bool> m_redirected = false;
     std::atomic<int> m_cause = 0;
     int m_connectError = ECONNREFUSED;
     Clock::time_point m_deadline;
@@ -265,6 +322,14 @@ std::string describe(int code)
 SystemError systemError(int code)
 {
     return {code, describe(code)};
+}
+
+// Why an exchange on `connection` failed with `code`, saying so when the print system redirected.
+SystemError systemError(const Connection& connection, int code)
+{
+    if (code == EPROTO && connection.redirected())
+        return {code, describe(code) + ": the print server redirects every request"};
+    return systemError(code);
 }
 
 // What the print system said in a lookup scope, or in one question of Qt's outside any scope.
@@ -345,7 +410,7 @@ bool list(Scope& scope)
     // libcups lists no printer whatever went wrong: the connection tells.
     if (const int error = connection.exchangeError(); error != 0) {
         cups().cupsFreeDests(count, dests);
-        scope.failure = systemError(error);
+        scope.failure = systemError(connection, error);
         return false;
     }
     scope.dests = dests;
@@ -400,7 +465,7 @@ std::optional<std::string> fetchDescription(Scope& scope, const std::string& nam
         while (status == HTTP_STATUS_CONTINUE);
     }
     // A redirection is taken, as libcups takes it, for no description (a raw queue).
-    if (status >= HTTP_STATUS_MULTIPLE_CHOICES && status < HTTP_STATUS_BAD_REQUEST) {
+    if (isRedirection(status)) {
         cups().httpFlush(http);
         return std::nullopt;
     }
@@ -510,7 +575,7 @@ public:
     [[noreturn]] void failLastRequest() const
     {
         if (const int error = m_connection.exchangeError(); error != 0)
-            fail(describe(error));
+            fail(systemError(m_connection, error).description);
         fail(cups().cupsLastErrorString());
     }
 
@@ -758,6 +823,27 @@ __attribute__((visibility("default"))) const char* cupsGetPPD(const char* name)
         Scope single;
         return descriptionFile(scopeFor(single), name);
     });
+}
+
+// libcups connects again on its own when an exchange fails or is redirected: not on a connection
+// whose exchange has been given up, so that a print server redirecting without end gets one
+// connection rather than one per redirection.
+__attribute__((visibility("default"))) int httpReconnect2(http_t* http, int msec, int* cancel)
+{
+    try {
+        {
+            OpenConnections& open = openConnections();
+            const std::lock_guard lock(open.mutex);
+            if (const auto found = open.byHttp.find(http);
+                found != open.byHttp.end() && !found->second->mayReconnect()) {
+                errno = ECONNABORTED;
+                return -1;
+            }
+        }
+        return cups().httpReconnect2(http, msec, cancel);
+    } catch (...) { // the library could not be loaded: nothing to reconnect with
+        return -1;
+    }
 }
 
 __attribute__((visibility("default"))) int cupsPrintFile(const char* name, const char* filename, const char* title,
