@@ -185,7 +185,7 @@ void TestPlan::cochesEtConflitsDesMoteurs()
     for (const Texte& t : page.textes) {
         if (t.text.startsWith("État : "))
             etats << t.text;
-        if (t.x == 2400 && t.text.startsWith("CONFLIT"))
+        if (t.x == 2150 && t.text.startsWith("CONFLIT")) // the « Commande » column
             commandes << t.text + (t.bold ? " (gras)" : "");
     }
     QCOMPARE(etats,
@@ -196,7 +196,8 @@ void TestPlan::cochesEtConflitsDesMoteurs()
     QCOMPARE(commandes, QStringList(16, "CONFLIT adresse (gras)"));
     QStringList vus;
     for (const Texte& t : page.textes) {
-        if (t.x == 3630 && !t.text.isEmpty())
+        // Beside each box, what was seen when the motor was tried.
+        if (t.text == "comme prévu" || t.text == "à l’envers" || t.text == "n’a pas bougé")
             vus << t.text;
     }
     QCOMPARE(vus, (QStringList{"comme prévu", "à l’envers"}));
