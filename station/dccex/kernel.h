@@ -24,6 +24,7 @@ namespace station::dccex {
 //                                                        ... otherwise                     Switching
 //   Operating: Switching   <a addr sub dir>, then <s>    the identity after it             Idle (done)
 //                                                        <X>                               Idle (failed)
+//                                                        a main track's overload           Idle (failed Overload)
 //   Leaving                nothing (the station powers   the link closed                   Closed
 //                          its programming track only
 //                          for each operation)
