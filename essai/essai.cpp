@@ -135,6 +135,9 @@ Bilan Essai::alimentationCoupee() const
                         .arg(station().name(), m_index == 0 ? QStringLiteral("aucune commande n’a été envoyée")
                                                             : QStringLiteral("les commandes suivantes n’ont pas été "
                                                                              "envoyées"));
+    if (station().restartedWhenOpened())
+        bilan.message += QStringLiteral(" Ouvrir son port USB a redémarré la carte, et elle démarre toujours voies "
+                                        "hors tension.");
     return bilan;
 }
 

@@ -32,7 +32,8 @@ public:
 
     std::optional<bool> alimentation = true; // the track power the station gives at the start
     bool injoignable = false;
-    int echecALaCommande = 0;                           // 1-based; 0: every command is taken
+    bool redemarre = false;   // opening the link restarted the station, as a DCC-EX on its USB port
+    int echecALaCommande = 0; // 1-based; 0: every command is taken
     station::Failure echec = station::Failure::Silence; // what that command fails with
     QString detailDeLEchec = QStringLiteral("20");
     std::function<void(int)> apresCommande; // called once a command is recorded, with its rank
@@ -62,6 +63,7 @@ public:
     }
     QString name() const override { return QStringLiteral("la centrale d’essai"); }
     std::optional<bool> trackPowerAtStart() const override { return alimentation; }
+    bool restartedWhenOpened() const override { return redemarre; }
     void accessory(int adresse, bool droite) override
     {
         commandes.push_back({adresse, droite});
@@ -116,6 +118,7 @@ private slots:
     void numerotationDesProtocoles();
     void unMoteur();
     void toutEssayer();
+    void alimentationCoupee_data();
     void alimentationCoupee();
     void alimentationInconnue();
     void echecAuMilieu();
@@ -210,10 +213,20 @@ void TestEssai::toutEssayer()
     QVERIFY(bilan.message.startsWith(QStringLiteral("7 moteurs essayés")));
 }
 
+// A board that restarted as its USB port opened is said to be why its tracks are off.
+void TestEssai::alimentationCoupee_data()
+{
+    QTest::addColumn<bool>("redemarre");
+    QTest::newRow("centrale") << false;
+    QTest::newRow("carte redémarrée") << true;
+}
+
 void TestEssai::alimentationCoupee()
 {
+    QFETCH(bool, redemarre);
     StationDeTest station;
     station.alimentation = false;
+    station.redemarre = redemarre;
     essai::Essai essai(station, 0);
     essai.essaieTout(essai::moteursDeLaCarte(carte()));
     const essai::Bilan bilan = attend(essai);
@@ -223,6 +236,7 @@ void TestEssai::alimentationCoupee()
     QCOMPARE(station.departs, 1);
     QVERIFY(bilan.message.contains(QStringLiteral("coupée sur la centrale d’essai")));
     QVERIFY(bilan.message.contains(QStringLiteral("aucune commande")));
+    QCOMPARE(bilan.message.contains(QStringLiteral("a redémarré la carte")), redemarre);
 }
 
 void TestEssai::alimentationInconnue()

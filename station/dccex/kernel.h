@@ -45,6 +45,7 @@ public:
     // itself (DCC.cpp, setAccessory), so no hold here.
     void accessory(int address, bool droite) override;
     QString name() const override;
+    bool restartedWhenOpened() const override { return m_usb; }
 
 private:
     void greet() override;
