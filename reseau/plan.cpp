@@ -49,13 +49,13 @@ Ligne ligne(int hauteur, int taille, bool gras, std::vector<std::pair<int, std::
 
 // The motor table's columns.
 constexpr int colMoteur = gauche;
-constexpr int colAiguille = 550;
-constexpr int colAdresse = 1350;
-constexpr int colATaper = 1850;
-constexpr int colCommande = 2400;
-constexpr int colInversion = 2950;
-constexpr int colItineraire = 3250;
-constexpr int colEssai = 3520;
+constexpr int colAiguille = 560;
+constexpr int colAdresse = 1200;
+constexpr int colATaper = 1650;
+constexpr int colCommande = 2150;
+constexpr int colInversion = 2680;
+constexpr int colItineraire = 3050;
+constexpr int colEssai = 3530;
 
 // A card's block: its clashes are given by their places in `conflits`, found once for the whole plan.
 Bloc blocDeCarte(const Reseau& reseau, std::size_t place, const std::vector<Conflit>& conflits,

@@ -263,8 +263,11 @@ void TestDialogueEssai::memeNumeroPartout()
     const auto m1 = std::find_if(page.textes.begin(), page.textes.end(),
                                  [](const Texte& t) { return t.text == QStringLiteral("M1") && t.x == 200; });
     QVERIFY(m1 != page.textes.end());
+    const auto colonne = std::find_if(page.textes.begin(), page.textes.end(),
+                                      [](const Texte& t) { return t.text == QStringLiteral("À taper"); });
+    QVERIFY(colonne != page.textes.end());
     for (const Texte& t : page.textes) {
-        if (t.y == m1->y && t.x == 1850)
+        if (t.y == m1->y && t.x == colonne->x)
             surLePlan = t.text;
     }
     // Its head names the station and the numbering.

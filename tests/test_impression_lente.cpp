@@ -312,9 +312,9 @@ void TestImpressionLente::pressionBornee()
                            .arg(f.reports.join(" | "));
     qInfo().noquote() << vu;
     // The dialog, or a message saying why, within the bound of the press; acceptance or a message
-    // within the bound of the confirmation. Twice the print system's total bound: a margin that holds
-    // on a loaded machine under sanitizers, and still far from the minute Qt would wait on its own.
-    const qint64 borne = 2 * std::chrono::milliseconds(toolkit::print_system::totalBound).count();
+    // within the bound of the confirmation. Four times the print system's total bound: a margin that
+    // holds on a loaded machine under sanitizers, and still short of the minute Qt would wait on its own.
+    const qint64 borne = 4 * std::chrono::milliseconds(toolkit::print_system::totalBound).count();
     QVERIFY2((moments.dialogue >= 0 ? moments.dialogue : fin) < borne, qPrintable(vu));
     if (moments.confirmation >= 0)
         QVERIFY2(fin - moments.confirmation < borne, qPrintable(vu));

@@ -3,6 +3,7 @@
 // cannot be reached or does not take the command.
 
 #include "configuration/configuration.h"
+#include "ligne.h"
 #include "station/simulation/station.h"
 
 #include <QProcess>
@@ -14,42 +15,6 @@
 #include <csignal>
 
 namespace {
-
-struct Sortie
-{
-    int statut = -1;
-    QString sortie;
-    QString erreurs;
-};
-
-// Runs the program with the event loop turning, so that a station of this process answers it. With a
-// signal, sends it to the program once its progress on stderr holds `quand`.
-Sortie lance(const QStringList& arguments, const QString& dossier, int signal = 0, const QString& quand = {})
-{
-    QProcess programme;
-    programme.setWorkingDirectory(dossier);
-    QByteArray erreurs;
-    bool envoye = false;
-    QObject::connect(&programme, &QProcess::readyReadStandardError, [&] {
-        erreurs += programme.readAllStandardError();
-        if (signal != 0 && !envoye && QString::fromUtf8(erreurs).contains(quand)) {
-            envoye = true;
-            ::kill(static_cast<pid_t>(programme.processId()), signal);
-        }
-    });
-    QSignalSpy fin(&programme, &QProcess::finished);
-    programme.start(QStringLiteral(KZR_PROGRAMME), arguments);
-    if (!fin.wait(30000)) {
-        programme.kill();
-        programme.waitForFinished();
-        return {};
-    }
-    Sortie sortie;
-    sortie.statut = programme.exitStatus() == QProcess::NormalExit ? programme.exitCode() : -1;
-    sortie.sortie = QString::fromUtf8(programme.readAllStandardOutput());
-    sortie.erreurs = QString::fromUtf8(erreurs + programme.readAllStandardError());
-    return sortie;
-}
 
 // A KZR-300-8 from address 300, M3 worked by lever, turnout 12a on M1.
 configuration::Configuration carte()
@@ -227,8 +192,10 @@ void TestLigneEssai::signalDeFin()
     station::simulation::SimulatedStation simulee(options);
     QString erreur;
     QVERIFY2(simulee.start(&erreur), qPrintable(erreur));
-    const Sortie sortie = lance({"--throw", m_fichier, "--motor", "all", "--station", simulee.url()}, m_dossier->path(),
-                                SIGINT, QStringLiteral("M1 (aiguille 12a, adresse 300) sur « Gauche »"));
+    const Sortie sortie =
+        lance({"--throw", m_fichier, "--motor", "all", "--station", simulee.url()}, m_dossier->path(), SIGINT,
+              QRegularExpression(
+                  QRegularExpression::escape(QStringLiteral("M1 (aiguille 12a, adresse 300) sur « Gauche »"))));
     QVERIFY2(sortie.statut == 128 + SIGINT, qPrintable(QString::number(sortie.statut) + '\n' + sortie.erreurs));
     QVERIFY2(sortie.erreurs.contains(QStringLiteral("Essai arrêté : 1 moteur essayé sur 7")),
              qPrintable(sortie.erreurs));

@@ -4,6 +4,7 @@
 #include "configuration/configuration.h"
 #include "configuration/cvs.h"
 #include "disque_plein.h"
+#include "ligne.h"
 #include "station/simulation/station.h"
 
 #include <QFile>
@@ -26,50 +27,6 @@ namespace {
 // A KZR-300's eight CVs, and the card as it was before.
 const std::map<int, int> voulues = {{1, 45}, {9, 1}, {35, 255}, {36, 15}, {37, 18}, {38, 0}, {39, 170}, {40, 5}};
 const std::map<int, int> avant = {{1, 3}, {9, 0}, {35, 0}, {36, 0}, {37, 0}, {38, 0}, {39, 0}, {40, 0}};
-
-struct Sortie
-{
-    int statut = -1;
-    QString sortie;
-    QString erreurs;
-    qint64 duree = 0;
-};
-
-// Runs the program with the event loop turning, so that a station of this process answers it. With a
-// signal, sends it to the program once its progress on stderr matches `quand`; duree is then counted
-// from the signal, and is -1 when the signal was never sent.
-Sortie lance(const QStringList& arguments, const QString& dossier, int signal = 0, const QRegularExpression& quand = {})
-{
-    QProcess programme;
-    programme.setWorkingDirectory(dossier);
-    QByteArray erreurs;
-    bool envoye = false;
-    QElapsedTimer horloge;
-    QObject::connect(&programme, &QProcess::readyReadStandardError, [&] {
-        erreurs += programme.readAllStandardError();
-        if (signal != 0 && !envoye && quand.match(QString::fromUtf8(erreurs)).hasMatch()) {
-            envoye = true;
-            horloge.start();
-            ::kill(static_cast<pid_t>(programme.processId()), signal);
-        }
-    });
-    QSignalSpy fin(&programme, &QProcess::finished);
-    if (signal == 0)
-        horloge.start();
-    programme.start(QStringLiteral(KZR_PROGRAMME), arguments);
-    Sortie sortie;
-    if (!fin.wait(signal == 0 ? 30000 : 60000)) {
-        programme.kill();
-        programme.waitForFinished();
-        sortie.erreurs = QString::fromUtf8(erreurs + programme.readAllStandardError());
-        return sortie;
-    }
-    sortie.duree = horloge.isValid() ? horloge.elapsed() : -1;
-    sortie.statut = programme.exitStatus() == QProcess::NormalExit ? programme.exitCode() : -1;
-    sortie.sortie = QString::fromUtf8(programme.readAllStandardOutput());
-    sortie.erreurs = QString::fromUtf8(erreurs + programme.readAllStandardError());
-    return sortie;
-}
 
 const QStringList ordreDeLaFenetre = {"CV1", "CV9", "CV35", "CV36", "CV37", "CV38", "CV39", "CV40"};
 

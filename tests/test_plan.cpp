@@ -181,11 +181,14 @@ void TestPlan::cochesEtConflitsDesMoteurs()
     const reseau::Plan plan(reseau, "vendredi 1 janvier 2027");
     for (int p = 1; p <= plan.pages(); ++p)
         plan.dessinePage(page, p);
+    const auto colonne =
+        std::find_if(page.textes.begin(), page.textes.end(), [](const Texte& t) { return t.text == "Commande"; });
+    QVERIFY(colonne != page.textes.end());
     QStringList etats, commandes;
     for (const Texte& t : page.textes) {
         if (t.text.startsWith("État : "))
             etats << t.text;
-        if (t.x == 2400 && t.text.startsWith("CONFLIT"))
+        if (t.x == colonne->x && t.text.startsWith("CONFLIT"))
             commandes << t.text + (t.bold ? " (gras)" : "");
     }
     QCOMPARE(etats,
@@ -196,7 +199,8 @@ void TestPlan::cochesEtConflitsDesMoteurs()
     QCOMPARE(commandes, QStringList(16, "CONFLIT adresse (gras)"));
     QStringList vus;
     for (const Texte& t : page.textes) {
-        if (t.x == 3630 && !t.text.isEmpty())
+        // Beside each box, what was seen when the motor was tried.
+        if (t.text == "comme prévu" || t.text == "à l’envers" || t.text == "n’a pas bougé")
             vus << t.text;
     }
     QCOMPARE(vus, (QStringList{"comme prévu", "à l’envers"}));

@@ -274,18 +274,24 @@ void Simulator::scheduleShort(std::int64_t at)
     // up to 10 s (POWER_SAMPLE_OVERLOAD_WAIT, POWER_SAMPLE_RETRY_MAX), the power restored, and again.
     // A minute of it is scheduled: the short lasts longer than any run waits.
     const char track = m_options.programmingTrack;
-    const std::string name = std::string("TRACK ") + track;
     const std::string current = " 2498mA";
-    m_scheduled.emplace(at + 4, diagnostic(name + " ALERT " + current));
+    // Each line written into one stream, as overload() does.
+    const auto line = [&](const auto&... parts) {
+        std::ostringstream text;
+        text << "TRACK " << track;
+        (text << ... << parts);
+        return diagnostic(text.str());
+    };
+    m_scheduled.emplace(at + 4, line(" ALERT ", current));
     std::int64_t t = at + 13;
     int pause = 40;
     while (t < at + 60000) {
-        m_scheduled.emplace(t, diagnostic(name + " CURRENT (100msec ignore)" + current));
+        m_scheduled.emplace(t, line(" CURRENT (100msec ignore)", current));
         t += 100;
-        m_scheduled.emplace(t, diagnostic(name + " POWER OVERLOAD" + current + " (max 1497mA) detected after " +
-                                          duration(100) + ". Pause " + duration(pause)));
+        m_scheduled.emplace(t, line(" POWER OVERLOAD", current, " (max 1497mA) detected after ", duration(100),
+                                    ". Pause ", duration(pause)));
         t += pause;
-        m_scheduled.emplace(t, diagnostic(name + " POWER RESTORE (after " + duration(pause) + ")"));
+        m_scheduled.emplace(t, line(" POWER RESTORE (after ", duration(pause), ")"));
         t += 4;
         pause = std::min(2 * pause, 10000);
     }

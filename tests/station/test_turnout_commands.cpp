@@ -7,6 +7,8 @@
 #include "station/xpressnet/messages.h"
 #include "station/z21/messages.h"
 
+#include "tests/station/octets.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -17,20 +19,6 @@
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-
-Bytes hex(const std::string& text)
-{
-    Bytes bytes;
-    for (std::size_t i = 0; i < text.size();) {
-        if (text[i] == ' ') {
-            ++i;
-            continue;
-        }
-        bytes.push_back(static_cast<std::uint8_t>(std::stoi(text.substr(i, 2), nullptr, 16)));
-        i += 2;
-    }
-    return bytes;
-}
 
 struct Turnout
 {

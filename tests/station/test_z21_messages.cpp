@@ -3,6 +3,7 @@
 
 #include "station/z21/messages.h"
 
+#include "tests/station/octets.h"
 #include "tests/station/test_z21_print.h"
 
 #include <gtest/gtest.h>
@@ -14,20 +15,6 @@
 using namespace station::z21;
 
 namespace {
-
-Bytes hex(const std::string& text)
-{
-    Bytes bytes;
-    for (std::size_t i = 0; i < text.size();) {
-        if (text[i] == ' ') {
-            ++i;
-            continue;
-        }
-        bytes.push_back(static_cast<std::uint8_t>(std::stoi(text.substr(i, 2), nullptr, 16)));
-        i += 2;
-    }
-    return bytes;
-}
 
 struct BuilderCase
 {
