@@ -135,6 +135,9 @@ Bilan Essai::alimentationCoupee() const
                         .arg(station().name(), m_index == 0 ? QStringLiteral("aucune commande n’a été envoyée")
                                                             : QStringLiteral("les commandes suivantes n’ont pas été "
                                                                              "envoyées"));
+    if (station().restartedWhenOpened())
+        bilan.message += QStringLiteral(" Ouvrir son port USB a redémarré la carte, et elle démarre toujours voies "
+                                        "hors tension.");
     return bilan;
 }
 
@@ -271,14 +274,59 @@ void Essai::failed(station::Failure echec, const QString& detail)
         bilan.message += QStringLiteral(" La sortie est peut-être restée alimentée : la liaison s’est rompue avant "
                                         "sa commande de coupure ; coupez l’alimentation de la voie depuis la "
                                         "centrale si le moteur chauffe.");
-    bilan.message += QStringLiteral(" Vérifiez la centrale et sa liaison, puis recommencez.");
+    if (echec != station::Failure::Overload)
+        bilan.message += QStringLiteral(" Vérifiez la centrale et sa liaison, puis recommencez.");
     finit(bilan);
 }
+
+namespace {
+
+// Whether the link itself failed, or the station cannot be trusted on it any more: the next run
+// reaches the station again. Any other refusal leaves the link open, so that a board that restarts
+// when its USB port opens is not restarted at the next press.
+bool liaisonEnCause(station::Failure echec)
+{
+    using station::Failure;
+    switch (echec) {
+    case Failure::ConnectionLost:
+    case Failure::PortMissing:
+    case Failure::PortDenied:
+    case Failure::PortBusy:
+    case Failure::NotSerialPort:
+    case Failure::Unreachable:
+    case Failure::NoStation:
+    case Failure::Silence:
+    case Failure::InterfaceError:
+        return true;
+    case Failure::NoAcknowledge:
+    case Failure::ShortCircuit:
+    case Failure::Busy:
+    case Failure::ReadBackDiffers:
+    case Failure::Cancelled:
+    case Failure::CannotMeasure:
+    case Failure::NoProgrammingTrack:
+    case Failure::NoServiceMode:
+    case Failure::ServiceModeLeft:
+    case Failure::StationError:
+    case Failure::Interrupted:
+    case Failure::PowerOff:
+    case Failure::Overload:
+        return false;
+    }
+    return true;
+}
+
+} // namespace
 
 void Essai::finit(Bilan bilan)
 {
     m_bilan = std::move(bilan);
-    finish(m_bilan.fait);
+    // A link that went wrong closes; a station that refused on a sound link stays reached. An output
+    // that may still be on leaves the link closed (it is already gone).
+    // A station that told its power at the greeting only (station::Station::trackPowerAtStart) is
+    // greeted again, so that a power switched on since is seen.
+    finish(m_bilan.fait || (m_bilan.echec && !liaisonEnCause(*m_bilan.echec) && !station().outputMayBeOn() &&
+                            station().trackPowerAtStart() != false));
 }
 
 } // namespace essai

@@ -74,6 +74,13 @@ QString describe(Failure failure, const QString& detail)
         return QStringLiteral("la centrale a refusé l’opération (code %1)").arg(first);
     case Failure::Interrupted:
         return first;
+    case Failure::Overload:
+        // first: the track as the station names it; second: the current it measured, when it gave one.
+        return QStringLiteral(
+                   "la centrale a signalé une surcharge ou un court-circuit sur la voie %1%2 et l’a coupée ; "
+                   "cherchez ce qui la court-circuite (un moteur, un essieu sur une aiguille, une "
+                   "éclisse), puis remettez-la sous tension")
+            .arg(first, second.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(second));
     case Failure::PowerOff:
         return QStringLiteral("l’alimentation de la voie principale est coupée");
     }

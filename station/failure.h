@@ -30,6 +30,7 @@ enum class Failure {
     StationError,       // any other refusal the station names by a code (detail: the code)
     Interrupted,        // another device switched the track power off or stopped the layout (detail: which)
     PowerOff,           // the main track is not powered: the accessory command was not sent
+    Overload,           // the station cut a main track over its current limit (detail: the track, then the current)
 };
 
 // The cause in French, as the end of a sentence: detail is what the link or the station said

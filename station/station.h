@@ -72,6 +72,9 @@ public:
     // The link was lost after an accessory output's « on » and before its « off »: that output may still
     // be powered.
     virtual bool outputMayBeOn() const { return false; }
+    // Whether opening the link restarted the station, which then starts with its tracks off (a DCC-EX
+    // board on its USB port: SerialManager.cpp; TrackManager.cpp powers no track at start).
+    virtual bool restartedWhenOpened() const { return false; }
     // The clock the station's answers come by: a run above it waits by the same.
     virtual Clock& clock() const { return Clock::wall(); }
 

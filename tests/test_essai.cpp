@@ -14,6 +14,7 @@
 
 Q_DECLARE_METATYPE(station::Numerotation)
 Q_DECLARE_METATYPE(station::Protocol)
+Q_DECLARE_METATYPE(station::Failure)
 
 namespace {
 
@@ -31,7 +32,10 @@ public:
 
     std::optional<bool> alimentation = true; // the track power the station gives at the start
     bool injoignable = false;
-    int echecALaCommande = 0;               // 1-based; 0: every command is taken
+    bool redemarre = false;   // opening the link restarted the station, as a DCC-EX on its USB port
+    int echecALaCommande = 0; // 1-based; 0: every command is taken
+    station::Failure echec = station::Failure::Silence; // what that command fails with
+    QString detailDeLEchec = QStringLiteral("20");
     std::function<void(int)> apresCommande; // called once a command is recorded, with its rank
 
     std::vector<Commande> commandes;
@@ -59,6 +63,7 @@ public:
     }
     QString name() const override { return QStringLiteral("la centrale d’essai"); }
     std::optional<bool> trackPowerAtStart() const override { return alimentation; }
+    bool restartedWhenOpened() const override { return redemarre; }
     void accessory(int adresse, bool droite) override
     {
         commandes.push_back({adresse, droite});
@@ -67,7 +72,7 @@ public:
             apresCommande(rang);
         plusTard([this, adresse, rang] {
             if (rang == echecALaCommande)
-                emit failed(station::Failure::Silence, QStringLiteral("20"));
+                emit failed(echec, detailDeLEchec);
             else
                 emit done(adresse);
         });
@@ -113,6 +118,7 @@ private slots:
     void numerotationDesProtocoles();
     void unMoteur();
     void toutEssayer();
+    void alimentationCoupee_data();
     void alimentationCoupee();
     void alimentationInconnue();
     void echecAuMilieu();
@@ -121,6 +127,8 @@ private slots:
     void arreterApresLeMoteurEnCours();
     void rienAEssayer();
     void liaisonGardee();
+    void liaisonApresUnRefus_data();
+    void liaisonApresUnRefus();
 };
 
 void TestEssai::lignesDeLaCarte()
@@ -205,10 +213,20 @@ void TestEssai::toutEssayer()
     QVERIFY(bilan.message.startsWith(QStringLiteral("7 moteurs essayés")));
 }
 
+// A board that restarted as its USB port opened is said to be why its tracks are off.
+void TestEssai::alimentationCoupee_data()
+{
+    QTest::addColumn<bool>("redemarre");
+    QTest::newRow("centrale") << false;
+    QTest::newRow("carte redémarrée") << true;
+}
+
 void TestEssai::alimentationCoupee()
 {
+    QFETCH(bool, redemarre);
     StationDeTest station;
     station.alimentation = false;
+    station.redemarre = redemarre;
     essai::Essai essai(station, 0);
     essai.essaieTout(essai::moteursDeLaCarte(carte()));
     const essai::Bilan bilan = attend(essai);
@@ -218,6 +236,7 @@ void TestEssai::alimentationCoupee()
     QCOMPARE(station.departs, 1);
     QVERIFY(bilan.message.contains(QStringLiteral("coupée sur la centrale d’essai")));
     QVERIFY(bilan.message.contains(QStringLiteral("aucune commande")));
+    QCOMPARE(bilan.message.contains(QStringLiteral("a redémarré la carte")), redemarre);
 }
 
 void TestEssai::alimentationInconnue()
@@ -341,6 +360,49 @@ void TestEssai::liaisonGardee()
     QCOMPARE(station.departs, 2);
     QVERIFY(!essai.liaisonOuverte());
     QVERIFY(!essai.enCours());
+}
+
+// A refusal on a sound link keeps it open, so that a board that restarts when its USB port opens is
+// not restarted at the next press; a link that went wrong is reached again.
+void TestEssai::liaisonApresUnRefus_data()
+{
+    QTest::addColumn<station::Failure>("echec");
+    QTest::addColumn<QString>("detail");
+    QTest::addColumn<bool>("gardee");
+    QTest::addColumn<QString>("dit");
+    QTest::newRow("surcharge") << station::Failure::Overload << QStringLiteral("A\n2997 mA") << true
+                               << QStringLiteral("court-circuit sur la voie A (2997 mA)");
+    QTest::newRow("voie coupée") << station::Failure::PowerOff << QString() << true
+                                 << QStringLiteral("alimentation de la voie est coupée");
+    QTest::newRow("refus") << station::Failure::StationError << QStringLiteral("7") << true << QStringLiteral("code 7");
+    QTest::newRow("occupée") << station::Failure::Busy << QString() << true << QStringLiteral("occupée");
+    QTest::newRow("silence") << station::Failure::Silence << QStringLiteral("20") << false << QStringLiteral("en 20 s");
+    QTest::newRow("liaison perdue") << station::Failure::ConnectionLost << QStringLiteral("/dev/ttyACM0") << false
+                                    << QStringLiteral("a été perdue");
+}
+
+void TestEssai::liaisonApresUnRefus()
+{
+    QFETCH(station::Failure, echec);
+    QFETCH(QString, detail);
+    QFETCH(bool, gardee);
+    QFETCH(QString, dit);
+    StationDeTest station;
+    station.echecALaCommande = 1;
+    station.echec = echec;
+    station.detailDeLEchec = detail;
+    essai::Essai essai(station, 0);
+    essai.gardeLaLiaison(true);
+    const std::vector<essai::Moteur> moteurs = essai::moteursDeLaCarte(carte());
+    essai.essaie(moteurs[0], true);
+    const essai::Bilan bilan = attend(essai);
+    QVERIFY(!bilan.fait);
+    QVERIFY2(bilan.message.contains(dit), qPrintable(bilan.message));
+    QCOMPARE(essai.liaisonOuverte(), gardee);
+    QCOMPARE(station.departs, gardee ? 0 : 1);
+    essai.essaie(moteurs[1], true);
+    QVERIFY(attend(essai).fait);
+    QCOMPARE(station.ouvertures, gardee ? 1 : 2);
 }
 
 QTEST_GUILESS_MAIN(TestEssai)

@@ -145,6 +145,25 @@ std::string Frame::overloaded() const
     return {};
 }
 
+// « current=3100 » before 4.2, « 2997mA » from 4.2: the first number the diagnostic gives in mA.
+std::string Frame::overloadCurrent() const
+{
+    if (overloaded().empty())
+        return {};
+    for (const std::string_view word : words(text)) {
+        std::string_view digits = word;
+        if (digits.starts_with("current="))
+            digits.remove_prefix(8);
+        else if (digits.ends_with("mA"))
+            digits.remove_suffix(2);
+        else
+            continue;
+        if (!digits.empty() && digits.size() <= 6 && digits.find_first_not_of("0123456789") == std::string_view::npos)
+            return std::string(digits) + " mA";
+    }
+    return {};
+}
+
 std::optional<Frame> Parser::classify(std::string_view body) const
 {
     if (body.empty())

@@ -70,6 +70,8 @@ struct Frame
     // "MAIN" before 4.2, the track's letter from 4.2; empty for any other frame. An ALERT is not one:
     // the track may come back by itself (MotorDriver.cpp, 5.x).
     std::string overloaded() const;
+    // The current an overload diagnostic gives, « 2997 mA »; empty when it gives none.
+    std::string overloadCurrent() const;
 };
 
 class Parser

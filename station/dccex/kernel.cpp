@@ -149,6 +149,13 @@ void Kernel::onFrame(const Frame& frame)
         return onIdentity(frame);
     if (phase() != Phase::Operating)
         return;
+    // A main track cut for its current while a turnout is switched: the station says which track and
+    // what it measured (MotorDriver.cpp's checkPowerOverload), then that the track is off (<p0 A>),
+    // which is the overload's doing, not the power the person left off.
+    const std::string overloaded = frame.overloaded();
+    if (m_step != Step::Cv && !overloaded.empty() && overloaded != m_programmingTrack && overloaded != "PROG")
+        return fail(Failure::Overload,
+                    QString::fromStdString(overloaded) + '\n' + QString::fromStdString(frame.overloadCurrent()));
     if (m_step != Step::Cv)
         return onAccessory(frame);
     // Diagnostics, broadcasts and answers to other requests arrive at any time and answer nothing. An

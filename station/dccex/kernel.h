@@ -24,6 +24,7 @@ namespace station::dccex {
 //                                                        ... otherwise                     Switching
 //   Operating: Switching   <a addr sub dir>, then <s>    the identity after it             Idle (done)
 //                                                        <X>                               Idle (failed)
+//                                                        a main track's overload           Idle (failed Overload)
 //   Leaving                nothing (the station powers   the link closed                   Closed
 //                          its programming track only
 //                          for each operation)
@@ -44,6 +45,7 @@ public:
     // itself (DCC.cpp, setAccessory), so no hold here.
     void accessory(int address, bool droite) override;
     QString name() const override;
+    bool restartedWhenOpened() const override { return m_usb; }
 
 private:
     void greet() override;

@@ -363,6 +363,13 @@ std::string Simulator::accessory(const std::vector<int>& p)
         (linear && p[0] < 1))
         return m_options.version >= framedDiagnostics ? "<X>\n" : "";
     m_accessories.push_back({0, (decoder - 1) * 4 + output + 1, activate == 1, true});
+    if (m_options.accessoryOverload && m_mainPower) {
+        // MotorDriver.cpp's checkPowerOverload cuts the track, and its power is broadcast
+        // (CommandDistributor.cpp's broadcastPower).
+        std::string out = overload(mainTrack(), true);
+        m_mainPower = false;
+        return out + power("s");
+    }
     return {};
 }
 

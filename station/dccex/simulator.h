@@ -32,6 +32,10 @@ struct SimulatorOptions
     bool diagnostics = true;
     // The main track overloads during each service-mode operation (a locomotive on a wrong turnout).
     bool mainTrackOverload = false;
+    // The main track overloads as an accessory output is switched on (a motor's coil or its wiring
+    // shorted): the overload's diagnostic, then the track's power off, as the firmware printed them
+    // against a shorted booster (« TRACK A POWER OVERLOAD … », then <p0 A>).
+    bool accessoryOverload = false;
     // The tracks were powered before the run (someone sent <1>).
     bool powerOn = false;
     // The track letter set to PROG, as <=> lists it (from 4.2; A is MAIN).

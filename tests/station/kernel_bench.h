@@ -60,6 +60,7 @@ inline const char* failureName(Failure failure)
         {Failure::StationError, "StationError"},
         {Failure::Interrupted, "Interrupted"},
         {Failure::PowerOff, "PowerOff"},
+        {Failure::Overload, "Overload"},
     };
     for (const Name& name : names) {
         if (name.failure == failure)
@@ -123,7 +124,8 @@ public:
         QObject::connect(kernel.get(), &station::Station::ready, [this] { said(QStringLiteral("ready")); });
         QObject::connect(kernel.get(), &station::Station::done,
                          [this](int value) { said(QStringLiteral("done %1").arg(value)); });
-        QObject::connect(kernel.get(), &station::Station::failed, [this](Failure failure, const QString&) {
+        QObject::connect(kernel.get(), &station::Station::failed, [this](Failure failure, const QString& detail) {
+            lastDetail = detail;
             said(QStringLiteral("failed %1").arg(QString::fromLatin1(failureName(failure))));
         });
         QObject::connect(kernel.get(), &station::Station::left, [this] { said(QStringLiteral("left")); });
@@ -166,6 +168,7 @@ public:
     std::unique_ptr<station::Station> kernel;
     // « ready@0 », « done 18@1500 », « failed Silence@20000 », « left@1500 ».
     QStringList events;
+    QString lastDetail; // what the last failure said beside its cause
 
 private:
     void said(const QString& what) { events << QStringLiteral("%1@%2").arg(what).arg(clock.now()); }

@@ -144,6 +144,13 @@ Setup dccexPowered(bool on)
     return setup;
 }
 
+Setup dccexAccessoryOverload()
+{
+    Setup setup = dccexPowered(true);
+    setup.dccex.accessoryOverload = true;
+    return setup;
+}
+
 const std::vector<Case> cases = {
     // DCC-EX over the network: the station answers at once.
     {"dccex_read",
@@ -233,6 +240,14 @@ const std::vector<Case> cases = {
      {{0, Act::Open}, {0, Act::Accessory, 302, 1}, {0, Act::Leave}},
      {"ready@0", "failed PowerOff@0", "left@0"},
      [](const Bench& bench) { EXPECT_TRUE(bench.dccex->accessories().empty()); }},
+    // The main track cut for its current as the output goes on: named so, with the track and the
+    // current, not as a power left off (the diagnostics come on the USB port only).
+    {"dccex_accessory_overload",
+     Protocol::DccExUsb,
+     dccexAccessoryOverload(),
+     {{0, Act::Open}, {0, Act::Accessory, 302, 1}, {0, Act::Leave}},
+     {"ready@0", "failed Overload@0", "left@0"},
+     [](const Bench& bench) { EXPECT_EQ(bench.lastDetail, QStringLiteral("A\n3100 mA")); }},
 
     // Z21: its queue serves one request at a time, 1.5 s each.
     {"z21_read",
