@@ -76,8 +76,9 @@ void Essai::essaieTout(const std::vector<Moteur>& moteurs)
 // order of m_commandes, one motor's after another's, and the run ends at the first one not taken.
 int Essai::moteursEssayes() const
 {
+    const std::size_t premiere = m_sousTensionFaite ? 1 : 0;
     std::size_t pris = 0;
-    while (pris < outcomes().size() && outcomes()[pris].kind == station::Outcome::Kind::Answered)
+    while (premiere + pris < outcomes().size() && outcomes()[premiere + pris].kind == station::Outcome::Kind::Answered)
         ++pris;
     int moteurs = 0;
     for (std::size_t i = 0; i < pris && i < m_commandes.size(); ++i) {
@@ -98,11 +99,14 @@ void Essai::demarre(std::vector<Commande> commandes)
     m_index = 0;
     m_arret = false;
     m_bilan = {};
+    m_sousTensionFaite = false;
+    const bool sousTension = std::exchange(m_sousTension, false);
     if (m_commandes.empty()) {
         // Nothing to send: the station is not even reached, and the end comes like any other.
         m_bilan.message = QStringLiteral("Aucun moteur de la carte n’est commandé en DCC : il n’y a rien à essayer.");
         return endUnreached();
     }
+    m_sousTension = sousTension;
     if (!liaisonOuverte())
         emit progression(0, true, QStringLiteral("Connexion à %1").arg(station().name()));
     start();
@@ -110,6 +114,10 @@ void Essai::demarre(std::vector<Commande> commandes)
 
 void Essai::begin()
 {
+    if (std::exchange(m_sousTension, false)) {
+        emit progression(0, true, QStringLiteral("Mise sous tension de la voie"));
+        return perform({station::Operation::Kind::PowerOn});
+    }
     // The layout's power is the person's to switch on: with it off, no command goes out at all.
     if (station().trackPowerAtStart() == false)
         return finit(alimentationCoupee());
@@ -172,6 +180,13 @@ void Essai::resume()
 
 void Essai::answered(int)
 {
+    if (!m_sousTensionFaite && !outcomes().empty() &&
+        outcomes().back().operation.kind == station::Operation::Kind::PowerOn) {
+        m_sousTensionFaite = true;
+        if (m_arret)
+            return finitArrete();
+        return envoie();
+    }
     ++m_index;
     const bool dernier = m_index == m_commandes.size();
     const bool moteurFini = dernier || m_commandes[m_index].moteur.numero != m_commandes[m_index - 1].moteur.numero;
@@ -206,6 +221,11 @@ void Essai::arrete()
         abandonOperation();
         break;
     case Phase::Operating:
+        // A power-on awaited: no motor moves yet, nothing more goes.
+        if (!outcomes().empty() && outcomes().back().operation.kind == station::Operation::Kind::PowerOn) {
+            abandonOperation();
+            break;
+        }
         // The motor moving now goes back to « Droite » first, if the station answers in time.
         m_arretBorne->start(arretAuPlusTard);
         return;
@@ -248,6 +268,15 @@ void Essai::finitArrete(bool sansReponse)
 
 void Essai::failed(station::Failure echec, const QString& detail)
 {
+    if (phase() == Phase::Operating && !outcomes().empty() &&
+        outcomes().back().operation.kind == station::Operation::Kind::PowerOn) {
+        Bilan bilan;
+        bilan.echec = echec;
+        bilan.message = QStringLiteral("La voie n’a pas été mise sous tension : %1. Aucune commande n’a été "
+                                       "envoyée. Vérifiez la centrale et la voie, puis recommencez.")
+                            .arg(station::describe(echec, detail));
+        return finit(bilan);
+    }
     // A station that sees its main track unpowered only when asked says so instead of sending.
     if (echec == station::Failure::PowerOff)
         return finit(alimentationCoupee());
@@ -321,6 +350,10 @@ bool liaisonEnCause(station::Failure echec)
 void Essai::finit(Bilan bilan)
 {
     m_bilan = std::move(bilan);
+    if (m_sousTensionFaite) {
+        m_bilan.misSousTension = true;
+        m_bilan.message += QStringLiteral(" La voie a été mise sous tension à votre demande ; elle le reste.");
+    }
     // A link that went wrong closes; a station that refused on a sound link stays reached. An output
     // that may still be on leaves the link closed (it is already gone).
     // A station that told its power at the greeting only (station::Station::trackPowerAtStart) is

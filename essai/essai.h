@@ -23,6 +23,7 @@ struct Bilan
 {
     bool fait = false;               // the station took every command asked
     bool alimentationCoupee = false; // the track power was off: nothing was sent
+    bool misSousTension = false;     // the track power was switched on, as the person asked
     std::optional<station::Failure> echec;
     int moteursEssayes = 0; // motors whose every command the station took
     QString message;        // French, for the person
@@ -41,6 +42,9 @@ public:
     // Each DCC motor to « Gauche », then back to « Droite », in the card's order; motors worked by
     // lever are left out.
     void essaieTout(const std::vector<Moteur>& moteurs);
+    // The next run switches the main track's power on first, as the person asked, and leaves it on;
+    // its commands go only once the station says its track is powered. Never done otherwise.
+    void metSousTensionDAbord() { m_sousTension = true; }
     // Stops once the motor moving now is back on « Droite »; at once when none is moving.
     void arrete();
 
@@ -87,6 +91,8 @@ private:
     std::unique_ptr<station::Timer> m_arretBorne;
     static constexpr int arretAuPlusTard = 800; // milliseconds
     bool m_tout = false;
+    bool m_sousTension = false;      // asked for the next run
+    bool m_sousTensionFaite = false; // this run switched the power on
     Bilan m_bilan;
 };
 

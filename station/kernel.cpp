@@ -80,6 +80,7 @@ void Kernel::stopAll()
     if (std::exchange(m_outputOn, false))
         sendSwitching(m_accessory, m_droite, false);
     m_accessoryStep = AccessoryStep::None;
+    m_poweringOn = false;
     stopWaiting();
 }
 
@@ -186,6 +187,20 @@ void Kernel::accessory(int address, bool droite)
 }
 
 void Kernel::sendSwitching(int, bool, bool) {}
+
+void Kernel::powerOn()
+{
+    operatingOnMain();
+    m_poweringOn = true;
+    if (!endsInterrupted())
+        sendPowerOn();
+}
+
+void Kernel::poweredOn()
+{
+    m_trackPowerAtStart = true;
+    answered(1);
+}
 
 void Kernel::switchOn()
 {

@@ -19,6 +19,8 @@
 //                                               the operation's bound              Idle (failed Silence)
 //                                               another device's doing             Idle (failed Interrupted)
 //                                               abandon()                          Idle
+//   Operating   the power-on (powerOn())        the station's track powered:       Idle (done)
+//                                               poweredOn()
 //   Leaving     the protocol's farewell         closed(), its bound, failed()      Closed (left)
 //
 // An accessory command is an operation in four steps (AccessoryStep): the « on » sent and, where
@@ -49,6 +51,7 @@ public:
     void abandon() final;
     void leave() final;
     void accessory(int address, bool droite) override;
+    void powerOn() final;
     std::optional<bool> trackPowerAtStart() const final { return m_trackPowerAtStart; }
     bool emergencyStopAtStart() const final { return m_emergencyStopAtStart; }
     bool trackPowerRestoredByOthers() const final { return m_powerRestoredByOthers; }
@@ -94,6 +97,9 @@ protected:
     // The « off » went: the protocol asks where the turnout is and calls positionFound(), or the
     // command is done.
     virtual void confirmPosition();
+    // The protocol's command that switches the main track's power on; poweredOn() once the station
+    // says so.
+    virtual void sendPowerOn() = 0;
 
     Phase phase() const { return m_phase; }
     AccessoryStep accessoryStep() const { return m_accessoryStep; }
@@ -115,6 +121,11 @@ protected:
     // An accessory command of the protocol's own making was sent: its answer is awaited within the
     // operation's bound, and the station is not in programming mode for it.
     void operatingOnMain();
+
+    // A power-on the person asked for is awaited: the station's word that its track is powered is
+    // its answer, not another device's doing.
+    bool poweringOn() const { return m_poweringOn; }
+    void poweredOn();
 
     // The endings of a wait.
     void greeted();
@@ -158,6 +169,7 @@ private:
     Phase m_phase = Phase::Closed;
     std::unique_ptr<Timer> m_bound;
     bool m_programming = false;
+    bool m_poweringOn = false;
     std::optional<bool> m_trackPowerAtStart;
     bool m_emergencyStopAtStart = false;
     bool m_powerRestoredByOthers = false;

@@ -96,6 +96,8 @@ void Run::perform(const Operation& operation)
         return m_station.write(operation.target, operation.value);
     case Operation::Kind::Accessory:
         return m_station.accessory(operation.target, operation.value != 0);
+    case Operation::Kind::PowerOn:
+        return m_station.powerOn();
     }
 }
 

@@ -33,9 +33,9 @@ namespace station {
 // One operation sent to the station.
 struct Operation
 {
-    enum class Kind { Read, Write, Accessory };
+    enum class Kind { Read, Write, Accessory, PowerOn };
     Kind kind = Kind::Read;
-    int target = 0; // the CV, or the accessory's address
+    int target = 0; // the CV, or the accessory's address; nothing for a power-on
     int value = 0;  // the value to write; for an accessory, 1 for « Droite »
 };
 

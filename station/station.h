@@ -57,6 +57,10 @@ public:
     // took the command, or failed(). Asked only of a station that is ready and whose track power was
     // not off at the start: the station never switches the layout on for it.
     virtual void accessory(int address, bool droite) = 0;
+    // The main track's power switched on, asked by the person and by nobody else: done(1) once the
+    // station says its track is powered, or failed(). Asked only of a station that is ready. The
+    // track stays powered after the run: trackPowerAtStart() is true from then on.
+    virtual void powerOn() = 0;
     // Whether the layout's track power was on when the station was first asked, before any
     // operation; unknown when the station does not say. The run leaves the power as it found it.
     virtual std::optional<bool> trackPowerAtStart() const { return std::nullopt; }

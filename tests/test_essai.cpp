@@ -15,6 +15,7 @@
 Q_DECLARE_METATYPE(station::Numerotation)
 Q_DECLARE_METATYPE(station::Protocol)
 Q_DECLARE_METATYPE(station::Failure)
+Q_DECLARE_METATYPE(std::optional<station::Failure>)
 
 namespace {
 
@@ -64,6 +65,18 @@ public:
     QString name() const override { return QStringLiteral("la centrale d’essai"); }
     std::optional<bool> trackPowerAtStart() const override { return alimentation; }
     bool restartedWhenOpened() const override { return redemarre; }
+    int misesSousTension = 0;
+    std::optional<station::Failure> echecALaMiseSousTension; // what the power-on fails with
+    void powerOn() override
+    {
+        ++misesSousTension;
+        plusTard([this] {
+            if (echecALaMiseSousTension)
+                return emit failed(*echecALaMiseSousTension, {});
+            alimentation = true;
+            emit done(1);
+        });
+    }
     void accessory(int adresse, bool droite) override
     {
         commandes.push_back({adresse, droite});
@@ -121,6 +134,8 @@ private slots:
     void alimentationCoupee_data();
     void alimentationCoupee();
     void alimentationInconnue();
+    void miseSousTension_data();
+    void miseSousTension();
     void echecAuMilieu();
     void centraleInjoignable();
     void arreterApresLeMoteurEnCours_data();
@@ -237,6 +252,51 @@ void TestEssai::alimentationCoupee()
     QVERIFY(bilan.message.contains(QStringLiteral("coupée sur la centrale d’essai")));
     QVERIFY(bilan.message.contains(QStringLiteral("aucune commande")));
     QCOMPARE(bilan.message.contains(QStringLiteral("a redémarré la carte")), redemarre);
+}
+
+// The power switched on only when asked, before the first command; the track is left powered, and
+// the next run goes without asking again.
+void TestEssai::miseSousTension_data()
+{
+    QTest::addColumn<std::optional<station::Failure>>("echec");
+    QTest::addColumn<int>("commandes"); // sent
+    QTest::addColumn<QString>("dit");
+    QTest::newRow("mise sous tension") << std::optional<station::Failure>() << 1
+                                       << QStringLiteral("La voie a été mise sous tension à votre demande");
+    QTest::newRow("court-circuit") << std::optional<station::Failure>(station::Failure::ShortCircuit) << 0
+                                   << QStringLiteral("La voie n’a pas été mise sous tension : ");
+}
+
+void TestEssai::miseSousTension()
+{
+    QFETCH(std::optional<station::Failure>, echec);
+    QFETCH(int, commandes);
+    QFETCH(QString, dit);
+    StationDeTest station;
+    station.alimentation = false;
+    station.echecALaMiseSousTension = echec;
+    essai::Essai essai(station, 0);
+    essai.gardeLaLiaison(true);
+    essai.essaie(essai::moteursDeLaCarte(carte())[1], false);
+    QVERIFY(attend(essai).alimentationCoupee);
+    QCOMPARE(station.misesSousTension, 0);
+
+    essai.metSousTensionDAbord();
+    essai.essaie(essai::moteursDeLaCarte(carte())[1], false);
+    const essai::Bilan bilan = attend(essai);
+    QCOMPARE(station.misesSousTension, 1);
+    QCOMPARE(bilan.fait, !echec);
+    QCOMPARE(bilan.misSousTension, !echec);
+    QCOMPARE(static_cast<int>(station.commandes.size()), commandes);
+    QVERIFY2(bilan.message.contains(dit), qPrintable(bilan.message));
+    if (echec)
+        return;
+    // Asked once: the next run finds the track powered and does not switch it on again.
+    essai.essaie(essai::moteursDeLaCarte(carte())[0], true);
+    const essai::Bilan suivant = attend(essai);
+    QVERIFY(suivant.fait);
+    QVERIFY(!suivant.misSousTension);
+    QCOMPARE(station.misesSousTension, 1);
 }
 
 void TestEssai::alimentationInconnue()

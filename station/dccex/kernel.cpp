@@ -118,6 +118,12 @@ void Kernel::accessory(int address, bool droite)
     request(status());
 }
 
+void Kernel::sendPowerOn()
+{
+    m_step = Step::Cv;
+    request("<1 MAIN>");
+}
+
 void Kernel::onAccessory(const Frame& frame)
 {
     if (frame.kind == Frame::Kind::Refused && m_step == Step::Switching)
@@ -143,8 +149,21 @@ void Kernel::onFrame(const Frame& frame)
         m_programmingTrack = std::string(1, frame.track);
     if (frame.kind == Frame::Kind::TrackMode && frame.text == "MAIN")
         m_mainTrack = frame.track;
-    if (const std::optional<bool> power = mainTrackPower(frame, m_mainTrack))
+    const std::optional<bool> power = mainTrackPower(frame, m_mainTrack);
+    if (power)
         m_mainPower = power;
+    if (phase() == Phase::Operating && poweringOn()) {
+        // The station says its main track is powered (CommandDistributor.cpp, broadcastPower);
+        // an overload as it comes on is the layout's, a <X> a refusal.
+        if (power == true)
+            return poweredOn();
+        if (!frame.overloaded().empty() && frame.overloaded() != m_programmingTrack && frame.overloaded() != "PROG")
+            return fail(Failure::Overload, QString::fromStdString(frame.overloaded()) + '\n' +
+                                               QString::fromStdString(frame.overloadCurrent()));
+        if (frame.kind == Frame::Kind::Refused)
+            return fail(Failure::StationError, QStringLiteral("<X>"));
+        return;
+    }
     if (phase() == Phase::Greeting && frame.kind == Frame::Kind::Identity)
         return onIdentity(frame);
     if (phase() != Phase::Operating)

@@ -25,6 +25,9 @@ namespace station::dccex {
 //   Operating: Switching   <a addr sub dir>, then <s>    the identity after it             Idle (done)
 //                                                        <X>                               Idle (failed)
 //                                                        a main track's overload           Idle (failed Overload)
+//   Operating: power on    <1 MAIN>                      <p1 MAIN> (<p1> before 4.2)       Idle (done)
+//                                                        <X>                               Idle (failed)
+//                                                        a main track's overload           Idle (failed Overload)
 //   Leaving                nothing (the station powers   the link closed                   Closed
 //                          its programming track only
 //                          for each operation)
@@ -53,6 +56,8 @@ private:
     void takeLeave(bool programming) override;
     void stopWaiting() override;
     void operationTimedOut() override;
+    // <1 MAIN>: every version from 3.0 powers its main track alone so (DCCEXParser.cpp).
+    void sendPowerOn() override;
     void onFrame(const Frame& frame);
     void onIdentity(const Frame& frame);
     void onResult(const Frame& frame);

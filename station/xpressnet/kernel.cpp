@@ -54,6 +54,7 @@ void Kernel::send(const Bytes& bytes)
 
 void Kernel::sendSwitching(int address, bool droite, bool on)
 {
+    m_resumeEcho = false;
     const Bytes request = accessoryOperation(address, droite, on);
     // An « off » outlives the wait it belonged to: kept apart, it is not forgotten with that wait.
     if (!on && !m_timeslot) {
@@ -61,6 +62,17 @@ void Kernel::sendSwitching(int address, bool droite, bool on)
         return;
     }
     send(request);
+}
+
+// The station broadcasts 61 01 to every device once its track is powered, the answer JMRI's
+// XNetPowerManager waits for.
+void Kernel::sendPowerOn()
+{
+    m_step = Step::PowerOn;
+    m_resumedCopies = 0;
+    m_powerOnPassed = false;
+    m_resumeEcho = false;
+    send(resumeOperations());
 }
 
 void Kernel::greet()
@@ -113,6 +125,7 @@ void Kernel::onAgain()
             poll();
         break;
     case Step::Requested:
+    case Step::PowerOn:
         break;
     }
 }
@@ -120,6 +133,7 @@ void Kernel::onAgain()
 void Kernel::start(int cv, int value, const Bytes& request)
 {
     m_step = Step::Requested;
+    m_resumeEcho = false;
     m_cv = cv;
     m_value = value;
     m_busy = false;
@@ -190,7 +204,7 @@ void Kernel::onLongGap()
         return finishLeaving();
     if (m_timeslot)
         return;
-    if (phase() == Phase::Operating && accessoryStep() == AccessoryStep::None) {
+    if (phase() == Phase::Operating && accessoryStep() == AccessoryStep::None && !poweringOn()) {
         m_step = Step::Polling;
         m_last = requestServiceModeResults();
         m_lost = false;
@@ -255,6 +269,14 @@ void Kernel::onInterface(std::uint8_t code)
             return;
         if (accessoryStep() != AccessoryStep::None)
             return switchingTaken();
+        if (poweringOn()) {
+            m_powerOnPassed = true;
+            if (m_resumedCopies > 0) {
+                m_resumeEcho = m_resumedCopies == 1;
+                poweredOn();
+            }
+            return;
+        }
         if (m_step == Step::Requested)
             poll();
         return;
@@ -337,6 +359,21 @@ void Kernel::onMessage(const Message& message)
     if (phase() == Phase::Greeting)
         return onGreeting(message);
     if (phase() == Phase::Leaving || phase() == Phase::Closed)
+        return;
+    if (phase() == Phase::Operating && poweringOn()) {
+        if (std::holds_alternative<NormalOperationResumed>(message)) {
+            ++m_resumedCopies;
+            if (!m_powerOnPassed)
+                return;
+            m_resumeEcho = m_resumedCopies == 1;
+            return poweredOn();
+        }
+        if (std::holds_alternative<InstructionNotSupported>(message))
+            return fail(Failure::StationError, QStringLiteral("61 82"));
+        if (std::holds_alternative<CommandStationBusy>(message))
+            return fail(Failure::Busy, {});
+    }
+    if (std::holds_alternative<NormalOperationResumed>(message) && std::exchange(m_resumeEcho, false))
         return;
     // From another handset or computer, in the middle of the run.
     if (std::holds_alternative<TrackPowerOff>(message))

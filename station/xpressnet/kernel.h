@@ -28,12 +28,15 @@ namespace station::xpressnet {
 //                                                    61 81 busy, 61 82                  Idle (failed)
 //   Polling    Operating  21 10 (again every retry,  63 14 / 61 11 result, 61 13        Idle (done, failed)
 //                         every poll when busy)      61 12 short circuit                Idle (failed)
+//   PowerOn    Operating  21 81 resume operations    61 01 and 01 04 passed on          Idle (done)
+//                         (asked by the person)      61 82, 61 81 busy                  Idle (failed)
 //   Leaving    Leaving    21 81 resume operations    sent; closed()                     Closed
 //
 // In any step: 01 05 withdraws the timeslot and 01 08 says the last message was lost; nothing goes
 // until 01 07, when the lost message goes again. An accessory « off » that falls in the gap is kept
 // and goes first when the timeslot comes back, whatever the run is doing by then, and leaving waits
-// for it (within an operation's bound). 61 00, 81 00 and 61 01 are another device's doing.
+// for it (within an operation's bound). 61 00, 81 00 and 61 01 are another device's doing, but for the 61 01 that
+// answers the person's power-on.
 class Kernel : public station::Kernel
 {
     Q_OBJECT
@@ -46,7 +49,7 @@ public:
     QString name() const override;
 
 private:
-    enum class Step { Version, Status, Requested, Polling };
+    enum class Step { Version, Status, Requested, Polling, PowerOn };
 
     void greet() override;
     void receive(const QByteArray& bytes) override;
@@ -57,6 +60,7 @@ private:
     // as JMRI's XNetTurnout does.
     void sendSwitching(int address, bool droite, bool on) override;
     bool confirmsSwitching() const override { return true; }
+    void sendPowerOn() override;
     void onMessage(const Message& message);
     void onInterface(std::uint8_t code);
     void onGreeting(const Message& message);
@@ -87,7 +91,12 @@ private:
     bool m_resumeOnLeaving = false;
     bool m_resumeSentInGap = false; // resume operations sent in a long gap, and not reported lost
     bool m_inProgress = false;      // the station may still be working on the last read or write
-    std::unique_ptr<Timer> m_gap;   // the timeslot withdrawn for long: the result asked for all the same
+    // The person's power-on: 61 01 comes twice, as a broadcast and as the answer, and the interface
+    // says it passed the request on (01 04), in either order.
+    int m_resumedCopies = 0;
+    bool m_powerOnPassed = false;
+    bool m_resumeEcho = false;    // the power-on done on one 61 01: its copy is still to come
+    std::unique_ptr<Timer> m_gap; // the timeslot withdrawn for long: the result asked for all the same
 };
 
 } // namespace station::xpressnet

@@ -45,7 +45,7 @@ namespace station::z21 {
 namespace {
 
 // The power as the station gave it: on only when neither off, stopped, nor cut by a short circuit.
-bool powerOn(std::uint8_t state)
+bool trackPowered(std::uint8_t state)
 {
     return (state & (centralState::trackVoltageOff | centralState::emergencyStop | centralState::shortCircuit)) == 0;
 }
@@ -154,6 +154,13 @@ void Kernel::sendSwitching(int address, bool droite, bool on)
     // as the log-off does. Switching off an output that is off changes nothing.
     if (!on)
         send(request);
+}
+
+// The station answers every subscribed client with LAN_X_BC_TRACK_POWER_ON (base.hpp,
+// lanXBcTrackPowerOn); a lost datagram costs a retry.
+void Kernel::sendPowerOn()
+{
+    repeat(setTrackPowerOn());
 }
 
 void Kernel::confirmPosition()
@@ -302,7 +309,7 @@ void Kernel::receive(const QByteArray& datagram)
     for (const Message& message : parse({bytes, static_cast<std::size_t>(datagram.size())})) {
         if (phase() == Phase::Greeting) {
             if (const auto* status = std::get_if<StatusChanged>(&message)) {
-                setTrackPowerAtStart(powerOn(status->state));
+                setTrackPowerAtStart(trackPowered(status->state));
                 setProgrammingModeAtStart((status->state & centralState::programmingMode) != 0);
                 return greeted();
             }
@@ -315,6 +322,12 @@ void Kernel::receive(const QByteArray& datagram)
         }
         if (phase() != Phase::Operating && phase() != Phase::Idle)
             continue;
+        if (phase() == Phase::Operating && poweringOn()) {
+            if (std::holds_alternative<TrackPowerOn>(message))
+                return poweredOn();
+            if (std::holds_alternative<ShortCircuit>(message))
+                return fail(Failure::ShortCircuit, {});
+        }
         if (const std::optional<QString> why = interruption(message)) {
             const bool waiting = phase() == Phase::Operating;
             if (std::holds_alternative<TrackPowerOn>(message))

@@ -33,11 +33,13 @@ namespace station::z21 {
 //   Operating: accessory LAN_X_SET_TURNOUT on, off twice      the hold (station/kernel.h)        Confirming
 //   Confirming           LAN_X_GET_TURNOUT_INFO every retry   LAN_X_TURNOUT_INFO as asked        Idle (done)
 //                                                             elsewhere                          switched again
+//   Operating: power on  LAN_X_SET_TRACK_POWER_ON every retry LAN_X_BC_TRACK_POWER_ON            Idle (done)
+//                        (asked by the person)                LAN_X_BC_TRACK_SHORT_CIRCUIT       Idle (failed)
 //   Leaving              LAN_X_SET_TRACK_POWER_ON every retry LAN_X_BC_TRACK_POWER_ON, bound     LAN_LOGOFF twice,
 //                        (a layout powered before the run)                                       Closed
 //
 // In Idle and Operating: LAN_X_BC_TRACK_POWER_OFF, LAN_X_BC_STOPPED and LAN_X_BC_TRACK_POWER_ON are
-// another device's doing.
+// another device's doing, but for the power-on broadcast that answers the person's power-on.
 class Kernel : public station::Kernel
 {
     Q_OBJECT
@@ -66,6 +68,7 @@ private:
     // LAN_X_GET_TURNOUT_INFO, whose answer in the position asked says the station took it.
     void sendSwitching(int address, bool droite, bool on) override;
     void confirmPosition() override;
+    void sendPowerOn() override;
     void send(const std::vector<std::uint8_t>& datagram);
     // Sent now and again every retry until its answer comes (the greeting, the power at the end).
     void repeat(const std::vector<std::uint8_t>& request);

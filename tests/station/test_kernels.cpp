@@ -20,6 +20,7 @@ enum class Act {
     Read,      // a: the CV
     Write,     // a: the CV, b: the value
     Accessory, // a: the address, b: 1 for « Droite »
+    PowerOn,   // the person asks for the main track's power
     Abandon,
     Leave,
     Inject,      // bytes: as if the station had sent them
@@ -62,6 +63,8 @@ void play(Bench& bench, const Step& step)
         return kernel.write(step.a, step.b);
     case Act::Accessory:
         return kernel.accessory(step.a, step.b != 0);
+    case Act::PowerOn:
+        return kernel.powerOn();
     case Act::Abandon:
         return kernel.abandon();
     case Act::Leave:
@@ -143,6 +146,20 @@ Setup dccexPowered(bool on)
     setup.dccex.powerOn = on;
     return setup;
 }
+
+Setup poweredOff()
+{
+    Setup setup;
+    setup.dccex.powerOn = false;
+    setup.z21.trackPowerOn = false;
+    setup.xpressnet.trackPowerOn = false;
+    return setup;
+}
+
+// The track off, powered on the person's asking, then a turnout thrown: the power-on's answer is
+// the kernel's own, not another device's doing, and the track stays powered after the run.
+const std::vector<Step> powerOnThenThrow = {
+    {0, Act::Open}, {0, Act::PowerOn}, {200, Act::Accessory, 302, 1}, {600, Act::Leave}};
 
 Setup dccexAccessoryOverload()
 {
@@ -249,7 +266,36 @@ const std::vector<Case> cases = {
      {"ready@0", "failed Overload@0", "left@0"},
      [](const Bench& bench) { EXPECT_EQ(bench.lastDetail, QStringLiteral("A\n3100 mA")); }},
 
+    {"dccex_power_on",
+     Protocol::DccEx,
+     poweredOff(),
+     powerOnThenThrow,
+     {"ready@0", "done 1@0", "done 302@200", "left@600"},
+     [](const Bench& bench) {
+         EXPECT_EQ(bench.count("<1 MAIN>\n"), 1);
+         EXPECT_TRUE(bench.dccex->mainTrackPowered());
+         EXPECT_EQ(bench.kernel->trackPowerAtStart(), true);
+         EXPECT_EQ(bench.dccex->accessories().size(), 1U);
+     }},
+
     // Z21: its queue serves one request at a time, 1.5 s each.
+    {"z21_power_on",
+     Protocol::Z21,
+     poweredOff(),
+     powerOnThenThrow,
+     {"ready@0", "done 1@0", "done 302@300", "left@600"},
+     [](const Bench& bench) {
+         EXPECT_EQ(bench.count(bytes(z21::setTrackPowerOn())), 1);
+         EXPECT_TRUE(bench.z21->trackPowerOn());
+         EXPECT_EQ(bench.kernel->trackPowerAtStart(), true);
+     }},
+    // The request lost on the way: it goes again every retry until the station says its track is on.
+    {"z21_power_on_lost",
+     Protocol::Z21,
+     poweredOff(),
+     {{0, Act::Open}, {0, Act::LoseSends, 1}, {0, Act::PowerOn}, {2000, Act::Leave}},
+     {"ready@0", "done 1@1000", "left@2000"},
+     [](const Bench& bench) { EXPECT_EQ(bench.count(bytes(z21::setTrackPowerOn())), 2); }},
     {"z21_read",
      Protocol::Z21,
      z21Queue(),
@@ -423,6 +469,16 @@ const std::vector<Case> cases = {
      {"ready@0", "left@400"},
      [](const Bench& bench) {
          EXPECT_EQ(accessories(*bench.xpressnet), (QStringList{"302 Droite on@0", "302 Droite off@400"}));
+     }},
+    {"xpressnet_power_on",
+     Protocol::XpressNet,
+     poweredOff(),
+     powerOnThenThrow,
+     {"ready@0", "done 1@0", "done 302@300", "left@600"},
+     [](const Bench& bench) {
+         EXPECT_EQ(bench.count(bytes(xn::resumeOperations())), 1);
+         EXPECT_TRUE(bench.xpressnet->trackPowerOn());
+         EXPECT_EQ(bench.kernel->trackPowerAtStart(), true);
      }},
     {"xpressnet_accessory",
      Protocol::XpressNet,
