@@ -101,12 +101,16 @@ int essaieSansFenetre(const LigneDeCommande& ligne, int argc, char** argv, int s
         bilan = fin;
         QCoreApplication::exit(0);
     });
+    if (ligne.sousTension)
+        essai.metSousTensionDAbord();
     if (ligne.moteur > 0)
         essai.essaie(essayes.front(), ligne.droite);
     else
         essai.essaieTout(essayes);
     QCoreApplication::exec();
 
+    if (bilan.alimentationCoupee)
+        bilan.message += QStringLiteral(" Avec --power-on, le programme met la voie sous tension avant les commandes.");
     ecrit(stderr, bilan.message + '\n');
     return bilan.fait ? 0 : 1;
 }

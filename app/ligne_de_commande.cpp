@@ -19,11 +19,12 @@ using configuration::nomAffiche;
 // Qt's own options, with one dash or two; those of the second list take a value, after a blank
 // or after "=".
 // Writing and reading a card through a command station.
-// A layout's plan written into a PDF file (with --output); a card's motors tried (--throw).
+// A layout's plan written into a PDF file (with --output); a card's motors tried (--throw), the
+// main track switched on first when the person asks (--power-on).
 // The JMRI files (--jmri-decoder, --jmri-roster, --jmri-turnouts, with --output).
-constexpr std::array<std::string_view, 14> optionsDeCarte{
-    "write", "read",  "station", "card",  "output",       "connect-timeout", "operation-timeout",
-    "plan",  "throw", "motor",   "route", "jmri-decoder", "jmri-roster",     "jmri-turnouts"};
+constexpr std::array<std::string_view, 15> optionsDeCarte{
+    "write", "read",  "station", "card",         "output",      "connect-timeout", "operation-timeout", "plan",
+    "throw", "motor", "route",   "jmri-decoder", "jmri-roster", "jmri-turnouts",   "power-on"};
 
 bool estJmri(LigneDeCommande::Action action)
 {
@@ -126,6 +127,8 @@ LigneDeCommande verifiee(LigneDeCommande ligne, bool optionsDeCarte, const std::
                          const std::string& itineraire)
 {
     using Action = LigneDeCommande::Action;
+    if (ligne.sousTension && ligne.action != Action::essayer)
+        return erreur("--power-on va avec --throw : il met la voie principale sous tension avant les commandes");
     if (ligne.action == Action::fenetre) {
         if (optionsDeCarte)
             return erreur("--station, --card, --output, --motor, --route et les délais vont avec --write, --read ou "
@@ -227,7 +230,7 @@ LigneDeCommande lueLigneDeCommande(const std::vector<std::string>& arguments)
             nom.remove_prefix(nom.starts_with("--") ? 2 : 1);
             const std::size_t egal = nom.find('=');
             const std::string_view avantEgal = nom.substr(0, egal);
-            const bool sansValeur = avantEgal == "read" || avantEgal == "jmri-decoder";
+            const bool sansValeur = avantEgal == "read" || avantEgal == "jmri-decoder" || avantEgal == "power-on";
             if (argument.starts_with("--") && parmi(optionsDeCarte, avantEgal)) {
                 // The option's value: after "=", or the next argument.
                 std::string valeur;
@@ -272,6 +275,11 @@ LigneDeCommande lueLigneDeCommande(const std::vector<std::string>& arguments)
                                           nomAffiche(valeur) + " »");
                         result.fichier = valeur;
                     }
+                    continue;
+                }
+                if (avantEgal == "power-on") {
+                    if (std::exchange(result.sousTension, true))
+                        return erreur("--power-on donné deux fois");
                     continue;
                 }
                 carteDemandee = true;
@@ -347,6 +355,8 @@ std::string aide(const std::string& programme)
            programme +
            " --throw FICHIER.kzr --motor all --station URL\n"
            "      met chaque moteur DCC sur « Gauche » puis sur « Droite », l’un après l’autre\n"
+           "  --power-on             avec --throw : met d’abord la voie principale sous tension et l’y\n"
+           "                         laisse (sans lui, une voie hors tension le reste, rien n’est envoyé)\n"
            "  --connect-timeout S    délai pour joindre la centrale (5 s)\n"
            "  --operation-timeout S  délai pour une lecture ou une écriture de CV (20 s)\n"
            "URL : dcc-ex:/dev/ttyACM0, dcc-ex://192.168.4.1:2560, z21://192.168.0.111,\n"

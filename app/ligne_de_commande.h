@@ -4,7 +4,8 @@
 // ignored, as they always were: they never reach Qt and change nothing in the window.
 // Without a window: --write FICHIER.kzr --station URL writes a card through a command station,
 // --read --station URL --card KZR-300|KZR-300-8|KZR-300-ECO --output FICHIER.kzr reads one into a file,
-// --throw FICHIER.kzr --motor N|all --route Droite|Gauche --station URL tries the card's motors.
+// --throw FICHIER.kzr --motor N|all --route Droite|Gauche --station URL [--power-on] tries the card's
+// motors, the main track switched on first with --power-on.
 // A layout: --check FICHIER.kzrr (or several .kzr) prints its clashes, --plan FICHIER.kzrr --output
 // PLAN.pdf writes its plan.
 // JMRI: --jmri-decoder --output KZR-310.xml writes the DecoderPro definition, --jmri-roster
@@ -44,6 +45,8 @@ struct LigneDeCommande
     // Trying the motors: the motor as the window numbers them, 0 for all; its route when only one.
     int moteur = 0;
     bool droite = true;
+    // --power-on: the main track switched on before the first command, and left on.
+    bool sousTension = false;
 };
 
 // `arguments` without the program's name.

@@ -114,6 +114,10 @@ Dialogue::Dialogue(QWidget* parent, const configuration::Configuration& fenetre,
     m_arreter = new QPushButton(QStringLiteral("A&rrêter"), this);
     m_arreter->setObjectName(QStringLiteral("arreter"));
     m_arreter->setEnabled(false);
+    // Shown only once a run was refused for a track found off: the power is the person's to switch on.
+    m_sousTension = new QPushButton(QStringLiteral("&Mettre la voie sous tension"), this);
+    m_sousTension->setObjectName(QStringLiteral("sousTension"));
+    m_sousTension->setVisible(false);
     m_fermerBouton = new QPushButton(QStringLiteral("&Fermer"), this);
     m_fermerBouton->setObjectName(QStringLiteral("fermer"));
     m_enCours = new QLabel(this);
@@ -138,6 +142,7 @@ Dialogue::Dialogue(QWidget* parent, const configuration::Configuration& fenetre,
     auto* boutons = new QHBoxLayout;
     boutons->addWidget(m_toutEssayer);
     boutons->addWidget(m_arreter);
+    boutons->addWidget(m_sousTension);
     boutons->addStretch();
     boutons->addWidget(m_fermerBouton);
     auto* page = new QVBoxLayout(this);
@@ -165,6 +170,8 @@ Dialogue::Dialogue(QWidget* parent, const configuration::Configuration& fenetre,
         if (m_essai)
             m_essai->arrete();
     });
+    connect(m_sousTension, &QPushButton::clicked, this,
+            [this] { essaie(std::vector<Moteur>(m_refuse), m_refuseDroite, true); });
     connect(m_fermerBouton, &QPushButton::clicked, this, &Dialogue::reject);
 
     stationChange();
@@ -198,6 +205,8 @@ void Dialogue::choisisNumerotation(station::Numerotation numerotation)
 
 void Dialogue::stationChange()
 {
+    // The refusal was another station's.
+    m_sousTension->setVisible(false);
     // A card of the layout keeps the layout's numbering. Otherwise the numbering chosen for this station
     // before, or the one of its own handsets; while no station is named, the numbering stays as it is.
     if (m_reseau) {
@@ -336,10 +345,11 @@ void Dialogue::activeBoutons(bool actifs)
     m_station->setEnabled(actifs);
     m_numerotation->setEnabled(actifs);
     m_fermerBouton->setEnabled(actifs);
+    m_sousTension->setEnabled(actifs);
     m_arreter->setEnabled(!actifs);
 }
 
-void Dialogue::essaie(const std::vector<Moteur>& moteurs, std::optional<bool> droite)
+void Dialogue::essaie(const std::vector<Moteur>& moteurs, std::optional<bool> droite, bool sousTension)
 {
     if (m_essai && m_essai->enCours())
         return;
@@ -354,7 +364,7 @@ void Dialogue::essaie(const std::vector<Moteur>& moteurs, std::optional<bool> dr
     if (!m_essai || !m_essai->liaisonOuverte() || m_urlOuverte != choisie->url()) {
         if (m_essai && m_essai->liaisonOuverte()) {
             // Another station named: the open link closes first, then the run starts on the new one.
-            m_apresFermeture = [this, moteurs, droite] { essaie(moteurs, droite); };
+            m_apresFermeture = [this, moteurs, droite, sousTension] { essaie(moteurs, droite, sousTension); };
             m_essai->ferme();
             return;
         }
@@ -387,6 +397,11 @@ void Dialogue::essaie(const std::vector<Moteur>& moteurs, std::optional<bool> dr
     accordeLesNumerotations();
     activeBoutons(false);
     m_message->clear();
+    m_sousTension->setVisible(false);
+    m_refuse = moteurs;
+    m_refuseDroite = droite;
+    if (sousTension)
+        m_essai->metSousTensionDAbord();
     if (droite)
         m_essai->essaie(moteurs.front(), *droite);
     else
@@ -404,7 +419,12 @@ void Dialogue::oublieCentrale()
 
 void Dialogue::termine(const Bilan& bilan)
 {
-    m_message->setText(bilan.message);
+    m_message->setText(bilan.alimentationCoupee
+                           ? bilan.message +
+                                 QStringLiteral(" « Mettre la voie sous tension » la met sous tension d’ici, "
+                                                "puis recommence.")
+                           : bilan.message);
+    m_sousTension->setVisible(bilan.alimentationCoupee);
     m_enCours->setText(bilan.fait ? QStringLiteral("Terminé") : QStringLiteral("Arrêté"));
     montreEnCours(0);
     activeBoutons(true);

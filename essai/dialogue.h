@@ -43,7 +43,8 @@ public:
     void reject() override;
 
 private:
-    void essaie(const std::vector<Moteur>& moteurs, std::optional<bool> droite);
+    // sousTension: the main track's power switched on first, as the person asked by their press.
+    void essaie(const std::vector<Moteur>& moteurs, std::optional<bool> droite, bool sousTension = false);
     void termine(const Bilan& bilan);
     // For a card of the layout: what the person saw of each motor the run threw, asked motor by motor.
     void demandeCeQuiAEteVu(std::size_t essayes);
@@ -67,12 +68,17 @@ private:
     bool m_fermer = false;                  // close once the stopped run has ended and the link is closed
     QString m_urlOuverte;                   // the station whose link is kept open between runs
     std::function<void()> m_apresFermeture; // a run asked while another station's link was closing
+    // The last run asked, refused with the track off: « Mettre la voie sous tension » asks it again,
+    // the power switched on first.
+    std::vector<Moteur> m_refuse;
+    std::optional<bool> m_refuseDroite;
 
     QLineEdit* m_station;
     QComboBox* m_numerotation;
     QTableWidget* m_table;
     QPushButton* m_toutEssayer;
     QPushButton* m_arreter;
+    QPushButton* m_sousTension;
     QPushButton* m_fermerBouton;
     QLabel* m_enCours;
     QLabel* m_message;

@@ -138,11 +138,14 @@ Bilan Essai::alimentationCoupee() const
     bilan.alimentationCoupee = true;
     bilan.echec = station::Failure::PowerOff;
     bilan.moteursEssayes = moteursEssayes();
-    bilan.message = QStringLiteral("L’alimentation de la voie est coupée sur %1 : %2, et la voie est restée hors "
-                                   "tension. Remettez la voie sous tension depuis la centrale, puis recommencez.")
-                        .arg(station().name(), m_index == 0 ? QStringLiteral("aucune commande n’a été envoyée")
-                                                            : QStringLiteral("les commandes suivantes n’ont pas été "
-                                                                             "envoyées"));
+    bilan.message =
+        QStringLiteral(
+            "L’alimentation de la voie est coupée sur %1 : %2, et la voie est restée hors "
+            "tension. Mettez la voie sous tension, depuis la centrale ou depuis ce programme à votre demande, puis "
+            "recommencez.")
+            .arg(station().name(), m_index == 0 ? QStringLiteral("aucune commande n’a été envoyée")
+                                                : QStringLiteral("les commandes suivantes n’ont pas été "
+                                                                 "envoyées"));
     if (station().restartedWhenOpened())
         bilan.message += QStringLiteral(" Ouvrir son port USB a redémarré la carte, et elle démarre toujours voies "
                                         "hors tension.");

@@ -92,6 +92,8 @@ private slots:
     void aLEnversPuisProgrammeeDeNouveau();
     void memeCommandeQuelleQueSoitLaNumerotation();
     void voieHorsTension();
+    void voieMiseSousTensionALaDemande_data();
+    void voieMiseSousTensionALaDemande();
     void toutEssayerPuisArreter();
     void liaisonGardeeEntreLesBoutons();
     void entreeNEnvoieRien();
@@ -502,6 +504,68 @@ void TestDialogueEssai::voieHorsTension()
     QVERIFY2(message.contains(QStringLiteral("coupée")), qPrintable(message));
     QVERIFY(simulee.accessoryCommands().empty());
     QVERIFY(!simulee.xpressnet()->trackPowerOn());
+}
+
+// The track found off: nothing is sent and « Mettre la voie sous tension » appears; the power comes
+// on only when it is pressed, then the refused command goes, and the track stays powered.
+void TestDialogueEssai::voieMiseSousTensionALaDemande_data()
+{
+    QTest::addColumn<QString>("protocole");
+    QTest::newRow("DCC-EX") << QStringLiteral("dcc-ex");
+    QTest::newRow("Z21") << QStringLiteral("z21");
+    QTest::newRow("XpressNet") << QStringLiteral("xpressnet");
+}
+
+void TestDialogueEssai::voieMiseSousTensionALaDemande()
+{
+    QFETCH(QString, protocole);
+    Fenetre f;
+    configureExemple(f);
+    MenuFenetre menu(*f);
+    station::simulation::StationOptions options;
+    options.protocol = protocole;
+    if (protocole == QStringLiteral("z21"))
+        options.link = QStringLiteral("udp");
+    options.xpressnet.trackPowerOn = false;
+    options.z21.trackPowerOn = false;
+    options.dccex.powerOn = false;
+    station::simulation::SimulatedStation simulee(options);
+    QString erreur;
+    QVERIFY2(simulee.start(&erreur), qPrintable(erreur));
+    bool cacheAvant = false, montreApresLeRefus = false, cacheApres = false;
+    std::size_t commandesAvant = 1;
+    QString refus, bilan;
+    ouvreEtFait(f, menu, [&](QDialog* d) {
+        QPushButton* sousTension = dans<QPushButton>(d, QStringLiteral("sousTension"));
+        QLabel* message = dans<QLabel>(d, QStringLiteral("message"));
+        cacheAvant = sousTension->isHidden();
+        tapeStation(d, simulee.url());
+        QTest::mouseClick(dans<QPushButton>(d, QStringLiteral("gauche_M1")), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!message->text().isEmpty(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(dans<QPushButton>(d, QStringLiteral("fermer"))->isEnabled(), 5000);
+        refus = message->text();
+        montreApresLeRefus = !sousTension->isHidden() && sousTension->isEnabled();
+        commandesAvant = simulee.accessoryCommands().size();
+        QTest::mouseClick(sousTension, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!message->text().isEmpty(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(dans<QPushButton>(d, QStringLiteral("fermer"))->isEnabled(), 10000);
+        bilan = message->text();
+        cacheApres = sousTension->isHidden();
+    });
+    QVERIFY(cacheAvant);
+    QVERIFY2(refus.contains(QStringLiteral("coupée")), qPrintable(refus));
+    QVERIFY(montreApresLeRefus);
+    QCOMPARE(commandesAvant, std::size_t{0});
+    QVERIFY2(bilan.contains(QStringLiteral("La voie a été mise sous tension à votre demande")), qPrintable(bilan));
+    QVERIFY(cacheApres);
+    const auto& recues = simulee.accessoryCommands();
+    QVERIFY(!recues.empty());
+    QCOMPARE(recues.front().address, 300);
+    QVERIFY(!recues.front().droite);
+    if (simulee.xpressnet())
+        QVERIFY(simulee.xpressnet()->trackPowerOn());
+    if (simulee.z21())
+        QVERIFY(simulee.z21()->trackPowerOn());
 }
 
 // « Tout essayer » shows which motor moves; « Arrêter » pressed while M1 is on « Gauche » lets it come

@@ -87,6 +87,11 @@ void TestLigneEssai::usage_data()
         << "absente.kzr";
     QTest::newRow("no station") << QStringList{"--throw", "@fichier", "--motor", "1", "--route", "Droite"}
                                 << "--station URL manque";
+    QTest::newRow("power on with write") << QStringList{"--write", "@fichier", "--power-on", "--station", station}
+                                         << "--power-on va avec --throw";
+    QTest::newRow("power on twice") << QStringList{"--throw",    "@fichier",   "--motor",   "all",
+                                                   "--power-on", "--power-on", "--station", station}
+                                    << "--power-on donné deux fois";
 }
 
 // Exit status 2, the refusal said, and nothing sent.
@@ -142,7 +147,13 @@ void TestLigneEssai::commandesPrises_data()
     // At a pace a person follows, 1.5 s between commands: a card with two DCC motors keeps it short.
     QTest::newRow("all, DCC-EX") << "dcc-ex/tcp" << true << tous << 0 << 4 << "2 moteurs essayés";
     QTest::newRow("power off, DCC-EX") << "dcc-ex/tcp" << false << m2 << 1 << 0 << "coupée";
-    QTest::newRow("power off, XpressNet") << "xpressnet/tcp" << false << tous << 1 << 0 << "coupée";
+    QTest::newRow("power off, XpressNet") << "xpressnet/tcp" << false << tous << 1 << 0 << "Avec --power-on";
+    // Switched on as asked, then thrown; the track is left on.
+    const QStringList m2SousTension = m2 + QStringList{"--power-on"};
+    const QString laisseeSousTension = QStringLiteral("La voie a été mise sous tension à votre demande");
+    QTest::newRow("power on, DCC-EX") << "dcc-ex/tcp" << false << m2SousTension << 0 << 1 << laisseeSousTension;
+    QTest::newRow("power on, Z21") << "z21/udp" << false << m2SousTension << 0 << 3 << laisseeSousTension;
+    QTest::newRow("power on, XpressNet") << "xpressnet/tcp" << false << m2SousTension << 0 << 2 << laisseeSousTension;
 }
 
 // Exit status 0 when the station took every command, 1 when its track power is off: nothing sent then.
@@ -172,6 +183,10 @@ void TestLigneEssai::commandesPrises()
     QCOMPARE(sortie.statut, statut);
     QVERIFY2(sortie.erreurs.contains(dit), qPrintable(sortie.erreurs));
     QCOMPARE(static_cast<int>(simulee.accessoryCommands().size()), commandes);
+    if (moteur.contains(QLatin1String("--power-on")) && simulee.xpressnet())
+        QVERIFY(simulee.xpressnet()->trackPowerOn());
+    if (moteur.contains(QLatin1String("--power-on")) && simulee.z21())
+        QVERIFY(simulee.z21()->trackPowerOn());
     if (commandes > 0) {
         QCOMPARE(simulee.accessoryCommands().front().address, moteur.at(1) == QLatin1String("2") ? 301 : 300);
         QCOMPARE(simulee.accessoryCommands().front().droite, false);
