@@ -3,7 +3,8 @@
 // Trying the card's motors through a station, on the main track: one motor to one route, or every
 // DCC motor to « Gauche » and back to « Droite », one after another at a pace a person can follow.
 // The run knows neither the protocol nor the link; it asks the station the track power before the
-// first command and sends nothing on a layout that is off, and says in French what the station took
+// first command and sends nothing on a layout that is off (unless the person asked for the power
+// first: metSousTensionDAbord()), and says in French what the station took
 // and what it did not. Reaching the station, the pauses, cancelling and leaving are the run's
 // (station/run.h).
 
