@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <string_view>
 
 namespace configuration {
 
@@ -21,11 +22,20 @@ std::string s(const QString& text)
 
 } // namespace
 
-// A JSON string, escaped as the format requires; UTF-8 passes as it is.
+// A JSON string, escaped as the format requires; UTF-8 passes as it is, but for U+FEFF: Qt's reader
+// takes a text that it finds without escapes as UTF-8 and drops a byte order mark at its start, so
+// a name beginning with one would lose it on the way back.
 std::string chaineJson(const std::string& text)
 {
+    constexpr std::string_view marque = "\xEF\xBB\xBF";
     std::string result = "\"";
-    for (const char c : text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (text.compare(i, marque.size(), marque) == 0) {
+            result += "\\ufeff";
+            i += marque.size() - 1;
+            continue;
+        }
         const auto code = static_cast<unsigned char>(c);
         switch (c) {
         case '"':

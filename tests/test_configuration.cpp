@@ -185,6 +185,8 @@ void TestConfiguration::allerRetour_data()
                                           << "5" << false;
     QTest::newRow("quotes, backslashes and control characters")
         << false << 44 << "\"n°\\7\"\t" << QString("a\nb") + QChar(1) << true;
+    QTest::newRow("names that begin with a byte order mark")
+        << true << 300 << QString(QChar(0xfeff)) + "7" << QString(QChar(0xfeff)) + "12a" << true;
     QTest::newRow("a card number as long as a box holds")
         << true << 5 << QString(configuration::longueurMaximaleTexte, QChar(0xe9)) << "" << true;
 }
