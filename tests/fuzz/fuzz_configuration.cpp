@@ -3,31 +3,11 @@
 // of motors, a base address of the card, texts a box holds whole, a motor by lever with neither inversion
 // nor route; and that configuration, written and read again, is the same.
 
+#include "carte_lue.h"
 #include "configuration/configuration.h"
 
-#include <QString>
-
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
-
-namespace {
-
-void require(bool condition, const char* what)
-{
-    if (!condition) {
-        std::fprintf(stderr, "configuration: %s\n", what);
-        std::abort();
-    }
-}
-
-bool tientDansUneCase(const std::string& texte)
-{
-    return QString::fromStdString(texte).size() <= configuration::longueurMaximaleTexte;
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -37,20 +17,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         lue = configuration::lue(contenu, "essai.kzr");
     } catch (const Refus& refus) {
-        require(std::string(refus.what()).starts_with("La configuration « essai.kzr » n’a pas été ouverte : "),
-                "a refusal that does not name the file");
+        exigeRefusNommant("configuration", refus, "essai.kzr");
         return 0;
     }
-    require(static_cast<int>(lue.moteurs.size()) == nombreDeMoteurs(lue.carte), "not the card's number of motors");
-    require(lue.adresse_base >= 1 && lue.adresse_base <= adresseMaximale(lue.carte), "a base address off the card");
-    require(tientDansUneCase(lue.numero_carte), "a card number longer than its box");
-    for (const Moteur& moteur : lue.moteurs) {
-        require(tientDansUneCase(moteur.aiguille), "a turnout number longer than its box");
-        require(moteur.dcc || (!moteur.inversion && moteur.itineraire == Itineraire::droite),
-                "a motor by lever with an inversion or a route");
-    }
+    exigeCarteMontrable("configuration", lue);
     const Configuration relue = configuration::lue(texte(lue), "essai.kzr");
-    require(relue.carte == lue.carte && relue.numero_carte == lue.numero_carte &&
+    require("configuration",
+            relue.carte == lue.carte && relue.numero_carte == lue.numero_carte &&
                 relue.adresse_base == lue.adresse_base && relue.moteurs == lue.moteurs,
             "written and read again, the configuration changed");
     return 0;

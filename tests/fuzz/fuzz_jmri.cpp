@@ -3,31 +3,11 @@
 // number of motors, a base address of the card, texts a box holds whole, a motor by lever with neither
 // inversion nor route; and that card, written as a roster entry and read again, is the same.
 
+#include "carte_lue.h"
 #include "configuration/roster.h"
 
-#include <QString>
-
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
-
-namespace {
-
-void require(bool condition, const char* what)
-{
-    if (!condition) {
-        std::fprintf(stderr, "roster entry: %s\n", what);
-        std::abort();
-    }
-}
-
-bool tientDansUneCase(const std::string& texte)
-{
-    return QString::fromStdString(texte).size() <= configuration::longueurMaximaleTexte;
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -37,18 +17,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         lue = entreeJmriLue(contenu, "essai.xml");
     } catch (const Refus& refus) {
-        require(std::string(refus.what()).starts_with("La configuration « essai.xml » n’a pas été ouverte : "),
-                "a refusal that does not name the file");
+        exigeRefusNommant("roster entry", refus, "essai.xml");
         return 0;
     }
-    require(static_cast<int>(lue.moteurs.size()) == nombreDeMoteurs(lue.carte), "not the card's number of motors");
-    require(lue.adresse_base >= 1 && lue.adresse_base <= adresseMaximale(lue.carte), "a base address off the card");
-    require(tientDansUneCase(lue.numero_carte), "a card number longer than its box");
-    for (const Moteur& moteur : lue.moteurs) {
-        require(tientDansUneCase(moteur.aiguille), "a turnout number longer than its box");
-        require(moteur.dcc || (!moteur.inversion && moteur.itineraire == Itineraire::droite),
-                "a motor by lever with an inversion or a route");
-    }
+    exigeCarteMontrable("roster entry", lue);
     std::string ecrite;
     try {
         ecrite = entreeJmri(lue, "essai");
@@ -56,6 +28,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // A text read from character references that XML cannot carry raw: refused on writing, named.
         return 0;
     }
-    require(entreeJmriLue(ecrite, "essai.xml") == lue, "written and read again, the card changed");
+    require("roster entry", entreeJmriLue(ecrite, "essai.xml") == lue, "written and read again, the card changed");
     return 0;
 }
